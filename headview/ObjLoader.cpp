@@ -1,0 +1,1 @@
+#include "headview/ObjLoader.h"
