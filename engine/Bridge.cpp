@@ -1,1 +1,204 @@
 #include "engine/Bridge.h"
+
+#include "engine/OscFormat.h"
+
+Bridge::Bridge()
+    : outputConfig (std::make_shared<const OutputConfig>())
+{
+    oscSender.connect (targetHost, targetPort);
+}
+
+Bridge::~Bridge()
+{
+    if (polling)
+        disconnectSerial();
+
+    juce::OSCReceiver::disconnect();
+
+    const std::lock_guard<std::mutex> lock (senderLock);
+    oscSender.disconnect();
+}
+
+//==============================================================================
+void Bridge::processSample (const Quaternion& input)
+{
+    auto sample = input;
+
+    if (! Orientation::normalise (sample))
+        return;
+
+    Quaternion relative;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (orientationLock);
+        sampleQuat = sample;
+        relativeQuat = relative = Orientation::relativeTo (referenceQuat, sample);
+    }
+
+    const auto config = std::atomic_load (&outputConfig);
+    const auto angles = Orientation::toEulerAngles (relative);
+    const auto roll = Orientation::scaleAngle (angles.roll, config->rollMin, config->rollMax);
+    const auto pitch = Orientation::scaleAngle (angles.pitch, config->pitchMin, config->pitchMax);
+    const auto yaw = Orientation::scaleAngle (angles.yaw, config->yawMin, config->yawMax);
+
+    rollDegrees.store (angles.roll);
+    pitchDegrees.store (angles.pitch);
+    yawDegrees.store (angles.yaw);
+    scaledRoll.store (roll);
+    scaledPitch.store (pitch);
+    scaledYaw.store (yaw);
+
+    sendOutputs (*config, relative, roll, pitch, yaw);
+}
+
+void Bridge::sendOutputs (const OutputConfig& config, const Quaternion& relative,
+                          float roll, float pitch, float yaw)
+{
+    const std::lock_guard<std::mutex> lock (senderLock);
+
+    // Each message goes out as its own datagram, in this order; one whose address the
+    // library rejected is skipped without holding up the others.
+    if (config.quatEnabled && config.quatPattern && OscFormat::isQuaternionFormat (config.quatOrder, config.quatSigns))
+    {
+        const auto args = OscFormat::quaternionArguments (relative, config.quatOrder, config.quatSigns);
+        oscSender.send (*config.quatPattern, args[0], args[1], args[2], args[3]);
+    }
+
+    if (config.rollEnabled && config.rollPattern)
+        oscSender.send (*config.rollPattern, roll);
+
+    if (config.pitchEnabled && config.pitchPattern)
+        oscSender.send (*config.pitchPattern, pitch);
+
+    if (config.yawEnabled && config.yawPattern)
+        oscSender.send (*config.yawPattern, yaw);
+
+    if (config.rpyEnabled && config.rpyPattern && config.rpyOrderIndex >= 0)
+    {
+        const auto args = OscFormat::rpyArguments (config.rpyOrderIndex, roll, pitch, yaw);
+        oscSender.send (*config.rpyPattern, args[0], args[1], args[2]);
+    }
+}
+
+void Bridge::resetOrientation()
+{
+    const juce::SpinLock::ScopedLockType lock (orientationLock);
+    referenceQuat = sampleQuat;
+}
+
+float Bridge::getRoll() const noexcept          { return rollDegrees.load(); }
+float Bridge::getPitch() const noexcept         { return pitchDegrees.load(); }
+float Bridge::getYaw() const noexcept           { return yawDegrees.load(); }
+float Bridge::getScaledRoll() const noexcept    { return scaledRoll.load(); }
+float Bridge::getScaledPitch() const noexcept   { return scaledPitch.load(); }
+float Bridge::getScaledYaw() const noexcept     { return scaledYaw.load(); }
+
+//==============================================================================
+void Bridge::setOscTarget (const juce::String& host, int port)
+{
+    const std::lock_guard<std::mutex> lock (senderLock);
+
+    if (host == targetHost && port == targetPort)
+        return;
+
+    targetHost = host;
+    targetPort = port;
+    oscSender.disconnect();
+    oscSender.connect (targetHost, targetPort);
+}
+
+template <typename Change>
+void Bridge::changeConfig (Change&& change)
+{
+    // Only the message thread writes, so copying the current snapshot cannot lose a change.
+    auto next = std::make_shared<OutputConfig> (*std::atomic_load (&outputConfig));
+    change (*next);
+    std::atomic_store (&outputConfig, std::shared_ptr<const OutputConfig> (std::move (next)));
+}
+
+void Bridge::setQuaternionOutput (bool enabled, const juce::String& address,
+                                  juce::Array<int> order, juce::Array<int> signs)
+{
+    changeConfig ([&] (OutputConfig& c)
+    {
+        c.quatEnabled = enabled;
+        c.quatAddress = address;
+        c.quatOrder = std::move (order);
+        c.quatSigns = std::move (signs);
+        c.quatPattern = OscFormat::makeAddressPattern (address);
+    });
+}
+
+void Bridge::setRollOutput (bool enabled, const juce::String& address, float min, float max)
+{
+    changeConfig ([&] (OutputConfig& c)
+    {
+        c.rollEnabled = enabled;
+        c.rollAddress = address;
+        c.rollMin = min;
+        c.rollMax = max;
+        c.rollPattern = OscFormat::makeAddressPattern (address);
+    });
+}
+
+void Bridge::setPitchOutput (bool enabled, const juce::String& address, float min, float max)
+{
+    changeConfig ([&] (OutputConfig& c)
+    {
+        c.pitchEnabled = enabled;
+        c.pitchAddress = address;
+        c.pitchMin = min;
+        c.pitchMax = max;
+        c.pitchPattern = OscFormat::makeAddressPattern (address);
+    });
+}
+
+void Bridge::setYawOutput (bool enabled, const juce::String& address, float min, float max)
+{
+    changeConfig ([&] (OutputConfig& c)
+    {
+        c.yawEnabled = enabled;
+        c.yawAddress = address;
+        c.yawMin = min;
+        c.yawMax = max;
+        c.yawPattern = OscFormat::makeAddressPattern (address);
+    });
+}
+
+void Bridge::setRpyOutput (bool enabled, const juce::String& address, const juce::String& order)
+{
+    changeConfig ([&] (OutputConfig& c)
+    {
+        c.rpyEnabled = enabled;
+        c.rpyAddress = address;
+        c.rpyOrder = order;
+        c.rpyOrderIndex = OscFormat::findRpyOrder (order);
+        c.rpyPattern = OscFormat::makeAddressPattern (address);
+    });
+}
+
+//==============================================================================
+bool Bridge::startOscInput()
+{
+    // Registered before the receiving thread starts, so the thread never reads the
+    // listener list while it changes. Adding it again is a no-op.
+    juce::OSCReceiver::addListener (this);
+    return juce::OSCReceiver::connect (OscFormat::trackerPort);
+}
+
+bool Bridge::stopOscInput()
+{
+    return juce::OSCReceiver::disconnect();
+}
+
+void Bridge::oscMessageReceived (const juce::OSCMessage& message)
+{
+    if (const auto sample = OscFormat::readTrackerMessage (message))
+        processSample (*sample);
+}
+
+void Bridge::oscBundleReceived (const juce::OSCBundle& bundle)
+{
+    if (const auto sample = OscFormat::readTrackerBundle (bundle))
+        processSample (*sample);
+}

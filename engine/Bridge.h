@@ -1,13 +1,166 @@
 #pragma once
 
+#include "engine/Orientation.h"
+
+#include <juce_events/juce_events.h>
 #include <juce_osc/juce_osc.h>
 
-/** The tracking engine: inputs, orientation arithmetic and OSC output. */
-class Bridge
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+/**
+    The tracking engine. Takes orientation samples from the serial tracker (polled on the
+    message thread) or from OSC on UDP 8888 (on the OSC receiver's thread), re-references
+    them to the Reset pose, turns them into roll, pitch and yaw, maps each into its output
+    range and sends the enabled OSC messages.
+
+    Threads: configuration, Reset, the serial input and the getters run on the message
+    thread; OSC samples are processed on the receiver's thread. The output configuration
+    is an immutable snapshot swapped atomically, so a sample never sees half of a change;
+    results are atomics; the sample and reference share one small lock; the sender is
+    guarded against being reconnected while it sends.
+*/
+class Bridge  : private juce::Timer,
+                private juce::OSCReceiver::Listener<juce::OSCReceiver::RealtimeCallback>,
+                private juce::OSCReceiver
 {
 public:
-    Bridge() = default;
+    /** [message thread] Starts with every output off and the sender aimed at an empty host. */
+    Bridge();
+
+    /** [message thread] Closes the serial port, stops the OSC input, closes the sender. */
+    ~Bridge() override;
+
+    //==============================================================================
+    /** [message thread or osc thread] Processes one tracker sample: normalises it,
+        re-references it, updates the angles and sends the enabled messages. A sample
+        without a direction (norm zero, infinite or not a number) is dropped: nothing is
+        sent and the previous results and the stored sample stay. */
+    void processSample (const Quaternion& sample);
+
+    /** [message thread] Makes the last valid sample the reference (the Reset pose).
+        Nothing is recomputed or sent; the next sample uses the new reference. */
+    void resetOrientation();
+
+    /** [any thread] The last angles, degrees: roll about Y, pitch about X, yaw about Z. */
+    float getRoll() const noexcept;
+    /** [any thread] See getRoll. */
+    float getPitch() const noexcept;
+    /** [any thread] See getRoll. */
+    float getYaw() const noexcept;
+
+    /** [any thread] The last angles mapped into their output ranges: the values sent. */
+    float getScaledRoll() const noexcept;
+    /** [any thread] See getScaledRoll. */
+    float getScaledPitch() const noexcept;
+    /** [any thread] See getScaledRoll. */
+    float getScaledYaw() const noexcept;
+
+    //==============================================================================
+    /** [message thread] Aims the output at host:port. The sender's socket is replaced
+        only when either differs from the current destination. */
+    void setOscTarget (const juce::String& host, int port);
+
+    /** [message thread] The quaternion message: argument k carries component order[k]
+        (0 = w, 1 = x, 2 = y, 3 = z) times signs[k]; sent only when both hold four entries. */
+    void setQuaternionOutput (bool enabled, const juce::String& address,
+                              juce::Array<int> order, juce::Array<int> signs);
+
+    /** [message thread] The roll message; min and max are the values -180 and +180
+        degrees map to. */
+    void setRollOutput (bool enabled, const juce::String& address, float min, float max);
+
+    /** [message thread] The pitch message, as setRollOutput. */
+    void setPitchOutput (bool enabled, const juce::String& address, float min, float max);
+
+    /** [message thread] The yaw message, as setRollOutput. */
+    void setYawOutput (bool enabled, const juce::String& address, float min, float max);
+
+    /** [message thread] The combined message; order is one of "rpy", "ypr", "pry",
+        "yrp", "ryp", "pyr" (any other text sends nothing). */
+    void setRpyOutput (bool enabled, const juce::String& address, const juce::String& order);
+
+    //==============================================================================
+    /** [message thread] Starts listening for "/bridge/quat" on UDP 8888. Returns false
+        when the port cannot be bound. */
+    bool startOscInput();
+
+    /** [message thread] Stops listening; waits for the receiving thread to end. */
+    bool stopOscInput();
+
+    //==============================================================================
+    /** [message thread] The names of the serial ports seen since the engine was created,
+        in the order they were first seen. */
+    juce::StringArray getPortNames();
+
+    /** [message thread] Opens port portIndex and starts the 10 ms poll. */
+    bool connectSerial();
+
+    /** [message thread] Closes the port and stops the poll; harmless when not connected. */
+    void disconnectSerial();
+
+    /** [message thread] Index into the current port table of the port connectSerial
+        opens; the owner writes it directly. */
+    int portIndex = -1;
 
 private:
+    //==============================================================================
+    /** The output settings, immutable once published. The address patterns are built
+        once when a setting changes: an address the OSC library rejects leaves its
+        pattern empty, and only that message is then skipped. */
+    struct OutputConfig
+    {
+        bool quatEnabled = false, rollEnabled = false, pitchEnabled = false,
+             yawEnabled = false, rpyEnabled = false;
+        juce::String quatAddress;
+        juce::Array<int> quatOrder, quatSigns;
+        juce::String rollAddress, pitchAddress, yawAddress;
+        float rollMin = 0.0f, pitchMin = 0.0f, yawMin = 0.0f;
+        float rollMax = 0.0f, pitchMax = 0.0f, yawMax = 0.0f;
+        juce::String rpyAddress, rpyOrder;
+
+        std::optional<juce::OSCAddressPattern> quatPattern, rollPattern, pitchPattern,
+                                               yawPattern, rpyPattern;
+        int rpyOrderIndex = -1;
+    };
+
+    template <typename Change>
+    void changeConfig (Change&& change);
+
+    void sendOutputs (const OutputConfig& config, const Quaternion& relative,
+                      float roll, float pitch, float yaw);
+
+    void timerCallback() override;
+    void oscMessageReceived (const juce::OSCMessage& message) override;
+    void oscBundleReceived (const juce::OSCBundle& bundle) override;
+
+    //==============================================================================
+    // Serial input; message thread only.
+    int baudRate = 115200;
+    juce::StringPairArray portNames { true };
+    int portCount = 0;
+    int portCursor = 0;
+    bool polling = false;
+
+    // Written by the input thread in processSample, read by resetOrientation.
+    juce::SpinLock orientationLock;
+    Quaternion relativeQuat, sampleQuat, referenceQuat;
+
+    // Written by the input thread, read by the display timer.
+    std::atomic<float> rollDegrees { 0.0f }, pitchDegrees { 0.0f }, yawDegrees { 0.0f };
+    std::atomic<float> scaledRoll { 0.0f }, scaledPitch { 0.0f }, scaledYaw { 0.0f };
+
+    // Replaced as a whole on the message thread, read once per sample by the input
+    // thread (std::atomic_load / std::atomic_store).
+    std::shared_ptr<const OutputConfig> outputConfig;
+
+    // The input thread sends while the message thread may reconnect.
+    std::mutex senderLock;
+    juce::String targetHost;
+    int targetPort = 0;
+    juce::OSCSender oscSender;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Bridge)
 };

@@ -1,0 +1,63 @@
+#include "engine/Orientation.h"
+
+#include <cmath>
+
+namespace Orientation
+{
+
+bool normalise (Quaternion& q) noexcept
+{
+    const auto n = std::sqrt (q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+
+    if (! std::isfinite (n) || n == 0.0)
+        return false;
+
+    q.w /= n;
+    q.x /= n;
+    q.y /= n;
+    q.z /= n;
+    return true;
+}
+
+Quaternion relativeTo (const Quaternion& r, const Quaternion& s) noexcept
+{
+    return { r.w * s.w + r.x * s.x + r.y * s.y + r.z * s.z,
+             r.w * s.x - r.x * s.w - r.y * s.z + r.z * s.y,
+             r.w * s.y + r.x * s.z - r.y * s.w - r.z * s.x,
+             r.w * s.z - r.x * s.y + r.y * s.x - r.z * s.w };
+}
+
+// Receivers compare against values computed this way, so the float rounding of the
+// radians before the conversion is part of the result.
+static float radiansToDegrees (double radians) noexcept
+{
+    return (float) ((double) (float) radians * 57.29577951308232);
+}
+
+EulerAngles toEulerAngles (const Quaternion& q) noexcept
+{
+    const auto s = 2.0 * (q.y * q.w - q.z * q.x);
+    const auto roll = std::abs (s) >= 1.0 ? std::copysign (juce::MathConstants<double>::halfPi, s)
+                                          : std::asin (s);
+    const auto pitch = std::atan2 (2.0 * (q.z * q.y + q.x * q.w), 1.0 - 2.0 * (q.x * q.x + q.y * q.y));
+    const auto yaw = std::atan2 (2.0 * (q.z * q.w + q.y * q.x), 1.0 - 2.0 * (q.y * q.y + q.z * q.z));
+
+    EulerAngles angles;
+    angles.roll = radiansToDegrees (roll);
+    angles.pitch = radiansToDegrees (pitch);
+    angles.yaw = radiansToDegrees (yaw) * -1.0f;
+
+    // Past +-90 degrees of pitch the head is upside down, and the arcsine alone
+    // would report the roll mirrored.
+    if (angles.pitch < -90.0f || angles.pitch > 90.0f)
+        angles.roll = -angles.roll;
+
+    return angles;
+}
+
+float scaleAngle (float angleDegrees, float min, float max) noexcept
+{
+    return ((max - min) * (angleDegrees - (-180.0f))) / 360.0f + min;
+}
+
+} // namespace Orientation
