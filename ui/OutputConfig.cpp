@@ -1,0 +1,205 @@
+#include "ui/OutputConfig.h"
+
+#include <climits>
+#include <cstdlib>
+
+bool ControlValues::operator== (const ControlValues& other) const
+{
+    return portListCB == other.portListCB
+        && quatsOscActive == other.quatsOscActive
+        && rollOscActive == other.rollOscActive
+        && pitchOscActive == other.pitchOscActive
+        && yawOscActive == other.yawOscActive
+        && rpyOscActive == other.rpyOscActive
+        && quatsOscAddress == other.quatsOscAddress
+        && quatsKey == other.quatsKey
+        && rollOscAddress == other.rollOscAddress
+        && pitchOscAddress == other.pitchOscAddress
+        && yawOscAddress == other.yawOscAddress
+        && rpyOscAddress == other.rpyOscAddress
+        && rollOscMin == other.rollOscMin
+        && pitchOscMin == other.pitchOscMin
+        && yawOscMin == other.yawOscMin
+        && rollOscMax == other.rollOscMax
+        && pitchOscMax == other.pitchOscMax
+        && yawOscMax == other.yawOscMax
+        && yprOrderCB == other.yprOrderCB
+        && ipAddress == other.ipAddress
+        && portNumber == other.portNumber;
+}
+
+namespace OutputConfig
+{
+namespace
+{
+    bool fillIfEmpty (juce::String& text, const char* defaultText)
+    {
+        // Only a truly empty field counts: a text of spaces is the user's.
+        if (text.isNotEmpty())
+            return false;
+
+        text = defaultText;
+        return true;
+    }
+
+    bool addLeadingSlash (juce::String& address)
+    {
+        if (address.startsWithChar ('/'))
+            return false;
+
+        address = "/" + address;
+        return true;
+    }
+
+    int componentOfToken (const juce::String& token)
+    {
+        // The test order decides for a token naming several components ('XW' is w).
+        if (token.containsChar ('W'))  return 0;
+        if (token.containsChar ('X'))  return 1;
+        if (token.containsChar ('Y'))  return 2;
+        if (token.containsChar ('Z'))  return 3;
+        return -1;
+    }
+
+    struct OrderEntry
+    {
+        const char* text;
+        const char* code;
+    };
+
+    // Item ID = position + 1; the settings and presets files store the ID.
+    constexpr OrderEntry orderTable[] = {
+        { "Roll, Pitch, Yaw", "rpy" },
+        { "Yaw, Pitch, Roll", "ypr" },
+        { "Pitch, Roll, Yaw", "pry" },
+        { "Yaw, Roll, Pitch", "yrp" },
+        { "Roll, Yaw, Pitch", "ryp" },
+        { "Pitch, Yaw, Roll", "pyr" },
+    };
+    constexpr int numOrders = (int) (sizeof (orderTable) / sizeof (orderTable[0]));
+}
+
+bool repairTexts (ControlValues& v)
+{
+    bool changed = false;
+
+    changed |= fillIfEmpty (v.quatsOscAddress, defaultQuatsOscAddress);
+    changed |= fillIfEmpty (v.rollOscAddress,  defaultRollOscAddress);
+    changed |= fillIfEmpty (v.pitchOscAddress, defaultPitchOscAddress);
+    changed |= fillIfEmpty (v.yawOscAddress,   defaultYawOscAddress);
+    changed |= fillIfEmpty (v.rpyOscAddress,   defaultRpyOscAddress);
+    changed |= fillIfEmpty (v.quatsKey,        defaultQuatsKey);
+
+    changed |= addLeadingSlash (v.quatsOscAddress);
+    changed |= addLeadingSlash (v.rollOscAddress);
+    changed |= addLeadingSlash (v.pitchOscAddress);
+    changed |= addLeadingSlash (v.yawOscAddress);
+    changed |= addLeadingSlash (v.rpyOscAddress);
+
+    return changed;
+}
+
+bool parseQuatsKey (const juce::String& key, juce::Array<int>& order, juce::Array<int>& signs)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (key, ",", "\"");
+
+    if (tokens.size() != 4)
+        return false;
+
+    // Parsed aside and committed whole, so a bad key never leaves half a layout.
+    juce::Array<int> newOrder, newSigns;
+
+    for (auto& token : tokens)
+    {
+        const auto component = componentOfToken (token);
+
+        if (component < 0)
+            return false;
+
+        newOrder.add (component);
+        newSigns.add (token.containsChar ('-') ? -1 : 1);
+    }
+
+    order = newOrder;
+    signs = newSigns;
+    return true;
+}
+
+float readNumber (const juce::String& text)
+{
+    return text.getFloatValue();
+}
+
+int readInteger (const juce::String& text)
+{
+    // strtol reads exactly what atoi reads (C locale white space, sign, digits)
+    // but reports overflow, which atoi leaves undefined.
+    const auto value = std::strtol (text.toRawUTF8(), nullptr, 10);
+
+    if (value > INT_MAX)  return INT_MAX;
+    if (value < INT_MIN)  return INT_MIN;
+    return (int) value;
+}
+
+const juce::StringArray& orderItemTexts()
+{
+    static const juce::StringArray texts = []
+    {
+        juce::StringArray t;
+
+        for (auto& entry : orderTable)
+            t.add (entry.text);
+
+        return t;
+    }();
+
+    return texts;
+}
+
+juce::String orderCodeForIndex (int itemIndex)
+{
+    if (itemIndex < 0 || itemIndex >= numOrders)
+        return {};
+
+    return orderTable[itemIndex].code;
+}
+
+juce::String orderCodeForId (int itemId)
+{
+    return orderCodeForIndex (itemId - 1);
+}
+
+int orderIdForCode (const juce::String& code)
+{
+    for (int i = 0; i < numOrders; ++i)
+        if (code == orderTable[i].code)
+            return i + 1;
+
+    return 0;
+}
+
+BridgeValues toBridgeValues (const ControlValues& v)
+{
+    BridgeValues b;
+
+    b.portIndex = v.portListCB > 0 ? v.portListCB - 1 : -1;
+
+    b.quatKeyValid = parseQuatsKey (v.quatsKey, b.quatOrder, b.quatSigns);
+    b.quatEnabled = v.quatsOscActive;
+    b.quatAddress = v.quatsOscAddress;
+
+    b.roll  = { v.rollOscActive,  v.rollOscAddress,  readNumber (v.rollOscMin),  readNumber (v.rollOscMax) };
+    b.pitch = { v.pitchOscActive, v.pitchOscAddress, readNumber (v.pitchOscMin), readNumber (v.pitchOscMax) };
+    b.yaw   = { v.yawOscActive,   v.yawOscAddress,   readNumber (v.yawOscMin),   readNumber (v.yawOscMax) };
+
+    b.rpyEnabled = v.rpyOscActive;
+    b.rpyAddress = v.rpyOscAddress;
+    b.rpyOrder = orderCodeForId (v.yprOrderCB);
+
+    b.host = v.ipAddress;
+    b.port = readInteger (v.portNumber);
+
+    return b;
+}
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "ui/ControlValues.h"
+
+/**
+    Turns the configuration controls into what the engine is given: the repairs
+    of empty and slash-less fields, the quaternion format key, number reading
+    and the order table of the combined message.
+
+    Everything here is a plain function of its arguments: [any thread].
+*/
+namespace OutputConfig
+{
+    /** Texts written into a field that is empty when the configuration is applied. */
+    inline constexpr const char* defaultQuatsOscAddress = "/quaternions";
+    inline constexpr const char* defaultRollOscAddress  = "/roll";
+    inline constexpr const char* defaultPitchOscAddress = "/pitch";
+    inline constexpr const char* defaultYawOscAddress   = "/yaw";
+    inline constexpr const char* defaultRpyOscAddress   = "/rpy";
+    inline constexpr const char* defaultQuatsKey        = "qW, qX, -qY, qZ";
+
+    /** Title and text of the message box shown for a key that does not parse. */
+    inline constexpr const char* badKeyTitle   = "Use the following format:";
+    inline constexpr const char* badKeyMessage = "qW, qX, -qY, qZ";
+
+    /** Fills empty address and key fields with their defaults, then puts a "/" in
+        front of any address that does not start with one. Nothing else changes
+        (no trimming). Returns true when any text changed.
+    */
+    bool repairTexts (ControlValues& values);
+
+    /** Parses a quaternion format key such as "qW, qX, -qY, qZ".
+
+        The text is split at "," (a comma inside double quotes does not split, tokens
+        are not trimmed) and must give exactly four tokens. Token k names the
+        component sent as argument k: the first of the capitals W, X, Y, Z it
+        contains, tested in that order (0 = w ... 3 = z); a "-" anywhere makes its
+        sign -1. On success order and signs are replaced and true is returned; on
+        failure both keep their previous contents.
+    */
+    bool parseQuatsKey (const juce::String& key, juce::Array<int>& order, juce::Array<int>& signs);
+
+    /** Reads a range bound the way juce::String::getFloatValue does: leading white
+        space, sign, digits, "." fraction, exponent, "inf" and "nan"; reading stops at
+        the first character that does not fit, and a text without a number gives 0.
+    */
+    float readNumber (const juce::String& text);
+
+    /** Reads a port the way C's atoi does: leading white space, optional sign,
+        decimal digits up to the first other character; no digits gives 0. Values
+        beyond the int range saturate instead of being undefined.
+    */
+    int readInteger (const juce::String& text);
+
+    /** The six item texts of the order combo box, for item IDs 1 to 6. */
+    const juce::StringArray& orderItemTexts();
+
+    /** The order code ("rpy", "ypr", "pry", "yrp", "ryp", "pyr") for a 0-based item
+        index of the order combo box, or "" for -1 or any index outside 0..5.
+    */
+    juce::String orderCodeForIndex (int itemIndex);
+
+    /** The same for an item ID (1 to 6); "" for any other ID. */
+    juce::String orderCodeForId (int itemId);
+
+    /** The item ID (1 to 6) of an order code, or 0 for an unknown code. */
+    int orderIdForCode (const juce::String& code);
+
+    /** One angle message as the engine takes it. */
+    struct AngleOutput
+    {
+        bool enabled = false;
+        juce::String address;
+        float min = 0.0f;   // sent for -180 degrees
+        float max = 0.0f;   // sent for +180 degrees
+    };
+
+    /** Everything the engine is handed for one application of the configuration. */
+    struct BridgeValues
+    {
+        /** 0-based serial port index, -1 when none is selected. */
+        int portIndex = -1;
+
+        /** False when the format key does not parse: the quaternion settings must
+            then not be handed over (the engine keeps the last good ones).
+        */
+        bool quatKeyValid = false;
+        bool quatEnabled = false;
+        juce::String quatAddress;
+        juce::Array<int> quatOrder;
+        juce::Array<int> quatSigns;
+
+        AngleOutput roll, pitch, yaw;
+
+        bool rpyEnabled = false;
+        juce::String rpyAddress;
+        juce::String rpyOrder;   // "" sends no combined message
+
+        juce::String host;       // as typed
+        int port = 0;
+    };
+
+    /** Derives the engine's values from control values that have already been
+        repaired. The combo box IDs must be the selected IDs as read from the
+        controls (item IDs 1, 2, 3 ... in list order, 0 when nothing is selected),
+        so that index = ID - 1.
+    */
+    BridgeValues toBridgeValues (const ControlValues& values);
+}

@@ -1,0 +1,164 @@
+#include "ui/PresetsFile.h"
+
+#include <algorithm>
+
+juce::File PresetsFile::locate (const juce::File& startFolder)
+{
+    const auto here = startFolder.getChildFile ("presets.xml");
+
+    if (here.existsAsFile())
+        return here;
+
+    auto dir = startFolder;
+
+    for (int level = 0; level <= maxLevelsUp; ++level)
+    {
+        const auto candidate = dir.getChildFile ("Resources").getChildFile ("presets.xml");
+
+        if (candidate.existsAsFile())
+            return candidate;
+
+        dir = dir.getParentDirectory();
+    }
+
+    return {};
+}
+
+PresetsFile::Status PresetsFile::load (const juce::File& startFolder)
+{
+    const auto found = locate (startFolder);
+
+    if (found == juce::File())
+    {
+        root.reset();
+        file = juce::File();
+        status = Status::missing;
+        return status;
+    }
+
+    return loadFile (found);
+}
+
+PresetsFile::Status PresetsFile::loadFile (const juce::File& fileToRead)
+{
+    file = fileToRead;
+    root = juce::XmlDocument::parse (fileToRead);
+
+    if (root != nullptr)
+        status = Status::loaded;
+    else
+        status = fileToRead.existsAsFile() ? Status::unreadable : Status::missing;
+
+    return status;
+}
+
+juce::String PresetsFile::getPlaceholderText() const
+{
+    switch (status)
+    {
+        case Status::loaded:      return selectText;
+        case Status::unreadable:  return unreadableText;
+        case Status::missing:     break;
+    }
+
+    return missingText;
+}
+
+bool PresetsFile::isCanonicalId (const juce::String& text, int& id)
+{
+    // IDs are matched as text against the decimal form of the number, so "01",
+    // " 1" or "+1" name no preset.
+    id = text.getIntValue();
+    return id > 0 && juce::String (id) == text;
+}
+
+std::vector<PresetsFile::Entry> PresetsFile::getEntries() const
+{
+    std::vector<Entry> entries;
+
+    if (root == nullptr)
+        return entries;
+
+    for (auto* preset : root->getChildIterator())
+    {
+        int id = 0;
+
+        if (preset->isTextElement() || ! isCanonicalId (preset->getStringAttribute ("ID"), id))
+            continue;
+
+        const auto alreadyListed = std::any_of (entries.begin(), entries.end(),
+                                                [id] (const Entry& e) { return e.id == id; });
+        if (alreadyListed)
+            continue;
+
+        auto name = preset->getStringAttribute ("name");
+
+        // A combo box drops items without text; keep the preset reachable.
+        if (name.isEmpty())
+            name = "Preset " + juce::String (id);
+
+        entries.push_back ({ id, name });
+    }
+
+    std::stable_sort (entries.begin(), entries.end(),
+                      [] (const Entry& a, const Entry& b) { return a.id < b.id; });
+    return entries;
+}
+
+const juce::XmlElement* PresetsFile::findPreset (int id) const
+{
+    if (root == nullptr || id <= 0)
+        return nullptr;
+
+    return root->getChildByAttribute ("ID", juce::String (id));
+}
+
+bool PresetsFile::applyTo (int id, ControlValues& values) const
+{
+    if (auto* preset = findPreset (id))
+    {
+        applyPresetElement (*preset, values);
+        return true;
+    }
+
+    return false;
+}
+
+void PresetsFile::applyPresetElement (const juce::XmlElement& preset, ControlValues& v)
+{
+    // A preset that leaves a message out switches it off...
+    v.quatsOscActive = preset.getBoolAttribute ("quatsOscActive");
+    v.rollOscActive  = preset.getBoolAttribute ("rollOscActive");
+    v.pitchOscActive = preset.getBoolAttribute ("pitchOscActive");
+    v.yawOscActive   = preset.getBoolAttribute ("yawOscActive");
+    v.rpyOscActive   = preset.getBoolAttribute ("rpyOscActive");
+
+    // ...but keeps the user's texts wherever it says nothing.
+    auto copyText = [&preset] (const char* key, juce::String& target)
+    {
+        const auto text = preset.getStringAttribute (key);
+
+        if (text.isNotEmpty())
+            target = text;
+    };
+
+    copyText ("quatsOscAddress", v.quatsOscAddress);
+    copyText ("rollOscAddress",  v.rollOscAddress);
+    copyText ("pitchOscAddress", v.pitchOscAddress);
+    copyText ("yawOscAddress",   v.yawOscAddress);
+    copyText ("rpyOscAddress",   v.rpyOscAddress);
+    copyText ("quatsKey",        v.quatsKey);
+
+    const auto order = preset.getStringAttribute ("yprOrderCB");
+
+    if (order.isNotEmpty())
+        v.yprOrderCB = order.getIntValue();
+
+    copyText ("rollOscMin",  v.rollOscMin);
+    copyText ("pitchOscMin", v.pitchOscMin);
+    copyText ("yawOscMin",   v.yawOscMin);
+    copyText ("rollOscMax",  v.rollOscMax);
+    copyText ("pitchOscMax", v.pitchOscMax);
+    copyText ("yawOscMax",   v.yawOscMax);
+    copyText ("portNumber",  v.portNumber);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "ui/ControlValues.h"
+
+#include <functional>
+
+/**
+    The settings file's contents and place: the 22 keys in the order they are
+    written, their mapping to and from the control values, and the folder the
+    file lives in. The window owns the juce::ApplicationProperties and moves
+    key/value pairs between it and these functions.
+
+    Everything here is [any thread] except the folder lookups, which touch the
+    file system ([message thread] in practice, at start-up).
+*/
+namespace SettingsStore
+{
+    /** juce::PropertiesFile::Options values: applicationName, filenameSuffix and
+        millisecondsBeforeSaving. The file name is applicationName + suffix.
+    */
+    inline constexpr const char* applicationName = "VantorelSettings";
+    inline constexpr const char* filenameSuffix = ".conf";
+    inline constexpr const char* fileName = "VantorelSettings.conf";
+    inline constexpr int millisecondsBeforeSaving = 3000;
+
+    /** The marker key: the file is used only when it reads as non-zero. */
+    inline constexpr const char* markerKey = "loadSettingsFile";
+
+    /** Folder below the user's application data folder used when the executable's
+        folder cannot be written (an installed program).
+    */
+    inline constexpr const char* fallbackFolderName = "Vantorel";
+
+    /** The 22 keys, in the order they are written; the marker is last. */
+    const juce::StringArray& keys();
+
+    /** All 22 keys with their values as stored text (bools as "1"/"0", item IDs in
+        decimal, field texts unchanged), in key order, the marker set to "1". The
+        pairs are case-sensitive.
+    */
+    juce::StringPairArray toProperties (const ControlValues& values);
+
+    /** True when the stored marker reads as a non-zero integer; a missing key or an
+        empty (unreadable, absent) file gives false: the first-start path then runs.
+    */
+    bool shouldRestore (const juce::StringPairArray& stored);
+
+    /** The control values a stored file restores. Keys are matched case-sensitively;
+        a missing key gives: item ID 0 (nothing selected), toggle off, empty text.
+        Bools and item IDs are read as juce::String::getIntValue reads them.
+    */
+    ControlValues fromProperties (const juce::StringPairArray& stored);
+
+    /** The folder holding the running executable. */
+    juce::File executableFolder();
+
+    /** userApplicationDataDirectory/"Vantorel" (on Linux ~/.config/Vantorel). */
+    juce::File userFallbackFolder();
+
+    /** True when a settings file can be created or replaced in this folder: the
+        folder exists and may be written, and an existing settings file in it may be
+        written too.
+    */
+    bool canWriteSettingsIn (const juce::File& folder);
+
+    /** The folder to read and write the settings in: the executable's folder when
+        canWrite says so, otherwise the fallback. Reading and writing use the same
+        choice, so settings written to the fallback are found again.
+    */
+    juce::File chooseFolder (const juce::File& preferred,
+                             const juce::File& fallback,
+                             const std::function<bool (const juce::File&)>& canWrite = canWriteSettingsIn);
+
+    /** chooseFolder (executableFolder(), userFallbackFolder()): the default for the
+        main window.
+    */
+    juce::File defaultFolder();
+
+    /** The settings file inside a folder: folder/"VantorelSettings.conf". */
+    juce::File fileIn (const juce::File& folder);
+}
