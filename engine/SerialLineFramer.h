@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <vector>
+
+/*  Cuts the tracker's byte stream into lines. A tracker sends one sample per
+    line at up to 100 lines a second, and the poll sees the stream in pieces
+    that rarely align with lines, so the unfinished line is kept between polls.
+
+    A line ends at LF or CR (CR LF gives one line). A sender that never ends its
+    lines still works: until the first line end has been seen, a remainder that
+    no new bytes followed for one whole poll is taken as a line. Once line ends
+    have been seen a pause never cuts a line, since the rest of a line delayed
+    in transit would otherwise turn into a second, corrupted sample. A line
+    longer than maxLineLength without an end is discarded up to its end.
+*/
+class SerialLineFramer
+{
+public:
+    /** Longest line kept; anything longer is noise, not a tracker's sample. */
+    static constexpr std::size_t maxLineLength = 1024;
+
+    SerialLineFramer();
+
+    /** Adds bytes read during the current poll; appends each line they complete
+        to lines, without its line end, in arrival order. Empty lines are skipped.
+        [message thread] */
+    void addBytes (const char* data, std::size_t size, std::vector<std::string>& lines);
+
+    /** Ends the current poll. After a poll that brought no bytes, a waiting
+        remainder from a sender that has shown no line ends is appended to lines.
+        [message thread] */
+    void endPoll (std::vector<std::string>& lines);
+
+    /** Forgets everything, for a newly opened port. [message thread] */
+    void reset();
+
+    /** Turns one line into a quaternion w, x, y, z: the text up to its first
+        zero byte is split at commas (a comma between double quotes does not
+        split; empty fields count) and must hold exactly four fields, each read
+        with juce::String::getFloatValue (a field that is not a number gives 0).
+        Returns false, leaving wxyz untouched, for any other number of fields.
+        [any thread] */
+    static bool parseQuaternion (const std::string& line, double (&wxyz)[4]);
+
+private:
+    std::string pending;
+    bool discarding = false;
+    bool bytesThisPoll = false;
+    bool seenLineEnd = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SerialLineFramer)
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+/*  The serial port layer: the only code that calls the platform's serial
+    functions. Ports live in a process-wide table that the last enumeratePorts
+    built and are addressed by their index in it; every operation checks the
+    index against the table and does nothing (or fails) outside it.
+
+    Kept free of JUCE so the Windows backend compiles on its own.
+
+    All functions: [message thread] (the table is not locked).
+*/
+namespace serial
+{
+    /** The table never holds more ports than this. */
+    constexpr int maxPorts = 64;
+
+    /** The most bytes one readPort returns. */
+    constexpr int readBufferSize = 128;
+
+    /** Rebuilds the port table from the system's device list and returns the
+        number of ports found (0 on failure). Any port the table still holds
+        open is closed first, so no handle outlives its entry.
+        [message thread] */
+    int enumeratePorts();
+
+    /** The port's display name ("COM5" on Windows, the device's path elsewhere),
+        or nullptr for an index outside the table. The text stays valid until
+        the next call to this function or to enumeratePorts.
+        [message thread] */
+    const char* getPortName (int index);
+
+    /** The path that openPort opens ("//./COM5" on Windows, e.g. "/dev/ttyACM0"
+        elsewhere), or nullptr for an index outside the table. Valid until the
+        next call to this function or to enumeratePorts.
+        [message thread] */
+    const char* getPortDevicePath (int index);
+
+    /** Opens the port exclusively with the given baud rate, 8 data bits, no
+        parity, one stop bit and reads that never wait. A port of the same index
+        that is open is closed first. Returns 1 on success, 0 on failure.
+        [message thread] */
+    int openPort (int index, int baudRate);
+
+    /** Closes the port if it is open; does nothing otherwise. [message thread] */
+    void closePort (int index);
+
+    /** One read that never waits: copies what has arrived, at most
+        readBufferSize bytes, and returns the byte count. Nothing waiting, a
+        closed port, an invalid index and read errors all give 0. The data is
+        not terminated.
+        [message thread] */
+    int readPort (int index, char (&buffer)[readBufferSize]);
+
+   #if ! defined (_WIN32)
+    /** Sets the folder that enumeratePorts scans for serial devices ("/dev"
+        until changed); tests point it at a folder of their own.
+        [message thread] */
+    void setPortScanDirectory (const char* directory);
+   #endif
+}

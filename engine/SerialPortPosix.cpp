@@ -1,0 +1,259 @@
+#include "engine/SerialPort.h"
+#include "engine/SerialPortNames.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace serial
+{
+namespace
+{
+    struct PortEntry
+    {
+        std::string path;   // display name and device path alike: COM numbers mean nothing here
+        int handle = -1;    // open file descriptor, -1 while closed
+    };
+
+    // Process-wide, touched only on the message thread.
+    std::vector<PortEntry> portTable;
+    std::string scanDirectory = "/dev";
+
+    bool isValidIndex (int index)
+    {
+        return index >= 0 && index < static_cast<int> (portTable.size());
+    }
+
+    bool isCharacterDevice (const std::string& path)
+    {
+        struct stat info;
+        return ::stat (path.c_str(), &info) == 0 && S_ISCHR (info.st_mode);
+    }
+
+    std::string readFirstLine (const std::string& path)
+    {
+        std::ifstream file (path);
+        std::string line;
+        std::getline (file, line);
+        return line;
+    }
+
+    // Every PC has ttyS0..ttyS31 whether or not a UART is fitted; the kernel
+    // reports a port type of 0 (unknown) for the ghosts. Where the type is not
+    // exported, a UART that is not a bare platform placeholder counts as real.
+    bool hasRealUart (const std::string& folder, const std::string& name)
+    {
+        std::string kernelName = name;
+        char resolved[PATH_MAX];
+
+        if (::realpath ((folder + "/" + name).c_str(), resolved) != nullptr)
+        {
+            const std::string target (resolved);
+            kernelName = target.substr (target.find_last_of ('/') + 1);
+        }
+
+        const std::string sysDir = "/sys/class/tty/" + kernelName;
+        struct stat info;
+
+        if (::stat ((sysDir + "/device").c_str(), &info) != 0)
+            return false;
+
+        const std::string type = readFirstLine (sysDir + "/type");
+
+        if (! type.empty())
+            return std::atoi (type.c_str()) != 0;
+
+        if (::realpath ((sysDir + "/device/subsystem").c_str(), resolved) != nullptr)
+            return std::strstr (resolved, "/platform") == nullptr;
+
+        return false;
+    }
+
+    speed_t speedFor (int baudRate, bool& supported)
+    {
+        supported = true;
+
+        switch (baudRate)
+        {
+            case 1200:    return B1200;
+            case 2400:    return B2400;
+            case 4800:    return B4800;
+            case 9600:    return B9600;
+            case 19200:   return B19200;
+            case 38400:   return B38400;
+            case 57600:   return B57600;
+            case 115200:  return B115200;
+            case 230400:  return B230400;
+           #ifdef B460800
+            case 460800:  return B460800;
+           #endif
+           #ifdef B921600
+            case 921600:  return B921600;
+           #endif
+            default:      break;
+        }
+
+        supported = false;
+        return B0;
+    }
+
+    void closeHandle (PortEntry& entry)
+    {
+        if (entry.handle < 0)
+            return;
+
+        ::ioctl (entry.handle, TIOCNXCL);
+        ::close (entry.handle);   // also drops the advisory lock
+        entry.handle = -1;
+    }
+
+    bool configureLine (int fd, int baudRate)
+    {
+        bool supported = false;
+        const speed_t speed = speedFor (baudRate, supported);
+
+        if (! supported)
+            return false;
+
+        struct termios settings;
+
+        if (::tcgetattr (fd, &settings) != 0)
+            return false;
+
+        ::cfmakeraw (&settings);
+        settings.c_cflag &= ~static_cast<tcflag_t> (CSIZE | PARENB | CSTOPB);
+       #ifdef CRTSCTS
+        settings.c_cflag &= ~static_cast<tcflag_t> (CRTSCTS);
+       #endif
+        settings.c_cflag |= CS8 | CLOCAL | CREAD;
+        settings.c_iflag &= ~static_cast<tcflag_t> (IXON | IXOFF | IXANY);
+
+        // Reads return at once with whatever has arrived.
+        settings.c_cc[VMIN] = 0;
+        settings.c_cc[VTIME] = 0;
+
+        if (::cfsetispeed (&settings, speed) != 0 || ::cfsetospeed (&settings, speed) != 0)
+            return false;
+
+        return ::tcsetattr (fd, TCSANOW, &settings) == 0;
+    }
+}
+
+void setPortScanDirectory (const char* directory)
+{
+    scanDirectory = (directory != nullptr && *directory != '\0') ? directory : "/dev";
+}
+
+int enumeratePorts()
+{
+    for (auto& entry : portTable)
+        closeHandle (entry);
+
+    portTable.clear();
+
+    DIR* dir = ::opendir (scanDirectory.c_str());
+
+    if (dir == nullptr)
+        return 0;
+
+    std::vector<std::string> entries;
+
+    while (const dirent* item = ::readdir (dir))
+    {
+        const std::string name (item->d_name);
+
+        // Symbolic links with these names count (udev rules, test terminals),
+        // as long as they lead to a device.
+        if (isSerialPortName (name) && isCharacterDevice (scanDirectory + "/" + name))
+            entries.push_back (name);
+    }
+
+    ::closedir (dir);
+
+    const std::string folder = scanDirectory;
+    const auto names = selectSerialPortNames (std::move (entries), [&folder] (const std::string& name)
+                                              {
+                                                  return hasRealUart (folder, name);
+                                              });
+
+    for (const auto& name : names)
+    {
+        if (static_cast<int> (portTable.size()) >= maxPorts)
+            break;
+
+        portTable.push_back ({ folder == "/" ? "/" + name : folder + "/" + name, -1 });
+    }
+
+    return static_cast<int> (portTable.size());
+}
+
+const char* getPortName (int index)
+{
+    return isValidIndex (index) ? portTable[(size_t) index].path.c_str() : nullptr;
+}
+
+const char* getPortDevicePath (int index)
+{
+    return isValidIndex (index) ? portTable[(size_t) index].path.c_str() : nullptr;
+}
+
+int openPort (int index, int baudRate)
+{
+    if (! isValidIndex (index))
+        return 0;
+
+    auto& entry = portTable[(size_t) index];
+    closeHandle (entry);
+
+    const int fd = ::open (entry.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return 0;
+
+    // Exclusive: the advisory lock keeps out other instances and well-behaved
+    // programs, root or not; TIOCEXCL refuses any further open except root's.
+    // A port someone else holds is left exactly as they set it.
+    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close (fd);
+        return 0;
+    }
+
+    if (::ioctl (fd, TIOCEXCL) != 0 || ! configureLine (fd, baudRate))
+    {
+        ::ioctl (fd, TIOCNXCL);
+        ::close (fd);
+        return 0;
+    }
+
+    entry.handle = fd;
+    return 1;
+}
+
+void closePort (int index)
+{
+    if (isValidIndex (index))
+        closeHandle (portTable[(size_t) index]);
+}
+
+int readPort (int index, char (&buffer)[readBufferSize])
+{
+    if (! isValidIndex (index) || portTable[(size_t) index].handle < 0)
+        return 0;
+
+    const auto count = ::read (portTable[(size_t) index].handle, buffer, readBufferSize);
+    return count > 0 ? static_cast<int> (count) : 0;
+}
+}

@@ -1,0 +1,177 @@
+#include "engine/SerialPort.h"
+#include "engine/ComPortList.h"
+
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#ifndef WIN32_LEAN_AND_MEAN
+ #define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace serial
+{
+namespace
+{
+    struct PortEntry
+    {
+        int comNumber = 0;
+        HANDLE handle = nullptr;   // null while closed
+    };
+
+    // Process-wide, touched only on the message thread.
+    PortEntry portTable[maxPorts];
+    int portTableSize = 0;
+
+    char nameBuffer[32];
+    char pathBuffer[32];
+
+    // QueryDosDevice lists are a few tens of KiB; a size past this means the
+    // call keeps asking for more, and doubling on would overflow its DWORD.
+    constexpr std::size_t maxDeviceListSize = std::size_t { 1 } << 26;
+
+    bool isValidIndex (int index)
+    {
+        return index >= 0 && index < portTableSize;
+    }
+}
+
+int enumeratePorts()
+{
+    std::vector<char> buffer;
+    std::size_t size = 16384;
+    DWORD length = 0;
+
+    try
+    {
+        buffer.resize (size);
+        SetLastError (ERROR_SUCCESS);
+        length = QueryDosDeviceA (nullptr, buffer.data(), static_cast<DWORD> (size));
+
+        while (GetLastError() == ERROR_INSUFFICIENT_BUFFER)
+        {
+            size *= 2;
+
+            if (size > maxDeviceListSize)
+                return 0;
+
+            buffer.resize (size);
+            SetLastError (ERROR_SUCCESS);
+            length = QueryDosDeviceA (nullptr, buffer.data(), static_cast<DWORD> (size));
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        return 0;   // the previous table stays
+    }
+
+    // Any other failure leaves the list empty.
+    const auto numbers = findComPortNumbers (buffer.data(), length, maxPorts);
+
+    // Entries keep no identity across enumerations: a port still open here
+    // could never be closed (nor, being exclusive, opened again) later.
+    for (int i = 0; i < portTableSize; ++i)
+        closePort (i);
+
+    portTableSize = 0;
+
+    for (const int number : numbers)
+        portTable[portTableSize++] = { number, nullptr };
+
+    return portTableSize;
+}
+
+const char* getPortName (int index)
+{
+    if (! isValidIndex (index))
+        return nullptr;
+
+    std::snprintf (nameBuffer, sizeof (nameBuffer), "COM%i", portTable[index].comNumber);
+    return nameBuffer;
+}
+
+const char* getPortDevicePath (int index)
+{
+    if (! isValidIndex (index))
+        return nullptr;
+
+    std::snprintf (pathBuffer, sizeof (pathBuffer), "//./COM%i", portTable[index].comNumber);
+    return pathBuffer;
+}
+
+int openPort (int index, int baudRate)
+{
+    if (! isValidIndex (index))
+        return 0;
+
+    if (portTable[index].handle != nullptr)
+        closePort (index);
+
+    const HANDLE handle = CreateFileA (getPortDevicePath (index), GENERIC_READ | GENERIC_WRITE,
+                                       0, nullptr, OPEN_EXISTING, 0, nullptr);
+
+    if (handle == INVALID_HANDLE_VALUE)
+        return 0;
+
+    portTable[index].handle = handle;
+
+    SetupComm (handle, 64, 64);
+
+    // Reads return at once with whatever the driver has received.
+    COMMTIMEOUTS timeouts {};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = 0;
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    timeouts.WriteTotalTimeoutConstant = 0;
+    SetCommTimeouts (handle, &timeouts);
+
+    // Only the line settings change; flow control and the rest stay as the
+    // driver reports them.
+    DCB dcb {};
+    dcb.DCBlength = sizeof (dcb);
+    GetCommState (handle, &dcb);
+    dcb.BaudRate = static_cast<DWORD> (baudRate);
+    dcb.fBinary = 1;
+    dcb.fParity = 0;
+    dcb.fErrorChar = 0;
+    dcb.fNull = 0;
+    dcb.fAbortOnError = 0;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.EvtChar = '\n';
+
+    if (! SetCommState (handle, &dcb))
+    {
+        CloseHandle (handle);
+        portTable[index].handle = nullptr;
+        return 0;
+    }
+
+    return 1;
+}
+
+void closePort (int index)
+{
+    if (! isValidIndex (index) || portTable[index].handle == nullptr)
+        return;
+
+    CloseHandle (portTable[index].handle);
+    portTable[index].handle = nullptr;
+}
+
+int readPort (int index, char (&buffer)[readBufferSize])
+{
+    if (! isValidIndex (index) || portTable[index].handle == nullptr)
+        return 0;
+
+    DWORD count = 0;
+
+    if (! ReadFile (portTable[index].handle, buffer, readBufferSize, &count, nullptr))
+        return 0;
+
+    return static_cast<int> (count > static_cast<DWORD> (readBufferSize) ? readBufferSize : count);
+}
+}
