@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Orientation.h"
+#include "engine/SerialLineFramer.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_osc/juce_osc.h>
@@ -91,11 +92,14 @@ public:
     bool stopOscInput();
 
     //==============================================================================
-    /** [message thread] The names of the serial ports seen since the engine was created,
-        in the order they were first seen. */
+    /** [message thread] Enumerates the serial ports and returns their names in table
+        order, so a name's position in the list is the portIndex that opens it. A port
+        still open is closed first (enumerating rebuilds the table). */
     juce::StringArray getPortNames();
 
-    /** [message thread] Opens port portIndex and starts the 10 ms poll. */
+    /** [message thread] Opens port portIndex and starts the 10 ms poll; false when the
+        index is outside the table or the port cannot be opened. A port already
+        connected is disconnected first. */
     bool connectSerial();
 
     /** [message thread] Closes the port and stops the poll; harmless when not connected. */
@@ -143,6 +147,9 @@ private:
     int portCount = 0;
     int portCursor = 0;
     bool polling = false;
+    int connectedIndex = -1;   // the table index actually open, whatever portIndex says now
+    SerialLineFramer serialFramer;
+    std::vector<std::string> serialLines;
 
     // Written by the input thread in processSample, read by resetOrientation.
     juce::SpinLock orientationLock;
