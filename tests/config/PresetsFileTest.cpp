@@ -1,0 +1,208 @@
+#include "ui/PresetsFile.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const char* presetXml (const char* children)
+{
+    static juce::String text;
+    text = juce::String ("<?xml version=\"1.0\"?>\n<presets>") + children + "</presets>";
+    return text.toRawUTF8();
+}
+
+std::vector<int> idsOf (const std::vector<PresetsFile::Entry>& entries)
+{
+    std::vector<int> ids;
+
+    for (auto& e : entries)
+        ids.push_back (e.id);
+
+    return ids;
+}
+}
+
+class PresetsSearch : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getNonexistentChildFile ("vantorel-presets", "", false);
+        ASSERT_TRUE (root.createDirectory().wasOk());
+    }
+
+    void TearDown() override   { root.deleteRecursively(); }
+
+    /** root/d1/d2/.../dN, created. */
+    juce::File nested (int levels) const
+    {
+        auto dir = root;
+
+        for (int i = 1; i <= levels; ++i)
+            dir = dir.getChildFile ("d" + juce::String (i));
+
+        EXPECT_TRUE (dir.createDirectory().wasOk());
+        return dir;
+    }
+
+    static juce::File writePresets (const juce::File& file, const char* children = "<p ID=\"1\" name=\"one\"/>")
+    {
+        EXPECT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        EXPECT_TRUE (file.replaceWithText (presetXml (children)));
+        return file;
+    }
+
+    juce::File root;
+};
+
+TEST_F (PresetsSearch, WorkingDirectoryFileComesFirst)
+{
+    const auto start = nested (2);
+    const auto here = writePresets (start.getChildFile ("presets.xml"));
+    writePresets (start.getChildFile ("Resources/presets.xml"));
+
+    EXPECT_EQ (PresetsFile::locate (start), here);
+
+    here.deleteFile();
+    EXPECT_EQ (PresetsFile::locate (start), start.getChildFile ("Resources/presets.xml"));
+}
+
+TEST_F (PresetsSearch, ResourcesFoundUpToFifteenLevelsAbove)
+{
+    const auto file = writePresets (root.getChildFile ("Resources/presets.xml"));
+
+    EXPECT_EQ (PresetsFile::locate (nested (3)), file);
+    EXPECT_EQ (PresetsFile::locate (nested (15)), file);
+    EXPECT_EQ (PresetsFile::locate (nested (16)), juce::File());
+
+    PresetsFile presets;
+    EXPECT_EQ (presets.load (nested (16)), PresetsFile::Status::missing);
+    EXPECT_FALSE (presets.fileExists());
+    EXPECT_TRUE (presets.getEntries().empty());
+    EXPECT_EQ (presets.getPlaceholderText(), "presets.xml file is missing");
+}
+
+TEST_F (PresetsSearch, FoldersNamedLikeTheFileAreSkipped)
+{
+    const auto start = nested (4);
+    ASSERT_TRUE (start.getChildFile ("presets.xml").createDirectory().wasOk());
+    ASSERT_TRUE (start.getChildFile ("Resources/presets.xml").createDirectory().wasOk());
+    const auto file = writePresets (root.getChildFile ("d1/Resources/presets.xml"));
+
+    EXPECT_EQ (PresetsFile::locate (start), file);
+}
+
+TEST_F (PresetsSearch, EntriesInIdOrderWhateverTheFileOrder)
+{
+    const auto start = nested (1);
+    writePresets (start.getChildFile ("presets.xml"),
+                  "<p ID=\"2\" name=\"two\"/>\n<p ID=\"3\" name=\"three\"/>\n<p ID=\"1\" name=\"one\"/>");
+
+    PresetsFile presets;
+    ASSERT_EQ (presets.load (start), PresetsFile::Status::loaded);
+    EXPECT_EQ (presets.getPlaceholderText(), "select preset");
+
+    const auto entries = presets.getEntries();
+    ASSERT_EQ (entries.size(), 3u);
+    EXPECT_EQ (entries[0].id, 1);
+    EXPECT_EQ (entries[0].name, "one");
+    EXPECT_EQ (entries[1].name, "two");
+    EXPECT_EQ (entries[2].name, "three");
+}
+
+TEST_F (PresetsSearch, MalformedFilesDoNotStopAnything)
+{
+    const auto start = nested (1);
+    const auto file = start.getChildFile ("presets.xml");
+    PresetsFile presets;
+
+    for (auto* text : { "", "<presets><p ID=\"1\"", "not xml at all", "<presets><p ID=\"1\"/></wrong>" })
+    {
+        ASSERT_TRUE (file.replaceWithText (text));
+        EXPECT_EQ (presets.load (start), PresetsFile::Status::unreadable) << text;
+        EXPECT_TRUE (presets.fileExists());
+        EXPECT_TRUE (presets.getEntries().empty());
+        EXPECT_EQ (presets.getPlaceholderText(), "presets.xml file cannot be read");
+
+        ControlValues v;
+        v.rollOscAddress = "/mine";
+        const auto before = v;
+        EXPECT_FALSE (presets.applyTo (1, v));
+        EXPECT_EQ (v, before);
+    }
+}
+
+TEST (PresetsEntries, UsableIdsOnlyFirstOfATwin)
+{
+    PresetsFile presets;
+    const auto file = juce::File::createTempFile (".xml");
+    ASSERT_TRUE (file.replaceWithText (presetXml (
+        "text between presets"
+        "<p ID=\"3\" name=\"three\"/>"
+        "<p ID=\"01\" name=\"leading zero\"/>"
+        "<p ID=\" 2\" name=\"space\"/>"
+        "<p ID=\"-4\" name=\"negative\"/>"
+        "<p ID=\"abc\" name=\"word\"/>"
+        "<p name=\"no id\"/>"
+        "<p ID=\"3\" name=\"three again\"/>"
+        "<p ID=\"7\"/>"
+        "<p ID=\"1\" name=\"one\"/>")));
+
+    ASSERT_EQ (presets.loadFile (file), PresetsFile::Status::loaded);
+    file.deleteFile();
+
+    const auto entries = presets.getEntries();
+    EXPECT_EQ (idsOf (entries), (std::vector<int> { 1, 3, 7 }));
+    EXPECT_EQ (entries[1].name, "three");
+    EXPECT_EQ (entries[2].name, "Preset 7");
+
+    EXPECT_NE (presets.findPreset (3), nullptr);
+    EXPECT_EQ (presets.findPreset (2), nullptr);
+    EXPECT_EQ (presets.findPreset (0), nullptr);
+}
+
+TEST (PresetsApply, SwitchesAlwaysTextsOnlyWhenGiven)
+{
+    PresetsFile presets;
+    const auto file = juce::File::createTempFile (".xml");
+    ASSERT_TRUE (file.replaceWithText (presetXml (
+        "<p ID=\"1\" name=\"partial\" quatsOscActive=\" yes\" rollOscActive=\"True\" pitchOscActive=\"0\""
+        "   yawOscActive=\"no\" quatsOscAddress=\"/q\" rollOscAddress=\"\" yprOrderCB=\"4\""
+        "   rollOscMin=\"-1\" portNumber=\"9000\" ipAddress=\"10.9.9.9\" portListCB=\"5\"/>"
+        "<p ID=\"2\" name=\"bad order\" yprOrderCB=\"x\"/>")));
+    ASSERT_EQ (presets.loadFile (file), PresetsFile::Status::loaded);
+    file.deleteFile();
+
+    ControlValues v;
+    v.rpyOscActive = true;
+    v.rollOscAddress = "/myRoll";
+    v.rollOscMax = "5";
+    v.quatsKey = "qW, qX, qY, qZ";
+    v.ipAddress = "127.0.0.1";
+    v.portListCB = 2;
+
+    ASSERT_TRUE (presets.applyTo (1, v));
+
+    EXPECT_TRUE (v.quatsOscActive);
+    EXPECT_TRUE (v.rollOscActive);
+    EXPECT_FALSE (v.pitchOscActive);
+    EXPECT_FALSE (v.yawOscActive);
+    EXPECT_FALSE (v.rpyOscActive);          // absent: switched off
+    EXPECT_EQ (v.quatsOscAddress, "/q");
+    EXPECT_EQ (v.rollOscAddress, "/myRoll"); // empty attribute: kept
+    EXPECT_EQ (v.rollOscMax, "5");           // absent: kept
+    EXPECT_EQ (v.rollOscMin, "-1");
+    EXPECT_EQ (v.quatsKey, "qW, qX, qY, qZ");
+    EXPECT_EQ (v.yprOrderCB, 4);
+    EXPECT_EQ (v.portNumber, "9000");
+    EXPECT_EQ (v.ipAddress, "127.0.0.1");    // never taken from a preset
+    EXPECT_EQ (v.portListCB, 2);
+
+    ASSERT_TRUE (presets.applyTo (2, v));
+    EXPECT_EQ (v.yprOrderCB, 0);             // no leading number: nothing selected
+
+    const auto before = v;
+    EXPECT_FALSE (presets.applyTo (9, v));   // no such preset: nothing changes
+    EXPECT_EQ (v, before);
+}
