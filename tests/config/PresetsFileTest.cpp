@@ -117,7 +117,7 @@ TEST_F (PresetsSearch, MalformedFilesDoNotStopAnything)
     const auto file = start.getChildFile ("presets.xml");
     PresetsFile presets;
 
-    for (auto* text : { "", "<presets><p ID=\"1\"", "not xml at all", "<presets><p ID=\"1\"/></wrong>" })
+    for (auto* text : { "", "<presets><p ID=\"1\"", "not xml at all", "<?xml version=\"1.0\"?>", "<presets><p ID=\"1\" name=\"x></presets>" })
     {
         ASSERT_TRUE (file.replaceWithText (text));
         EXPECT_EQ (presets.load (start), PresetsFile::Status::unreadable) << text;
