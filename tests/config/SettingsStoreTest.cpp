@@ -174,3 +174,42 @@ TEST (SettingsFolderDefaults, UserFallbackIsPerUser)
     // The test binary's own folder (the build tree) is writable, so it is chosen.
     EXPECT_EQ (SettingsStore::defaultFolder(), SettingsStore::executableFolder());
 }
+
+namespace
+{
+/** Counts what would mark the settings file for writing. */
+struct CountingSettings : public juce::PropertySet
+{
+    CountingSettings() : juce::PropertySet (false) {}
+    void propertyChanged() override   { ++changes; }
+    int changes = 0;
+};
+}
+
+TEST (SettingsKeys, SaveTouchesTheSetOnlyWhenSomethingChanged)
+{
+    CountingSettings settings;
+    auto values = sampleValues();
+
+    SettingsStore::save (values, settings);
+    EXPECT_EQ (settings.changes, 22);
+    EXPECT_EQ (settings.getAllProperties().getAllKeys(), SettingsStore::keys());
+    EXPECT_TRUE (SettingsStore::shouldRestore (settings));
+    EXPECT_EQ (SettingsStore::load (settings), values);
+
+    SettingsStore::save (values, settings);
+    EXPECT_EQ (settings.changes, 22);
+
+    values.rollOscMin = "-90";
+    SettingsStore::save (values, settings);
+    EXPECT_EQ (settings.changes, 23);
+
+    // A file written with the marker at "0" is ignored, and the next save takes it over.
+    CountingSettings handEdited;
+    handEdited.setValue ("loadSettingsFile", "0");
+    handEdited.setValue ("ipAddress", "10.1.1.1");
+    EXPECT_FALSE (SettingsStore::shouldRestore (handEdited));
+    SettingsStore::save (values, handEdited);
+    EXPECT_TRUE (SettingsStore::shouldRestore (handEdited));
+    EXPECT_EQ (SettingsStore::load (handEdited), values);
+}
