@@ -108,35 +108,6 @@ ControlValues fromProperties (const juce::StringPairArray& s)
     return v;
 }
 
-void save (const ControlValues& values, juce::PropertySet& settings)
-{
-    const auto properties = toProperties (values);
-
-    for (int i = 0; i < properties.size(); ++i)
-        settings.setValue (properties.getAllKeys()[i], properties.getAllValues()[i]);
-}
-
-static juce::StringPairArray storedKeys (const juce::PropertySet& settings)
-{
-    juce::StringPairArray stored (false);
-
-    for (auto& key : keys())
-        if (settings.containsKey (key))
-            stored.set (key, settings.getValue (key));
-
-    return stored;
-}
-
-bool shouldRestore (const juce::PropertySet& settings)
-{
-    return shouldRestore (storedKeys (settings));
-}
-
-ControlValues load (const juce::PropertySet& settings)
-{
-    return fromProperties (storedKeys (settings));
-}
-
 juce::File executableFolder()
 {
     return juce::File::getSpecialLocation (juce::File::currentApplicationFile).getParentDirectory();

@@ -51,16 +51,6 @@ namespace SettingsStore
     */
     ControlValues fromProperties (const juce::StringPairArray& stored);
 
-    /** Writes all 22 keys into a property set (the settings file), in key order. A
-        key whose text is unchanged is left alone, so an unchanged configuration
-        never marks the file for writing. [message thread]
-    */
-    void save (const ControlValues& values, juce::PropertySet& settings);
-
-    /** shouldRestore and fromProperties on a property set. [message thread] */
-    bool shouldRestore (const juce::PropertySet& settings);
-    ControlValues load (const juce::PropertySet& settings);
-
     /** The folder holding the running executable. */
     juce::File executableFolder();
 
