@@ -67,15 +67,11 @@ namespace
         }
 
     private:
+        // The buffer's end, or an empty name (a zero byte where a name starts),
+        // ends the list.
         bool atEnd (std::size_t index) const
         {
-            return index >= size || (data[index] == '\0' && index == scanStartOfName (index));
-        }
-
-        // An empty name (a zero byte where a name starts) ends the list.
-        std::size_t scanStartOfName (std::size_t index) const
-        {
-            return (index == 0 || data[index - 1] == '\0') ? index : size;
+            return index >= size || (data[index] == '\0' && (index == 0 || data[index - 1] == '\0'));
         }
 
         const char* data;
