@@ -1,0 +1,123 @@
+#include "BridgeTestSupport.h"
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+using namespace BridgeTestSupport;
+
+namespace
+{
+// Counts the messages a peer receives and checks that each was built from one
+// consistent output setting: "/a" goes with the range 0..1, "/b" with 10..11.
+struct CheckingDrain
+{
+    explicit CheckingDrain (OscTestPeer& p)  : peer (p)
+    {
+        thread = std::thread ([this]
+        {
+            while (! stop)
+            {
+                if (const auto m = peer.receive (100))
+                {
+                    ++received;
+
+                    if (m->floats.size() != 1 || ! consistent (m->address, m->floats[0]))
+                        ++torn;
+                }
+            }
+        });
+    }
+
+    ~CheckingDrain()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    static bool consistent (const juce::String& address, float value)
+    {
+        // Roll spans -90..+90 degrees: the middle half of its range.
+        if (address == "/a")
+            return value >= 0.25f && value <= 0.75f;
+
+        if (address == "/b")
+            return value >= 10.25f && value <= 10.75f;
+
+        return false;
+    }
+
+    OscTestPeer& peer;
+    std::atomic<bool> stop { false };
+    std::atomic<int> received { 0 }, torn { 0 };
+    std::thread thread;
+};
+}
+
+TEST (BridgeConcurrency, OscInputWhileTheMessageThreadReconfiguresResetsAndReads)
+{
+    OscTestPeer peerA, peerB;
+    Bridge bridge;
+    bridge.setOscTarget ("127.0.0.1", peerA.getPort());
+    bridge.setRollOutput (true, "/a", 0.0f, 1.0f);
+    bridge.setQuaternionOutput (false, "/q", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
+    ASSERT_TRUE (bridge.startOscInput());
+
+    CheckingDrain drainA (peerA), drainB (peerB);
+
+    std::atomic<bool> stopTracker { false };
+    std::thread tracker ([&stopTracker]
+    {
+        juce::OSCSender sender;
+        sender.connect ("127.0.0.1", 8888);
+        std::mt19937 random (42);
+        std::normal_distribution<float> component;
+        int n = 0;
+
+        while (! stopTracker)
+        {
+            // Every seventh sample has no direction and must be dropped.
+            if (++n % 7 == 0)
+                sender.send ("/bridge/quat", 0.0f, 0.0f, 0.0f, 0.0f);
+            else
+                sender.send ("/bridge/quat", component (random), component (random), component (random), component (random));
+
+            if (n % 64 == 0)
+                std::this_thread::yield();
+        }
+    });
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    int round = 0;
+    bool finite = true;
+
+    while (drainA.received + drainB.received < 3000 && juce::Time::getMillisecondCounter() < deadline)
+    {
+        const auto b = (++round % 2) == 0;
+        bridge.setRollOutput (true, b ? "/b" : "/a", b ? 10.0f : 0.0f, b ? 11.0f : 1.0f);
+        bridge.setRpyOutput (false, "/rpy", b ? "ypr" : "rpy");
+        bridge.setQuaternionOutput (false, "/q", b ? juce::Array<int> { 3, 2, 1, 0 } : juce::Array<int> { 0, 1, 2, 3 },
+                                    { 1, -1, 1, -1 });
+
+        if (round % 5 == 0)
+            bridge.setOscTarget ("127.0.0.1", (round / 5) % 2 == 0 ? peerA.getPort() : peerB.getPort());
+
+        if (round % 3 == 0)
+            bridge.resetOrientation();
+
+        for (const auto v : { bridge.getRoll(), bridge.getPitch(), bridge.getYaw(),
+                              bridge.getScaledRoll(), bridge.getScaledPitch(), bridge.getScaledYaw() })
+            finite = finite && std::isfinite (v);
+
+        std::this_thread::yield();
+    }
+
+    stopTracker = true;
+    tracker.join();
+    bridge.stopOscInput();
+
+    EXPECT_GT (drainA.received + drainB.received, 0);
+    EXPECT_EQ (drainA.torn.load(), 0);
+    EXPECT_EQ (drainB.torn.load(), 0);
+    EXPECT_TRUE (finite);
+}

@@ -1,0 +1,278 @@
+#include "BridgeTestSupport.h"
+
+#include <limits>
+
+using namespace BridgeTestSupport;
+
+namespace
+{
+class BridgeOutput  : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        bridge.setOscTarget ("127.0.0.1", peer.getPort());
+    }
+
+    // Processes a sample whose only enabled output is known, proving that nothing
+    // else was sent before it.
+    void expectNothingSentBefore (const Quaternion& marker, const juce::String& firstAddress, float firstValue)
+    {
+        bridge.processSample (marker);
+        expectNext (peer, firstAddress, { firstValue }, 1e-4f);
+    }
+
+    OscTestPeer peer;
+    Bridge bridge;
+};
+
+const Quaternion identity;
+// cos 45 and sin 45 differ in the last bit; exactly these values keep the quarter
+// turns clear of the gimbal-lock rounding at +-90 degrees of roll.
+const auto c45 = std::cos (juce::MathConstants<double>::pi / 4.0);
+const auto s45 = std::sin (juce::MathConstants<double>::pi / 4.0);
+}
+
+TEST_F (BridgeOutput, WorkedExamplesSendEveryMessageInOrder)
+{
+    enableAllOutputs (bridge);
+
+    struct Case
+    {
+        const char* name;
+        Quaternion sample;
+        float roll, pitch, yaw;
+    };
+
+    const auto tilted = [] {
+        // 30 degrees about Y after 120 degrees about X.
+        const auto a = aboutAxis (30.0, 1), b = aboutAxis (120.0, 0);
+        return Quaternion { a.w * b.w - a.y * b.y, a.w * b.x + a.y * b.z, a.w * b.y + a.y * b.w, a.w * b.z - a.y * b.x };
+    }();
+
+    const Case cases[] = {
+        { "identity", { 1.0, 0.0, 0.0, 0.0 }, 0.0f, 0.0f, 0.0f },
+        { "not normalised", { 2.0, 0.0, 0.0, 0.0 }, 0.0f, 0.0f, 0.0f },
+        { "90 about X", { c45, s45, 0.0, 0.0 }, 0.0f, 90.0f, 0.0f },
+        { "90 about Y", { c45, 0.0, s45, 0.0 }, 90.0f, 0.0f, 0.0f },
+        { "90 about Z", { c45, 0.0, 0.0, s45 }, 0.0f, 0.0f, -90.0f },
+        { "30 about Y after 120 about X", tilted, -30.0f, 120.0f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        bridge.processSample (c.sample);
+
+        const auto n = std::sqrt (c.sample.w * c.sample.w + c.sample.x * c.sample.x
+                                  + c.sample.y * c.sample.y + c.sample.z * c.sample.z);
+        const auto sr = (c.roll + 180.0f) / 360.0f, sp = (c.pitch + 180.0f) / 360.0f, sy = (c.yaw + 180.0f) / 360.0f;
+
+        expectNext (peer, "/quat", { (float) (c.sample.w / n), (float) (c.sample.x / n),
+                                     (float) (-c.sample.y / n), (float) (c.sample.z / n) });
+        expectNext (peer, "/roll", { sr });
+        expectNext (peer, "/pitch", { sp });
+        expectNext (peer, "/yaw", { sy });
+        expectNext (peer, "/rpy", { sr, sp, sy });
+
+        EXPECT_NEAR (bridge.getRoll(), c.roll, 1e-3f);
+        EXPECT_NEAR (bridge.getPitch(), c.pitch, 1e-3f);
+        EXPECT_NEAR (bridge.getYaw(), c.yaw, 1e-3f);
+        EXPECT_NEAR (bridge.getScaledRoll(), sr, 1e-5f);
+        EXPECT_NEAR (bridge.getScaledPitch(), sp, 1e-5f);
+        EXPECT_NEAR (bridge.getScaledYaw(), sy, 1e-5f);
+    }
+}
+
+TEST_F (BridgeOutput, WireBytesAreStandardOsc)
+{
+    bridge.setRollOutput (true, "/roll", 0.0f, 1.0f);
+    bridge.processSample (identity);
+
+    const auto m = peer.receive();
+    ASSERT_TRUE (m.has_value());
+    const char expected[] = { '/', 'r', 'o', 'l', 'l', 0, 0, 0, ',', 'f', 0, 0, 0x3f, 0x00, 0x00, 0x00 };
+    EXPECT_EQ (m->bytes, juce::MemoryBlock (expected, sizeof (expected)));
+}
+
+TEST_F (BridgeOutput, QuaternionOrderAndSigns)
+{
+    bridge.setRollOutput (true, "/roll", 0.0f, 1.0f);
+    const Quaternion sample { 0.5, 0.5, -0.5, 0.5 };
+
+    bridge.setQuaternionOutput (true, "/q", { 3, 0, 1, 2 }, { 1, 1, 1, 1 });
+    bridge.processSample (sample);
+    expectNext (peer, "/q", { 0.5f, 0.5f, 0.5f, -0.5f });
+    peer.drain();
+
+    // An index outside 0..3 sends zero, negative with a negative sign.
+    bridge.setQuaternionOutput (true, "/q", { 9, 1, 2, 3 }, { -1, -1, -1, -1 });
+    bridge.processSample (sample);
+    const auto m = peer.receive();
+    ASSERT_TRUE (m.has_value());
+    ASSERT_EQ (m->floats.size(), 4u);
+    EXPECT_EQ (m->floats[0], 0.0f);
+    EXPECT_TRUE (std::signbit (m->floats[0]));
+    EXPECT_EQ (m->floats[1], -0.5f);
+    peer.drain();
+
+    // Three entries: no quaternion message, but the angles still go out.
+    bridge.setQuaternionOutput (true, "/q", { 0, 1, 2 }, { 1, 1, 1, 1 });
+    expectNothingSentBefore ({ c45, 0.0, s45, 0.0 }, "/roll", 0.75f);
+}
+
+TEST_F (BridgeOutput, CombinedMessageOrderAndUnknownCodes)
+{
+    bridge.setRollOutput (true, "/roll", 0.0f, 1.0f);
+    bridge.setPitchOutput (true, "/pitch", 0.0f, 1.0f);
+    bridge.setYawOutput (true, "/yaw", 0.0f, 1.0f);
+
+    // Roll 0, pitch 90 and yaw -90: three distinct values, 0.5, 0.75 and 0.25.
+    const Quaternion sample { 0.5, 0.5, 0.5, 0.5 };
+
+    bridge.setRpyOutput (true, "/ypr", "ypr");
+    bridge.processSample (sample);
+    expectNext (peer, "/roll", { 0.5f }, 1e-4f);
+    expectNext (peer, "/pitch", { 0.75f }, 1e-4f);
+    expectNext (peer, "/yaw", { 0.25f }, 1e-4f);
+    expectNext (peer, "/ypr", { 0.25f, 0.75f, 0.5f }, 1e-4f);
+
+    for (const auto* unknown : { "RPY", "" })
+    {
+        SCOPED_TRACE (unknown);
+        bridge.setRpyOutput (true, "/ypr", unknown);
+        bridge.processSample (sample);
+        expectNext (peer, "/roll", { 0.5f }, 1e-4f);
+        expectNext (peer, "/pitch", { 0.75f }, 1e-4f);
+        expectNext (peer, "/yaw", { 0.25f }, 1e-4f);
+        expectNothingSentBefore (identity, "/roll", 0.5f);
+        peer.drain();
+    }
+}
+
+TEST_F (BridgeOutput, WithEveryOutputOffNothingIsSentButTheAnglesUpdate)
+{
+    bridge.processSample ({ c45, s45, 0.0, 0.0 });
+    EXPECT_NEAR (bridge.getPitch(), 90.0f, 1e-4f);
+
+    // Even with ranges configured, switched-off messages stay silent.
+    bridge.setRollOutput (false, "/roll", 0.0f, 1.0f);
+    bridge.setPitchOutput (false, "/pitch", 0.0f, 1.0f);
+    bridge.processSample ({ c45, s45, 0.0, 0.0 });
+    EXPECT_NEAR (bridge.getScaledPitch(), 0.75f, 1e-5f);
+
+    bridge.setRollOutput (true, "/roll", 0.0f, 1.0f);
+    expectNothingSentBefore ({ c45, 0.0, -s45, 0.0 }, "/roll", 0.25f);
+}
+
+TEST_F (BridgeOutput, ARejectedAddressSkipsOnlyItsOwnMessage)
+{
+    enableAllOutputs (bridge);
+    bridge.setRollOutput (true, "/ro ll", 0.0f, 1.0f);
+    bridge.processSample ({ c45, s45, 0.0, 0.0 });
+
+    expectNext (peer, "/quat", { (float) c45, (float) s45, -0.0f, 0.0f });
+    expectNext (peer, "/pitch", { 0.75f }, 1e-4f);
+    expectNext (peer, "/yaw", { 0.5f });
+    expectNext (peer, "/rpy", { 0.5f, 0.75f, 0.5f }, 1e-4f);
+    EXPECT_NEAR (bridge.getPitch(), 90.0f, 1e-4f);
+
+    // A bad quaternion address no longer freezes the angles either.
+    bridge.setRollOutput (true, "/roll", 0.0f, 1.0f);
+    bridge.setQuaternionOutput (true, "/qu#at", { 0, 1, 2, 3 }, { 1, 1, -1, 1 });
+    bridge.processSample ({ c45, 0.0, s45, 0.0 });
+    expectNext (peer, "/roll", { 0.75f }, 1e-4f);
+    EXPECT_NEAR (bridge.getRoll(), 90.0f, 1e-4f);
+    EXPECT_NEAR (bridge.getScaledRoll(), 0.75f, 1e-5f);
+
+    // Correcting the address brings the message back.
+    bridge.setQuaternionOutput (true, "/quat", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
+    peer.drain();
+    bridge.processSample (identity);
+    expectNext (peer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
+}
+
+TEST_F (BridgeOutput, SamplesWithoutDirectionAreDroppedAndNeverBecomeTheReference)
+{
+    enableAllOutputs (bridge);
+    const Quaternion valid { c45, s45, 0.0, 0.0 };
+    bridge.processSample (valid);
+    peer.drain();
+
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+
+    for (const auto& bad : { Quaternion { 0.0, 0.0, 0.0, 0.0 }, Quaternion { nan, nan, nan, nan },
+                             Quaternion { 1.0, 0.0, nan, 0.0 }, Quaternion { inf, 0.0, 0.0, 0.0 } })
+    {
+        bridge.processSample (bad);
+        EXPECT_NEAR (bridge.getPitch(), 90.0f, 1e-4f);
+        EXPECT_NEAR (bridge.getScaledPitch(), 0.75f, 1e-5f);
+        EXPECT_TRUE (std::isfinite (bridge.getRoll()) && std::isfinite (bridge.getYaw()));
+    }
+
+    // Reset now takes the last valid sample, so that same pose reads as straight ahead.
+    bridge.resetOrientation();
+    bridge.processSample (valid);
+    expectNext (peer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
+    EXPECT_EQ (bridge.getPitch(), 0.0f);
+    EXPECT_EQ (bridge.getRoll(), 0.0f);
+}
+
+TEST_F (BridgeOutput, ResetTakesTheNormalisedLastSample)
+{
+    enableAllOutputs (bridge);
+
+    // Before any sample the reference is the identity and every result is 0.
+    bridge.resetOrientation();
+    EXPECT_EQ (bridge.getRoll(), 0.0f);
+    EXPECT_EQ (bridge.getScaledYaw(), 0.0f);
+    bridge.processSample ({ c45, s45, 0.0, 0.0 });
+    EXPECT_NEAR (bridge.getPitch(), 90.0f, 1e-4f);
+
+    // Reset sends nothing and recomputes nothing.
+    bridge.resetOrientation();
+    EXPECT_NEAR (bridge.getPitch(), 90.0f, 1e-4f);
+    peer.drain();
+
+    // A turned reference and the same sample: all zero.
+    bridge.processSample ({ c45, s45, 0.0, 0.0 });
+    expectNext (peer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
+    EXPECT_EQ (bridge.getPitch(), 0.0f);
+    peer.drain();
+
+    // A non-unit sample is stored normalised: referenced to (2, 0, 0, 0), a quarter
+    // turn about X still reads as a quarter turn.
+    bridge.processSample ({ 2.0, 0.0, 0.0, 0.0 });
+    bridge.resetOrientation();
+    peer.drain();
+    bridge.processSample ({ c45, s45, 0.0, 0.0 });
+    EXPECT_NEAR (bridge.getPitch(), 90.0f, 1e-4f);
+    expectNext (peer, "/quat", { (float) c45, (float) s45, 0.0f, 0.0f });
+}
+
+TEST_F (BridgeOutput, TargetIsReconnectedOnlyWhenItChanges)
+{
+    bridge.setRollOutput (true, "/roll", 0.0f, 1.0f);
+
+    bridge.processSample (identity);
+    const auto first = peer.receive();
+    ASSERT_TRUE (first.has_value());
+
+    // Same host and port: the same socket (same source port) keeps sending.
+    bridge.setOscTarget ("127.0.0.1", peer.getPort());
+    bridge.processSample (identity);
+    const auto second = peer.receive();
+    ASSERT_TRUE (second.has_value());
+    EXPECT_EQ (second->senderPort, first->senderPort);
+
+    // A new destination gets the next sample.
+    OscTestPeer other;
+    bridge.setOscTarget ("127.0.0.1", other.getPort());
+    bridge.processSample (identity);
+    expectNext (other, "/roll", { 0.5f });
+
+    bridge.setOscTarget ("127.0.0.1", peer.getPort());
+    bridge.processSample ({ c45, 0.0, s45, 0.0 });
+    expectNext (peer, "/roll", { 0.75f }, 1e-4f);
+}

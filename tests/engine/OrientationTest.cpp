@@ -1,0 +1,195 @@
+#include "engine/Orientation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+struct Range
+{
+    float min, max;
+};
+
+struct Result
+{
+    EulerAngles degrees;
+    float scaledRoll, scaledPitch, scaledYaw;
+    Quaternion relative;
+};
+
+// The whole arithmetic of one sample, as the engine chains it.
+Result process (Quaternion reference, Quaternion sample, Range roll, Range pitch, Range yaw)
+{
+    EXPECT_TRUE (Orientation::normalise (reference));
+    EXPECT_TRUE (Orientation::normalise (sample));
+
+    Result r;
+    r.relative = Orientation::relativeTo (reference, sample);
+    r.degrees = Orientation::toEulerAngles (r.relative);
+    r.scaledRoll = Orientation::scaleAngle (r.degrees.roll, roll.min, roll.max);
+    r.scaledPitch = Orientation::scaleAngle (r.degrees.pitch, pitch.min, pitch.max);
+    r.scaledYaw = Orientation::scaleAngle (r.degrees.yaw, yaw.min, yaw.max);
+    return r;
+}
+
+Quaternion aboutAxis (double degrees, int axis)
+{
+    const auto half = degrees * juce::MathConstants<double>::pi / 360.0;
+    Quaternion q { std::cos (half), 0.0, 0.0, 0.0 };
+    (axis == 0 ? q.x : axis == 1 ? q.y : q.z) = std::sin (half);
+    return q;
+}
+
+Quaternion hamilton (const Quaternion& a, const Quaternion& b)
+{
+    return { a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z,
+             a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+             a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+             a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w };
+}
+
+const Quaternion identity;
+constexpr Range unit { 0.0f, 1.0f };
+}
+
+//==============================================================================
+// Bit-exact results from an independent implementation of the same steps (double
+// arithmetic, float rounding of the radians, of the degrees and of every scaling step).
+struct GoldenCase
+{
+    const char* name;
+    Quaternion reference, sample;
+    Range roll, pitch, yaw;
+    float expectedDegrees[3], expectedScaled[3], expectedRelative[4];
+};
+
+TEST (Orientation, MatchesIndependentImplementationBitForBit)
+{
+    const auto c45 = std::cos (juce::MathConstants<double>::pi / 4.0);
+
+    const GoldenCase cases[] = {
+        { "tracker line, identity reference",
+          identity, { 0.9993, 0.0121, -0.0342, 0.0050 }, { -1.0f, 1.0f }, unit, { -180.0f, 180.0f },
+          { -0x1.f6984ep+1f, 0x1.5e9216p+0f, -0x1.0d85a4p-1f },
+          { -0x1.6566cp-6f, 0x1.01f296p-1f, -0x1.0d86p-1f },
+          { 0x1.ffa814p-1f, 0x1.8c812p-7f, -0x1.182cb2p-5f, 0x1.47b088p-8f } },
+        { "unnormalised sample, turned reference, reversed and offset ranges",
+          { c45, 0.0, 0.0, c45 }, { 0.3, -0.5, 0.7, 0.2 }, { 100.0f, -100.0f }, { 0.0f, 360.0f }, { -0.5f, 2.5f },
+          { -0x1.6b9a76p+5f, -0x1.643e88p+7f, -0x1.43b94ep+7f },
+          { 0x1.9400f8p+4f, 0x1.e0bcp+0f, -0x1.6538c4p-2f },
+          { 0x1.84256ep-2f, 0x1.368458p-3f, 0x1.d1c684p-1f, -0x1.368458p-4f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto r = process (c.reference, c.sample, c.roll, c.pitch, c.yaw);
+        EXPECT_EQ (r.degrees.roll, c.expectedDegrees[0]);
+        EXPECT_EQ (r.degrees.pitch, c.expectedDegrees[1]);
+        EXPECT_EQ (r.degrees.yaw, c.expectedDegrees[2]);
+        EXPECT_EQ (r.scaledRoll, c.expectedScaled[0]);
+        EXPECT_EQ (r.scaledPitch, c.expectedScaled[1]);
+        EXPECT_EQ (r.scaledYaw, c.expectedScaled[2]);
+        EXPECT_EQ ((float) r.relative.w, c.expectedRelative[0]);
+        EXPECT_EQ ((float) r.relative.x, c.expectedRelative[1]);
+        EXPECT_EQ ((float) r.relative.y, c.expectedRelative[2]);
+        EXPECT_EQ ((float) r.relative.z, c.expectedRelative[3]);
+    }
+}
+
+TEST (Orientation, ReferencedToItselfEveryAngleIsZero)
+{
+    const auto turned = aboutAxis (90.0, 2);
+    const auto r = process (turned, turned, unit, unit, unit);
+
+    EXPECT_NEAR (r.relative.w, 1.0, 1e-12);
+    EXPECT_EQ (r.degrees.roll, 0.0f);
+    EXPECT_EQ (r.degrees.pitch, 0.0f);
+    EXPECT_EQ (r.degrees.yaw, 0.0f);
+}
+
+TEST (Orientation, RollIsExactlyNinetyWhenRoundingPushesTheSineBeyondOne)
+{
+    // 2 * sin 45 * cos 45 rounds to slightly more than 1, where asin alone gives NaN.
+    for (const auto sign : { 1.0, -1.0 })
+    {
+        const auto r = process (identity, aboutAxis (sign * 90.0, 1), unit, unit, unit);
+        EXPECT_EQ (r.degrees.roll, (float) sign * 90.0f);
+        EXPECT_EQ (r.scaledRoll, sign > 0 ? 0.75f : 0.25f);
+    }
+}
+
+TEST (Orientation, RollFlipsOnlyWhenPitchIsBeyondNinety)
+{
+    struct Case
+    {
+        double pitch;
+        float expectedPitch, expectedRoll;
+    };
+
+    // Each sample is 30 degrees about Y after the pitch about X.
+    for (const auto& c : { Case { 89.5, 89.5f, 30.0f }, Case { 90.0, 90.0f, 30.0f },
+                           Case { 90.5, 90.5f, -30.0f }, Case { 120.0, 120.0f, -30.0f },
+                           Case { -90.0, -90.0f, 30.0f }, Case { -120.0, -120.0f, -30.0f } })
+    {
+        SCOPED_TRACE (c.pitch);
+        const auto r = process (identity, hamilton (aboutAxis (30.0, 1), aboutAxis (c.pitch, 0)), unit, unit, unit);
+        EXPECT_NEAR (r.degrees.pitch, c.expectedPitch, 1e-4f);
+        EXPECT_NEAR (r.degrees.roll, c.expectedRoll, 1e-4f);
+    }
+
+    // The boundary itself: this sample's pitch rounds to exactly 90, and the roll keeps its sign.
+    const auto r = process (identity, hamilton (aboutAxis (30.0, 1), aboutAxis (90.0, 0)), unit, unit, unit);
+    ASSERT_EQ (r.degrees.pitch, 90.0f);
+    EXPECT_GT (r.degrees.roll, 0.0f);
+}
+
+TEST (Orientation, ScalingIsLinearUnclampedAndMayBeReversed)
+{
+    struct Case
+    {
+        float angle, min, max, expected;
+    };
+
+    for (const auto& c : { Case { -180.0f, 0.0f, 1.0f, 0.0f },
+                           Case { 0.0f, 0.0f, 1.0f, 0.5f },
+                           Case { 180.0f, 0.0f, 1.0f, 1.0f },
+                           Case { 90.0f, 0.0f, 1.0f, 0.75f },
+                           Case { -180.0f, 100.0f, -100.0f, 100.0f },
+                           Case { 180.0f, 100.0f, -100.0f, -100.0f },
+                           Case { 0.0f, 100.0f, -100.0f, 0.0f },
+                           Case { 0.0f, 0.0f, 360.0f, 180.0f },
+                           Case { 0.0f, 5.0f, 5.0f, 5.0f },
+                           Case { 540.0f, 0.0f, 1.0f, 2.0f } })
+    {
+        SCOPED_TRACE (testing::Message() << c.angle << " in " << c.min << ".." << c.max);
+        EXPECT_EQ (Orientation::scaleAngle (c.angle, c.min, c.max), c.expected);
+    }
+}
+
+TEST (Orientation, SamplesWithoutDirectionAreRefused)
+{
+    const auto inf = std::numeric_limits<double>::infinity();
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+
+    for (const Quaternion& bad : { Quaternion { 0.0, 0.0, 0.0, 0.0 }, Quaternion { nan, 0.0, 0.0, 0.0 },
+                                   Quaternion { 1.0, inf, 0.0, 0.0 }, Quaternion { 1.0, 0.0, 0.0, -inf } })
+    {
+        auto q = bad;
+        EXPECT_FALSE (Orientation::normalise (q));
+        EXPECT_EQ (std::memcmp (&q, &bad, sizeof (q)), 0) << "a refused sample is left as it was";
+    }
+
+    Quaternion q { 2.0, 0.0, 0.0, 0.0 };
+    ASSERT_TRUE (Orientation::normalise (q));
+    EXPECT_EQ (q.w, 1.0);
+    EXPECT_EQ (q.x, 0.0);
+
+    // The smallest float the input can carry still has a direction.
+    Quaternion tiny { 0.0, (double) std::numeric_limits<float>::denorm_min(), 0.0, 0.0 };
+    ASSERT_TRUE (Orientation::normalise (tiny));
+    EXPECT_EQ (tiny.x, 1.0);
+}

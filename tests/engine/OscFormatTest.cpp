@@ -1,0 +1,165 @@
+#include "engine/OscFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+const Quaternion wxyz { 0.1, 0.2, 0.3, 0.4 };
+}
+
+TEST (OscFormat, QuaternionArgumentsFollowOrderAndSigns)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Array<int> order, signs;
+        std::array<float, 4> expected;
+    };
+
+    const Case cases[] = {
+        { "default format qW, qX, -qY, qZ", { 0, 1, 2, 3 }, { 1, 1, -1, 1 }, { 0.1f, 0.2f, -0.3f, 0.4f } },
+        { "z first", { 3, 0, 1, 2 }, { 1, 1, 1, 1 }, { 0.4f, 0.1f, 0.2f, 0.3f } },
+        { "inverse rotation", { 0, 1, 2, 3 }, { 1, -1, -1, -1 }, { 0.1f, -0.2f, -0.3f, -0.4f } },
+        { "repeated component", { 2, 2, 0, 0 }, { 1, -1, 1, 1 }, { 0.3f, -0.3f, 0.1f, 0.1f } },
+        { "indices outside 0..3 send zero", { 4, -1, 0, 1 }, { 1, 1, 1, 1 }, { 0.0f, 0.0f, 0.1f, 0.2f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (OscFormat::isQuaternionFormat (c.order, c.signs));
+        EXPECT_EQ (OscFormat::quaternionArguments (wxyz, c.order, c.signs), c.expected);
+    }
+
+    // A missing component with a negative sign is a negative zero on the wire.
+    const auto args = OscFormat::quaternionArguments (wxyz, { 7, 0, 0, 0 }, { -1, 1, 1, 1 });
+    EXPECT_EQ (args[0], 0.0f);
+    EXPECT_TRUE (std::signbit (args[0]));
+
+    EXPECT_FALSE (OscFormat::isQuaternionFormat ({ 0, 1, 2 }, { 1, 1, 1, 1 }));
+    EXPECT_FALSE (OscFormat::isQuaternionFormat ({ 0, 1, 2, 3 }, { 1, 1, 1, 1, 1 }));
+    EXPECT_FALSE (OscFormat::isQuaternionFormat ({}, {}));
+}
+
+TEST (OscFormat, CombinedOrderCodes)
+{
+    const float r = 1.0f, p = 2.0f, y = 3.0f;
+
+    struct Case
+    {
+        const char* code;
+        std::array<float, 3> expected;
+    };
+
+    for (const auto& c : { Case { "rpy", { r, p, y } }, Case { "ypr", { y, p, r } }, Case { "pry", { p, r, y } },
+                           Case { "yrp", { y, r, p } }, Case { "ryp", { r, y, p } }, Case { "pyr", { p, y, r } } })
+    {
+        SCOPED_TRACE (c.code);
+        const auto index = OscFormat::findRpyOrder (c.code);
+        ASSERT_GE (index, 0);
+        EXPECT_EQ (OscFormat::rpyArguments (index, r, p, y), c.expected);
+    }
+
+    for (const auto* unknown : { "RPY", "", "rp", "rpyr", " rpy", "xyz" })
+        EXPECT_EQ (OscFormat::findRpyOrder (unknown), -1) << unknown;
+}
+
+TEST (OscFormat, AddressPatternsTheLibraryRejectsAreReportedOnce)
+{
+    for (const auto* bad : { "", "roll", "/ro ll", "/roll#", "/tab\there" })
+        EXPECT_FALSE (OscFormat::makeAddressPattern (bad).has_value()) << bad;
+
+    for (const auto* good : { "/roll", "/SceneRotator/ypr", "/", "/a/b/" })
+        EXPECT_TRUE (OscFormat::makeAddressPattern (good).has_value()) << good;
+
+    EXPECT_FALSE (OscFormat::makeAddressPattern (juce::String::fromUTF8 ("/r\xc3\xb6ll")).has_value());
+}
+
+//==============================================================================
+namespace
+{
+juce::OSCMessage quatMessage (const juce::String& address, std::initializer_list<juce::OSCArgument> args)
+{
+    juce::OSCMessage m { juce::OSCAddressPattern (address) };
+
+    for (const auto& a : args)
+        m.addArgument (a);
+
+    return m;
+}
+}
+
+TEST (OscFormat, TrackerMessagesAreAcceptedOnlyAtTheExactAddressWithFourArguments)
+{
+    using A = juce::OSCArgument;
+
+    const auto sample = OscFormat::readTrackerMessage (quatMessage ("/bridge/quat", { A (0.5f), A (-0.25f), A (1.0f), A (2.0f) }));
+    ASSERT_TRUE (sample.has_value());
+    EXPECT_EQ (sample->w, 0.5);
+    EXPECT_EQ (sample->x, -0.25);
+    EXPECT_EQ (sample->y, 1.0);
+    EXPECT_EQ (sample->z, 2.0);
+
+    struct Rejected
+    {
+        const char* name;
+        juce::OSCMessage message;
+    };
+
+    const Rejected rejected[] = {
+        { "three floats", quatMessage ("/bridge/quat", { A (1.0f), A (0.0f), A (0.0f) }) },
+        { "five floats", quatMessage ("/bridge/quat", { A (1.0f), A (0.0f), A (0.0f), A (0.0f), A (0.0f) }) },
+        { "letter case", quatMessage ("/Bridge/Quat", { A (1.0f), A (0.0f), A (0.0f), A (0.0f) }) },
+        { "extra segment", quatMessage ("/bridge/quat/x", { A (1.0f), A (0.0f), A (0.0f), A (0.0f) }) },
+        { "pattern that would match", quatMessage ("/bridge/qua?", { A (1.0f), A (0.0f), A (0.0f), A (0.0f) }) },
+    };
+
+    for (const auto& r : rejected)
+        EXPECT_FALSE (OscFormat::readTrackerMessage (r.message).has_value()) << r.name;
+}
+
+TEST (OscFormat, ArgumentsOfOtherTypesCountAsZero)
+{
+    using A = juce::OSCArgument;
+
+    const auto withInt = OscFormat::readTrackerMessage (quatMessage ("/bridge/quat", { A (1.0f), A (1), A (0.0f), A (0.0f) }));
+    ASSERT_TRUE (withInt.has_value());
+    EXPECT_EQ (withInt->x, 0.0);
+    EXPECT_EQ (withInt->w, 1.0);
+
+    const auto noFloats = OscFormat::readTrackerMessage (
+        quatMessage ("/bridge/quat", { A (1), A (juce::String ("1")), A (juce::MemoryBlock (4, true)), A (juce::OSCColour { 1, 2, 3, 4 }) }));
+    ASSERT_TRUE (noFloats.has_value());
+    EXPECT_EQ (noFloats->w, 0.0);
+    EXPECT_EQ (noFloats->x, 0.0);
+    EXPECT_EQ (noFloats->y, 0.0);
+    EXPECT_EQ (noFloats->z, 0.0);
+}
+
+TEST (OscFormat, BundlesYieldTheSampleOfTheirFirstElementOnly)
+{
+    using A = juce::OSCArgument;
+    const auto first = quatMessage ("/bridge/quat", { A (1.0f), A (0.0f), A (0.0f), A (0.0f) });
+    const auto second = quatMessage ("/bridge/quat", { A (0.0f), A (1.0f), A (0.0f), A (0.0f) });
+
+    juce::OSCBundle two;
+    two.addElement (first);
+    two.addElement (second);
+    const auto sample = OscFormat::readTrackerBundle (two);
+    ASSERT_TRUE (sample.has_value());
+    EXPECT_EQ (sample->w, 1.0);
+
+    juce::OSCBundle otherFirst;
+    otherFirst.addElement (quatMessage ("/other", { A (1.0f) }));
+    otherFirst.addElement (first);
+    EXPECT_FALSE (OscFormat::readTrackerBundle (otherFirst).has_value());
+
+    juce::OSCBundle nested;
+    nested.addElement (two);
+    nested.addElement (first);
+    EXPECT_FALSE (OscFormat::readTrackerBundle (nested).has_value());
+
+    EXPECT_FALSE (OscFormat::readTrackerBundle (juce::OSCBundle()).has_value());
+}
