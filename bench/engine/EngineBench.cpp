@@ -1,0 +1,137 @@
+// The cost of one tracker sample with all five outputs on, against the floor: the
+// same five datagrams, encoded beforehand, written with plain sendto.
+
+#include "engine/Bridge.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <map>
+#include <vector>
+
+namespace
+{
+// A loopback port nobody reads: both measurements end in the same full socket buffer.
+juce::DatagramSocket& sink()
+{
+    static juce::DatagramSocket socket { false };
+    static const bool bound = socket.bindToPort (0, "127.0.0.1");
+    juce::ignoreUnused (bound);
+    return socket;
+}
+
+void configure (Bridge& bridge, int port)
+{
+    bridge.setOscTarget ("127.0.0.1", port);
+    bridge.setQuaternionOutput (true, "/SceneRotator/quaternions", { 0, 1, 2, 3 }, { 1, 1, -1, 1 });
+    bridge.setRollOutput (true, "/roll", -180.0f, 180.0f);
+    bridge.setPitchOutput (true, "/pitch", -180.0f, 180.0f);
+    bridge.setYawOutput (true, "/yaw", -180.0f, 180.0f);
+    bridge.setRpyOutput (true, "/SceneRotator/ypr", "ypr");
+}
+
+const Quaternion sample { 0.9993, 0.0121, -0.0342, 0.0050 };
+
+void processSample (benchmark::State& state)
+{
+    Bridge bridge;
+    configure (bridge, sink().getBoundPort());
+
+    for (auto _ : state)
+        bridge.processSample (sample);
+}
+
+// The five datagrams the engine writes for the sample, caught on a second socket.
+std::vector<juce::MemoryBlock> captureDatagrams()
+{
+    juce::DatagramSocket capture { false };
+    capture.bindToPort (0, "127.0.0.1");
+
+    Bridge bridge;
+    configure (bridge, capture.getBoundPort());
+    bridge.processSample (sample);
+
+    std::vector<juce::MemoryBlock> datagrams;
+    char buffer[512];
+
+    while (datagrams.size() < 5 && capture.waitUntilReady (true, 1000) > 0)
+        datagrams.emplace_back (buffer, (size_t) capture.read (buffer, sizeof (buffer), false));
+
+    return datagrams;
+}
+
+void plainSendto (benchmark::State& state)
+{
+    const auto datagrams = captureDatagrams();
+
+    if (datagrams.size() != 5)
+    {
+        state.SkipWithError ("could not capture the engine's datagrams");
+        return;
+    }
+
+    const auto fd = ::socket (AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons ((uint16_t) sink().getBoundPort());
+    to.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+
+    for (auto _ : state)
+        for (const auto& d : datagrams)
+            ::sendto (fd, d.getData(), d.getSize(), 0, reinterpret_cast<const sockaddr*> (&to), sizeof (to));
+
+    ::close (fd);
+}
+
+constexpr auto engineName = "engine: one sample, five outputs";
+constexpr auto floorName = "floor: five pre-encoded sendto";
+
+// Repetitions, and the median of each, make the ratio usable on a busy machine.
+BENCHMARK (processSample)->Name (engineName)->MinTime (0.5)->Repetitions (7)->ReportAggregatesOnly (true);
+BENCHMARK (plainSendto)->Name (floorName)->MinTime (0.5)->Repetitions (7)->ReportAggregatesOnly (true);
+
+// Prints the ratio of the two medians after the usual table.
+class RatioReporter  : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[run.run_name.function_name] = { run.GetAdjustedRealTime(), run.GetAdjustedCPUTime() };
+
+        ConsoleReporter::ReportRuns (runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto engine = medians.find (engineName);
+        const auto floor = medians.find (floorName);
+
+        if (engine != medians.end() && floor != medians.end())
+            std::printf ("engine / floor (medians): %.3f real time, %.3f CPU time\n",
+                         engine->second.first / floor->second.first,
+                         engine->second.second / floor->second.second);
+    }
+
+private:
+    std::map<std::string, std::pair<double, double>> medians;
+};
+}
+
+int main (int argc, char** argv)
+{
+    // The engine's OSC receiver needs a message manager to exist.
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    benchmark::Initialize (&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
