@@ -1,3 +1,4 @@
+#include "app/QuitSignalWatcher.h"
 #include "ui/MainComponent.h"
 
 /** The application object: creates the one window and turns close into quit. */
@@ -12,10 +13,16 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // Ctrl+C and a service manager's stop take the close button's way out.
+        quitSignals = std::make_unique<QuitSignalWatcher> ([this] { systemRequestedQuit(); });
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
     }
 
-    void shutdown() override { mainWindow.reset(); }
+    void shutdown() override
+    {
+        mainWindow.reset();
+        quitSignals.reset();
+    }
 
     void anotherInstanceStarted (const juce::String&) override {}
 
@@ -25,6 +32,7 @@ public:
     class MainWindow : public juce::DocumentWindow
     {
     public:
+        /** [message thread] */
         explicit MainWindow (const juce::String& name)
             : DocumentWindow (name,
                               juce::Desktop::getInstance().getDefaultLookAndFeel()
@@ -32,12 +40,13 @@ public:
                               DocumentWindow::allButtons)
         {
             setUsingNativeTitleBar (true);
-            setContentOwned (new MainComponent(), true);
+            setContentOwned (std::make_unique<MainComponent>().release(), true);
             setResizable (false, true);
             centreWithSize (getWidth(), getHeight());
             setVisible (true);
         }
 
+        /** [message thread] */
         void closeButtonPressed() override
         {
             juce::JUCEApplication::getInstance()->systemRequestedQuit();
@@ -48,6 +57,7 @@ public:
     };
 
 private:
+    std::unique_ptr<QuitSignalWatcher> quitSignals;
     std::unique_ptr<MainWindow> mainWindow;
 };
 

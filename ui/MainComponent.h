@@ -2,12 +2,120 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The window's content. */
-class MainComponent : public juce::Component
+#include "engine/Bridge.h"
+#include "headview/BinauralHeadView.h"
+#include "ui/ControlValues.h"
+#include "ui/PresetsFile.h"
+#include "ui/SMLookAndFeel.h"
+
+struct MainComponentTestAccess;
+
+/** The window's content: every control, the engine, the head view, the
+    settings file and the presets. All of it lives on the message thread.
+*/
+class MainComponent : public juce::Component,
+                      public juce::Button::Listener,
+                      public juce::Timer
 {
 public:
-    MainComponent() { setSize (300, 650); }
+    /** [message thread] Builds the controls, reads the presets found from
+        presetsSearchStart upwards and restores the settings kept in
+        settingsFolder (or applies the first preset on a first start).
+    */
+    explicit MainComponent (const juce::File& settingsFolder = defaultSettingsFolder(),
+                            const juce::File& presetsSearchStart = juce::File::getCurrentWorkingDirectory());
+
+    /** [message thread] Stops the display timer first; pending settings are
+        written when appProperties goes.
+    */
+    ~MainComponent() override;
+
+    /** [message thread] */
+    void paint (juce::Graphics&) override;
+    /** [message thread] Places every control at its fixed place. */
+    void resized() override;
+
+    /** [message thread] Input source, Refresh, Connect and Reset. */
+    void buttonClicked (juce::Button*) override;
+    /** [message thread] Copies the engine's current angles to the labels and the head view. */
+    void timerCallback() override;
+
+    /** [message thread] Shows or hides the serial controls and starts or stops the inputs
+        to match the Serial and OSC buttons.
+    */
+    void updateInputSource();
+    /** [message thread] Refills the port list; any selection is dropped. */
+    void refreshPortList();
+
+    /** [message thread] Repairs the fields, hands the whole output configuration to the
+        engine and saves the settings.
+    */
+    void applyConfiguration();
+    /** [message thread] Reads quatsKey into quatsKeyOrder and quatsKeySigns; false leaves them as they were. */
+    bool parseQuatsKey();
+
+    /** [message thread] Restores the controls from the settings file, or sets up a first start. */
+    void loadSettings();
+    /** [message thread] Copies every configuration control into the settings file. */
+    void saveSettings();
+
+    /** [message thread] Finds and parses presets.xml; true when a file was found. */
+    bool loadPresetsFile();
+    /** [message thread] Copies a preset's values into the controls, then applies the configuration. */
+    void applyPreset (int presetId);
+
+    /** The folder the settings file lives in when none is given: beside the
+        executable when that folder is writable, else the user's own.
+    */
+    static juce::File defaultSettingsFolder();
+
+protected:
+    /** [message thread] Opens the serial port chosen in the engine; tests replace it
+        with a port that opens or refuses on demand.
+    */
+    virtual bool connectSerialPort();
 
 private:
+    friend struct MainComponentTestAccess;
+
+    ControlValues readControls() const;
+    void writeControls (const ControlValues&);
+    void fillPresetsBox();
+
+    SMLookAndFeel smLookAndFeel;
+    juce::ApplicationProperties appProperties;
+
+    juce::TextButton serialButton, oscButton, refreshButton, connectButton, resetButton;
+    juce::TextButton quatsOscActive, rollOscActive, pitchOscActive, yawOscActive, rpyOscActive;
+
+    juce::ComboBox portListCB, yprOrderCB, presetsCB;
+
+    juce::Label rollLabel, pitchLabel, yawLabel;
+    juce::Label quatsKey;
+    juce::Array<int> quatsKeyOrder, quatsKeySigns;
+    juce::Label quatsOscAddress, rollOscAddress, pitchOscAddress, yawOscAddress, rpyOscAddress;
+    juce::Label rollOscMin, pitchOscMin, yawOscMin;
+    juce::Label rollOscMax, pitchOscMax, yawOscMax;
+    juce::Label rollValueLabel, pitchValueLabel, yawValueLabel;
+    juce::Label ipAddress, portNumber;
+
+    Bridge bridge;
+
+    const juce::Colour accentColour { 0xff6580c8 };
+    const juce::Colour lightColour { 0xffd1dbf4 };
+    const juce::Colour darkColour { 0xff1d1d1d };
+    const juce::Colour onColour { 0xff65c89e };
+
+    juce::Font brandFont, textFont, labelFont;
+    juce::Image serialImage;
+
+    BinauralHeadView headView;
+
+    // The parsed presets file, owning its root element.
+    PresetsFile presetsXml;
+
+    const juce::File settingsFolder;
+    const juce::File presetsSearchStart;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

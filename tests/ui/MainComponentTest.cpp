@@ -1,0 +1,406 @@
+#include "UiTestSupport.h"
+
+#include <X11/Xlib.h>
+
+using Access = MainComponentTestAccess;
+using namespace UiTest;
+
+namespace
+{
+// Without a window manager some window-type atoms do not exist; the program
+// (a standalone app) has JUCE ignore such errors, a test binary must do it
+// itself or Xlib's default handler exits.
+struct IgnoreXErrors : ::testing::Environment
+{
+    void SetUp() override
+    {
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    }
+};
+
+[[maybe_unused]] const auto* const ignoreXErrors = ::testing::AddGlobalTestEnvironment (std::make_unique<IgnoreXErrors>().release());
+
+const juce::StringArray keysInWriteOrder {
+    "portListCB",    "quatsOscActive", "quatsOscAddress", "quatsKey",       "rollOscActive",  "pitchOscActive",
+    "yawOscActive",  "rpyOscActive",   "rollOscAddress",  "pitchOscAddress", "yawOscAddress", "rpyOscAddress",
+    "rollOscMin",    "pitchOscMin",    "yawOscMin",       "rollOscMax",     "pitchOscMax",    "yawOscMax",
+    "yprOrderCB",    "ipAddress",      "portNumber",      "loadSettingsFile"
+};
+
+const char* const badKey = "qW, qX, qY";
+
+/** Three presets, listed out of ID order; preset 2 leaves the key alone. */
+const char* const presetsText = R"(<?xml version="1.0"?>
+<presets>
+  <preset ID="2" name="Angles only" rollOscActive="1" pitchOscActive="1" yawOscActive="1"
+          rollOscAddress="/r" pitchOscAddress="/p" yawOscAddress="/y" rollOscMin="0" rollOscMax="1"
+          yprOrderCB="4" portNumber="7000"/>
+  <preset ID="1" name="First" quatsOscActive="1" quatsOscAddress="/first/q" quatsKey="qW, -qX, -qY, -qZ"
+          rpyOscActive="1" rpyOscAddress="/first/ypr" yprOrderCB="2" portNumber="9000"/>
+  <preset ID="3" name="Third" rpyOscActive="yes" rpyOscAddress="" portNumber="9003"/>
+</presets>
+)";
+
+class MainComponentTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { closeMessageBoxes(); }
+
+    std::unique_ptr<MainComponent> makeComponent()
+    {
+        return std::make_unique<MainComponent> (settings.folder, presets.folder);
+    }
+
+    juce::File settingsFile() const { return settings.folder.getChildFile ("VantorelSettings.conf"); }
+
+    void writePresets() const { presets.folder.getChildFile ("presets.xml").replaceWithText (presetsText); }
+
+    /** Counts the configuration runs a hook causes: each run with a key that
+        does not parse opens exactly one message box.
+    */
+    int runsCausedBy (MainComponent& c, const std::function<void()>& hook)
+    {
+        Access::quatsKey (c).setText (badKey, juce::dontSendNotification);
+        closeMessageBoxes();
+        hook();
+        pumpFor (100);
+        const auto runs = (int) openMessageBoxes().size();
+        closeMessageBoxes();
+        return runs;
+    }
+
+    TempFolder settings, presets;
+};
+} // namespace
+
+TEST_F (MainComponentTest, FirstStartWithoutPresetsShowsDefaultsAndWritesThemAtExit)
+{
+    {
+        auto c = makeComponent();
+
+        EXPECT_EQ (c->getWidth(), 300);
+        EXPECT_EQ (c->getHeight(), 650);
+
+        EXPECT_TRUE (Access::serialButton (*c).getToggleState());
+        EXPECT_FALSE (Access::oscButton (*c).getToggleState());
+        for (auto* control : std::initializer_list<juce::Component*> { &Access::refreshButton (*c), &Access::connectButton (*c),
+                                                                       &Access::portListCB (*c), &Access::resetButton (*c) })
+        {
+            EXPECT_TRUE (control->isVisible());
+            EXPECT_TRUE (control->isEnabled());
+        }
+        EXPECT_EQ (Access::connectButton (*c).getButtonText(), "Connect");
+        EXPECT_FALSE (Access::connectButton (*c).getToggleState());
+
+        EXPECT_EQ (Access::portListCB (*c).getSelectedId(), 0);
+        EXPECT_EQ (Access::portListCB (*c).getTextWhenNothingSelected(), "select device");
+        EXPECT_EQ (Access::yprOrderCB (*c).getText(), "Roll, Pitch, Yaw");
+        EXPECT_EQ (Access::presetsCB (*c).getNumItems(), 0);
+        EXPECT_EQ (Access::presetsCB (*c).getTextWhenNothingSelected(), "presets.xml file is missing");
+
+        for (auto* toggle : Access::outputToggles (*c))
+            EXPECT_FALSE (toggle->getToggleState()) << toggle->getButtonText();
+
+        EXPECT_EQ (Access::ipAddress (*c).getText(), "127.0.0.1");
+        EXPECT_EQ (Access::quatsOscAddress (*c).getText(), "/quaternions");
+        EXPECT_EQ (Access::rollOscAddress (*c).getText(), "/roll");
+        EXPECT_EQ (Access::pitchOscAddress (*c).getText(), "/pitch");
+        EXPECT_EQ (Access::yawOscAddress (*c).getText(), "/yaw");
+        EXPECT_EQ (Access::rpyOscAddress (*c).getText(), "/rpy");
+        EXPECT_EQ (Access::quatsKey (*c).getText(), "qW, qX, -qY, qZ");
+        EXPECT_EQ (Access::quatsKeyOrder (*c), juce::Array<int> ({ 0, 1, 2, 3 }));
+        EXPECT_EQ (Access::quatsKeySigns (*c), juce::Array<int> ({ 1, 1, -1, 1 }));
+        EXPECT_TRUE (openMessageBoxes().empty());
+
+        // The display is filled by the first tick, not by construction.
+        EXPECT_TRUE (Access::rollLabel (*c).getText().isEmpty());
+        ASSERT_TRUE (pumpUntil ([&] { return Access::rollLabel (*c).getText().isNotEmpty(); }));
+        const auto degree = juce::String::charToString ((juce::juce_wchar) 0x00b0);
+        EXPECT_EQ (Access::rollLabel (*c).getText(), "0.0" + degree);
+        EXPECT_EQ (Access::yawValueLabel (*c).getText(), "0.00");
+    }
+
+    const auto stored = readSettingsFile (settingsFile());
+    juce::StringArray names;
+    for (const auto& pair : stored)
+        names.add (pair.first);
+
+    EXPECT_EQ (names, keysInWriteOrder);
+    EXPECT_EQ (valueOf (stored, "ipAddress"), "127.0.0.1");
+    EXPECT_EQ (valueOf (stored, "rollOscAddress"), "/roll");
+    EXPECT_EQ (valueOf (stored, "quatsOscActive"), "0");
+    EXPECT_EQ (valueOf (stored, "yprOrderCB"), "1");
+    EXPECT_EQ (valueOf (stored, "portNumber"), "");
+    EXPECT_EQ (valueOf (stored, "loadSettingsFile"), "1");
+}
+
+TEST_F (MainComponentTest, FirstStartWithPresetsAppliesPresetOneAndListsPresetsInIdOrder)
+{
+    writePresets();
+    auto c = makeComponent();
+
+    auto& box = Access::presetsCB (*c);
+    ASSERT_EQ (box.getNumItems(), 3);
+    EXPECT_EQ (box.getItemText (0), "First");
+    EXPECT_EQ (box.getItemId (0), 1);
+    EXPECT_EQ (box.getItemText (1), "Angles only");
+    EXPECT_EQ (box.getItemId (1), 2);
+    EXPECT_EQ (box.getItemId (2), 3);
+    EXPECT_EQ (box.getSelectedId(), 0);
+    EXPECT_EQ (box.getTextWhenNothingSelected(), "select preset");
+
+    EXPECT_TRUE (Access::quatsOscActive (*c).getToggleState());
+    EXPECT_TRUE (Access::rpyOscActive (*c).getToggleState());
+    EXPECT_FALSE (Access::rollOscActive (*c).getToggleState());
+    EXPECT_EQ (Access::quatsOscAddress (*c).getText(), "/first/q");
+    EXPECT_EQ (Access::quatsKey (*c).getText(), "qW, -qX, -qY, -qZ");
+    EXPECT_EQ (Access::quatsKeySigns (*c), juce::Array<int> ({ 1, -1, -1, -1 }));
+    EXPECT_EQ (Access::rpyOscAddress (*c).getText(), "/first/ypr");
+    EXPECT_EQ (Access::rollOscAddress (*c).getText(), "/roll");
+    EXPECT_EQ (Access::yprOrderCB (*c).getSelectedId(), 2);
+    EXPECT_EQ (Access::portNumber (*c).getText(), "9000");
+    EXPECT_EQ (Access::ipAddress (*c).getText(), "127.0.0.1");
+
+    // Picking a preset copies what it carries and switches off what it lacks.
+    box.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_FALSE (Access::quatsOscActive (*c).getToggleState());
+    EXPECT_FALSE (Access::rpyOscActive (*c).getToggleState());
+    EXPECT_TRUE (Access::yawOscActive (*c).getToggleState());
+    EXPECT_EQ (Access::quatsOscAddress (*c).getText(), "/first/q");
+    EXPECT_EQ (Access::rollOscMax (*c).getText(), "1");
+    EXPECT_EQ (Access::yprOrderCB (*c).getText(), "Yaw, Roll, Pitch");
+    EXPECT_EQ (Access::portNumber (*c).getText(), "7000");
+
+    // An empty attribute keeps the field as it was.
+    box.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_TRUE (Access::rpyOscActive (*c).getToggleState());
+    EXPECT_EQ (Access::rpyOscAddress (*c).getText(), "/first/ypr");
+    EXPECT_EQ (Access::portNumber (*c).getText(), "9003");
+}
+
+TEST_F (MainComponentTest, RestoresEveryKeyWithoutCallbacksAndAppliesOnce)
+{
+    const Pairs stored {
+        { "portListCB", "0" },       { "quatsOscActive", "1" },    { "quatsOscAddress", "/q" },
+        { "quatsKey", badKey },      { "rollOscActive", "1" },     { "pitchOscActive", "0" },
+        { "yawOscActive", "1" },     { "rpyOscActive", "1" },      { "rollOscAddress", "/r" },
+        { "pitchOscAddress", "/p" }, { "yawOscAddress", "/y" },    { "rpyOscAddress", "/ypr" },
+        { "rollOscMin", "12abc" },   { "pitchOscMin", "-1.5e2" },  { "yawOscMin", "-180" },
+        { "rollOscMax", "1" },       { "pitchOscMax", "2" },       { "yawOscMax", "180" },
+        { "yprOrderCB", "6" },       { "ipAddress", "10.0.0.7" },  { "portNumber", "9000abc" },
+        { "loadSettingsFile", "1" },
+    };
+    writeSettingsFile (settingsFile(), stored);
+    writePresets();
+
+    {
+        auto c = makeComponent();
+
+        // Restoring is silent; only the one run that ends the load reports the bad key.
+        const auto boxes = openMessageBoxes();
+        ASSERT_EQ (boxes.size(), 1u);
+        EXPECT_EQ (boxes.front()->getName(), "Use the following format:");
+
+        EXPECT_TRUE (Access::quatsOscActive (*c).getToggleState());
+        EXPECT_TRUE (Access::rollOscActive (*c).getToggleState());
+        EXPECT_FALSE (Access::pitchOscActive (*c).getToggleState());
+        EXPECT_TRUE (Access::rpyOscActive (*c).getToggleState());
+        EXPECT_EQ (Access::quatsKey (*c).getText(), badKey);
+        EXPECT_EQ (Access::rollOscMin (*c).getText(), "12abc");
+        EXPECT_EQ (Access::pitchOscMin (*c).getText(), "-1.5e2");
+        EXPECT_EQ (Access::yprOrderCB (*c).getText(), "Pitch, Yaw, Roll");
+        EXPECT_EQ (Access::ipAddress (*c).getText(), "10.0.0.7");
+        EXPECT_EQ (Access::portNumber (*c).getText(), "9000abc");
+        EXPECT_EQ (Access::presetsCB (*c).getSelectedId(), 0);
+    }
+
+    // Nothing changed, so what is on disk is what was there, in write order.
+    EXPECT_EQ (readSettingsFile (settingsFile()), stored);
+}
+
+TEST_F (MainComponentTest, StoredOrderBeyondTheTableSelectsNothing)
+{
+    writeSettingsFile (settingsFile(), { { "yprOrderCB", "7" }, { "loadSettingsFile", "1" } });
+    auto c = makeComponent();
+    EXPECT_EQ (Access::yprOrderCB (*c).getSelectedId(), 0);
+    // Missing keys read as empty fields, which the run after loading repairs.
+    EXPECT_EQ (Access::rollOscAddress (*c).getText(), "/roll");
+    EXPECT_EQ (Access::ipAddress (*c).getText(), "");
+}
+
+TEST_F (MainComponentTest, FileMarkedNotToLoadIsIgnoredAndOverwritten)
+{
+    writeSettingsFile (settingsFile(), { { "rollOscAddress", "/mine" }, { "ipAddress", "10.1.1.1" },
+                                         { "rollOscActive", "1" }, { "loadSettingsFile", "0" } });
+    {
+        auto c = makeComponent();
+        EXPECT_EQ (Access::rollOscAddress (*c).getText(), "/roll");
+        EXPECT_EQ (Access::ipAddress (*c).getText(), "127.0.0.1");
+        EXPECT_FALSE (Access::rollOscActive (*c).getToggleState());
+    }
+
+    const auto stored = readSettingsFile (settingsFile());
+    EXPECT_EQ (valueOf (stored, "rollOscAddress"), "/roll");
+    EXPECT_EQ (valueOf (stored, "ipAddress"), "127.0.0.1");
+    EXPECT_EQ (valueOf (stored, "rollOscActive"), "0");
+    EXPECT_EQ (valueOf (stored, "loadSettingsFile"), "1");
+}
+
+TEST_F (MainComponentTest, EveryHookAppliesOnceAndOnlyForUserActions)
+{
+    writePresets();
+    auto c = makeComponent();
+    closeMessageBoxes();
+
+    for (auto* toggle : Access::outputToggles (*c))
+        EXPECT_EQ (runsCausedBy (*c, [&] { toggle->triggerClick(); }), 1) << toggle->getButtonText();
+
+    for (auto* field : Access::editableFields (*c))
+    {
+        const auto newText = field == &Access::quatsKey (*c) ? juce::String ("qW") : field->getText() + "1";
+        EXPECT_EQ (runsCausedBy (*c, [&] { field->setText (newText, juce::sendNotification); }), 1)
+            << field->getText();
+    }
+
+    auto& ports = Access::portListCB (*c);
+    ports.addItem ("ttyTEST0", ports.getNumItems() + 1);
+    EXPECT_EQ (runsCausedBy (*c, [&] { ports.setSelectedItemIndex (ports.getNumItems() - 1); }), 1);
+    EXPECT_EQ (Access::bridge (*c).portIndex, ports.getNumItems() - 1);
+
+    // Refresh drops the selection, and that change reaches the engine as well.
+    EXPECT_EQ (runsCausedBy (*c, [&] { c->refreshPortList(); }), 1);
+    EXPECT_EQ (Access::bridge (*c).portIndex, -1);
+    EXPECT_EQ (ports.getSelectedId(), 0);
+
+    EXPECT_EQ (runsCausedBy (*c, [&] { Access::yprOrderCB (*c).setSelectedId (3); }), 1);
+    EXPECT_EQ (runsCausedBy (*c, [&] { Access::presetsCB (*c).setSelectedId (2); }), 1);
+
+    // Things the program does by itself apply nothing.
+    EXPECT_EQ (runsCausedBy (*c, [&] { pumpFor (200); }), 0);
+    EXPECT_EQ (runsCausedBy (*c, [&] { c->refreshPortList(); }), 0);
+    EXPECT_EQ (runsCausedBy (*c, [&] { Access::presetsCB (*c).setSelectedId (2); }), 0);
+    EXPECT_EQ (runsCausedBy (*c, [&] { c->buttonClicked (&Access::resetButton (*c)); }), 0);
+}
+
+TEST_F (MainComponentTest, EditorLeftUnchangedAppliesNothingAndRepairsAreShown)
+{
+    auto c = makeComponent();
+    closeMessageBoxes();
+    auto& address = Access::rollOscAddress (*c);
+
+    EXPECT_EQ (runsCausedBy (*c, [&] {
+                   address.showEditor();
+                   address.hideEditor (false);
+               }),
+               0);
+
+    address.setText ("roll", juce::sendNotification);
+    EXPECT_EQ (address.getText(), "/roll");
+    address.setText (" roll", juce::sendNotification);
+    EXPECT_EQ (address.getText(), "/ roll");
+    address.setText ("//roll", juce::sendNotification);
+    EXPECT_EQ (address.getText(), "//roll");
+    address.setText ("", juce::sendNotification);
+    EXPECT_EQ (address.getText(), "/roll");
+}
+
+TEST_F (MainComponentTest, BadKeyShowsMessageBoxWhileTheRestIsAppliedAndSaved)
+{
+    {
+        auto c = makeComponent();
+        Access::rollOscAddress (*c).setText ("angle", juce::dontSendNotification);
+        Access::quatsKey (*c).setText ("qW, qX, qY", juce::sendNotification);
+
+        const auto boxes = openMessageBoxes();
+        ASSERT_EQ (boxes.size(), 1u);
+        EXPECT_EQ (boxes.front()->getName(), "Use the following format:");
+
+        // The last good key stays in force.
+        EXPECT_EQ (Access::quatsKeySigns (*c), juce::Array<int> ({ 1, 1, -1, 1 }));
+        EXPECT_EQ (Access::rollOscAddress (*c).getText(), "/angle");
+
+        // Saved after the delayed write, while the box is still open.
+        ASSERT_TRUE (pumpUntil ([&] { return valueOf (readSettingsFile (settingsFile()), "quatsKey") == "qW, qX, qY"; }));
+    }
+
+    EXPECT_EQ (valueOf (readSettingsFile (settingsFile()), "rollOscAddress"), "/angle");
+}
+
+namespace
+{
+/** The window with a serial port that opens or refuses on demand. */
+class FakeSerialComponent : public MainComponent
+{
+public:
+    using MainComponent::MainComponent;
+
+    bool portOpens = false;
+
+protected:
+    bool connectSerialPort() override { return portOpens; }
+};
+
+struct InputState
+{
+    bool serial, osc, portControlsShown, portControlsEnabled;
+    const char* connectText;
+    bool connectOn, resetEnabled;
+};
+
+void expectState (MainComponent& c, const InputState& expected, const char* step)
+{
+    SCOPED_TRACE (step);
+    EXPECT_EQ (Access::serialButton (c).getToggleState(), expected.serial);
+    EXPECT_EQ (Access::oscButton (c).getToggleState(), expected.osc);
+    for (auto* control : std::initializer_list<juce::Component*> { &Access::refreshButton (c), &Access::connectButton (c),
+                                                                   &Access::portListCB (c) })
+        EXPECT_EQ (control->isVisible(), expected.portControlsShown);
+    EXPECT_EQ (Access::refreshButton (c).isEnabled(), expected.portControlsEnabled);
+    EXPECT_EQ (Access::portListCB (c).isEnabled(), expected.portControlsEnabled);
+    EXPECT_EQ (Access::connectButton (c).getButtonText(), expected.connectText);
+    EXPECT_EQ (Access::connectButton (c).getToggleState(), expected.connectOn);
+    EXPECT_EQ (Access::resetButton (c).isEnabled(), expected.resetEnabled);
+}
+} // namespace
+
+TEST_F (MainComponentTest, InputSourceStateMachine)
+{
+    FakeSerialComponent c (settings.folder, presets.folder);
+    auto click = [&] (juce::Button& b) { c.buttonClicked (&b); };
+    auto& connect = Access::connectButton (c);
+
+    const InputState serialClosed { true, false, true, true, "Connect", false, true };
+    const InputState serialOpen { true, false, true, false, "Disconnect", true, true };
+    const InputState afterDisconnect { true, false, true, true, "Connect", false, false };
+    const InputState osc { false, true, false, true, "Connect", false, true };
+
+    expectState (c, serialClosed, "start");
+
+    c.portOpens = false;
+    click (connect);
+    expectState (c, serialClosed, "connect refused");
+
+    c.portOpens = true;
+    click (connect);
+    expectState (c, serialOpen, "connect");
+
+    click (Access::serialButton (c));
+    expectState (c, serialOpen, "serial while serial");
+
+    click (connect);
+    expectState (c, afterDisconnect, "disconnect");
+
+    click (connect);
+    click (Access::oscButton (c));
+    expectState (c, osc, "osc from open");
+
+    click (Access::oscButton (c));
+    expectState (c, osc, "osc while osc");
+
+    click (Access::serialButton (c));
+    expectState (c, serialClosed, "serial from osc");
+
+    click (Access::resetButton (c));
+    click (Access::refreshButton (c));
+    expectState (c, serialClosed, "reset and refresh");
+}

@@ -1,0 +1,162 @@
+#include "ui/MainComponent.h"
+#include "ui/OutputConfig.h"
+#include "ui/PresetsFile.h"
+#include "ui/SettingsStore.h"
+
+juce::File MainComponent::defaultSettingsFolder()
+{
+    return SettingsStore::defaultFolder();
+}
+
+ControlValues MainComponent::readControls() const
+{
+    ControlValues values;
+    values.portListCB = portListCB.getSelectedId();
+    values.quatsOscActive = quatsOscActive.getToggleState();
+    values.rollOscActive = rollOscActive.getToggleState();
+    values.pitchOscActive = pitchOscActive.getToggleState();
+    values.yawOscActive = yawOscActive.getToggleState();
+    values.rpyOscActive = rpyOscActive.getToggleState();
+    values.quatsOscAddress = quatsOscAddress.getText();
+    values.quatsKey = quatsKey.getText();
+    values.rollOscAddress = rollOscAddress.getText();
+    values.pitchOscAddress = pitchOscAddress.getText();
+    values.yawOscAddress = yawOscAddress.getText();
+    values.rpyOscAddress = rpyOscAddress.getText();
+    values.rollOscMin = rollOscMin.getText();
+    values.pitchOscMin = pitchOscMin.getText();
+    values.yawOscMin = yawOscMin.getText();
+    values.rollOscMax = rollOscMax.getText();
+    values.pitchOscMax = pitchOscMax.getText();
+    values.yawOscMax = yawOscMax.getText();
+    values.yprOrderCB = yprOrderCB.getSelectedId();
+    values.ipAddress = ipAddress.getText();
+    values.portNumber = portNumber.getText();
+    return values;
+}
+
+void MainComponent::writeControls (const ControlValues& values)
+{
+    // The program's own writes must not look like user edits.
+    const auto quiet = juce::dontSendNotification;
+    portListCB.setSelectedId (values.portListCB, quiet);
+    quatsOscActive.setToggleState (values.quatsOscActive, quiet);
+    quatsOscAddress.setText (values.quatsOscAddress, quiet);
+    quatsKey.setText (values.quatsKey, quiet);
+    rollOscActive.setToggleState (values.rollOscActive, quiet);
+    pitchOscActive.setToggleState (values.pitchOscActive, quiet);
+    yawOscActive.setToggleState (values.yawOscActive, quiet);
+    rpyOscActive.setToggleState (values.rpyOscActive, quiet);
+    rollOscAddress.setText (values.rollOscAddress, quiet);
+    pitchOscAddress.setText (values.pitchOscAddress, quiet);
+    yawOscAddress.setText (values.yawOscAddress, quiet);
+    rpyOscAddress.setText (values.rpyOscAddress, quiet);
+    rollOscMin.setText (values.rollOscMin, quiet);
+    pitchOscMin.setText (values.pitchOscMin, quiet);
+    yawOscMin.setText (values.yawOscMin, quiet);
+    rollOscMax.setText (values.rollOscMax, quiet);
+    pitchOscMax.setText (values.pitchOscMax, quiet);
+    yawOscMax.setText (values.yawOscMax, quiet);
+    yprOrderCB.setSelectedId (values.yprOrderCB, quiet);
+    ipAddress.setText (values.ipAddress, quiet);
+    portNumber.setText (values.portNumber, quiet);
+}
+
+void MainComponent::applyConfiguration()
+{
+    auto values = readControls();
+
+    if (OutputConfig::repairTexts (values))
+        writeControls (values);
+
+    const auto engineValues = OutputConfig::toBridgeValues (values);
+    bridge.portIndex = engineValues.portIndex;
+
+    if (parseQuatsKey())
+        bridge.setQuaternionOutput (engineValues.quatEnabled, engineValues.quatAddress, quatsKeyOrder, quatsKeySigns);
+    else
+        // Asynchronous: the rest of the configuration still goes through.
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon,
+                                                OutputConfig::badKeyTitle,
+                                                OutputConfig::badKeyMessage,
+                                                "OK");
+
+    const auto& roll = engineValues.roll;
+    const auto& pitch = engineValues.pitch;
+    const auto& yaw = engineValues.yaw;
+    bridge.setRollOutput (roll.enabled, roll.address, roll.min, roll.max);
+    bridge.setPitchOutput (pitch.enabled, pitch.address, pitch.min, pitch.max);
+    bridge.setYawOutput (yaw.enabled, yaw.address, yaw.min, yaw.max);
+    bridge.setRpyOutput (engineValues.rpyEnabled, engineValues.rpyAddress, engineValues.rpyOrder);
+    bridge.setOscTarget (engineValues.host, engineValues.port);
+
+    saveSettings();
+}
+
+bool MainComponent::parseQuatsKey()
+{
+    return OutputConfig::parseQuatsKey (quatsKey.getText(), quatsKeyOrder, quatsKeySigns);
+}
+
+void MainComponent::loadSettings()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = SettingsStore::applicationName;
+    options.filenameSuffix = SettingsStore::filenameSuffix;
+    options.folderName = settingsFolder.getFullPathName();
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = SettingsStore::millisecondsBeforeSaving;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    appProperties.setStorageParameters (options);
+
+    const auto stored = appProperties.getUserSettings()->getAllProperties();
+
+    if (! SettingsStore::shouldRestore (stored))
+    {
+        ipAddress.setText ("127.0.0.1", juce::dontSendNotification);
+        applyPreset (1);
+        return;
+    }
+
+    writeControls (SettingsStore::fromProperties (stored));
+    applyConfiguration();
+}
+
+void MainComponent::saveSettings()
+{
+    auto* settings = appProperties.getUserSettings();
+    const auto stored = SettingsStore::toProperties (readControls());
+    const auto& keys = stored.getAllKeys();
+    const auto& texts = stored.getAllValues();
+
+    // An unchanged value leaves the file alone; any change restarts the delayed write.
+    for (int i = 0; i < keys.size(); ++i)
+        settings->setValue (keys[i], texts[i]);
+}
+
+bool MainComponent::loadPresetsFile()
+{
+    return presetsXml.load (presetsSearchStart) != PresetsFile::Status::missing;
+}
+
+void MainComponent::fillPresetsBox()
+{
+    // Each entry's item ID is its preset's ID, whatever the order in the file.
+    for (const auto& entry : presetsXml.getEntries())
+        presetsCB.addItem (entry.name, entry.id);
+
+    presetsCB.setTextWhenNothingSelected (presetsXml.getPlaceholderText());
+}
+
+void MainComponent::applyPreset (int presetId)
+{
+    auto values = readControls();
+
+    if (presetsXml.applyTo (presetId, values))
+        writeControls (values);
+
+    applyConfiguration();
+}

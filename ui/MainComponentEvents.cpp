@@ -1,0 +1,111 @@
+#include "ui/MainComponent.h"
+#include "ui/DisplayText.h"
+
+void MainComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &serialButton)
+    {
+        serialButton.setToggleState (true, juce::dontSendNotification);
+        oscButton.setToggleState (false, juce::dontSendNotification);
+        updateInputSource();
+    }
+    else if (button == &oscButton)
+    {
+        serialButton.setToggleState (false, juce::dontSendNotification);
+        oscButton.setToggleState (true, juce::dontSendNotification);
+        updateInputSource();
+    }
+    else if (button == &refreshButton)
+    {
+        refreshPortList();
+    }
+    else if (button == &connectButton)
+    {
+        if (connectButton.getToggleState())
+        {
+            bridge.disconnectSerial();
+            connectButton.setToggleState (false, juce::dontSendNotification);
+            connectButton.setButtonText ("Connect");
+            refreshButton.setEnabled (true);
+            portListCB.setEnabled (true);
+            resetButton.setEnabled (false);
+        }
+        else if (connectSerialPort())
+        {
+            connectButton.setToggleState (true, juce::dontSendNotification);
+            connectButton.setButtonText ("Disconnect");
+            // Re-enumerating would forget the open port.
+            refreshButton.setEnabled (false);
+            portListCB.setEnabled (false);
+            resetButton.setEnabled (true);
+        }
+    }
+    else if (button == &resetButton)
+    {
+        bridge.resetOrientation();
+    }
+}
+
+bool MainComponent::connectSerialPort()
+{
+    return bridge.connectSerial();
+}
+
+void MainComponent::updateInputSource()
+{
+    const auto serial = serialButton.getToggleState();
+    refreshButton.setVisible (serial);
+    connectButton.setVisible (serial);
+    portListCB.setVisible (serial);
+
+    // The two inputs never run together.
+    if (! serial)
+    {
+        bridge.disconnectSerial();
+        connectButton.setToggleState (false, juce::dontSendNotification);
+        connectButton.setButtonText ("Connect");
+        refreshButton.setEnabled (true);
+        portListCB.setEnabled (true);
+        resetButton.setEnabled (false);
+    }
+
+    if (oscButton.getToggleState())
+    {
+        bridge.startOscInput();
+        resetButton.setEnabled (true);
+    }
+    else
+    {
+        bridge.stopOscInput();
+    }
+
+    // The input section's painted hints depend on the source.
+    repaint();
+}
+
+void MainComponent::refreshPortList()
+{
+    const auto names = bridge.getPortNames();
+
+    // Asynchronous, so a dropped selection reaches the engine and the settings
+    // through the box's own onChange.
+    portListCB.clear();
+    portListCB.addItemList (names, 1);
+}
+
+void MainComponent::timerCallback()
+{
+    const auto roll = bridge.getRoll();
+    const auto pitch = bridge.getPitch();
+    const auto yaw = bridge.getYaw();
+
+    rollLabel.setText (DisplayText::angle (roll), juce::dontSendNotification);
+    pitchLabel.setText (DisplayText::angle (pitch), juce::dontSendNotification);
+    yawLabel.setText (DisplayText::angle (yaw), juce::dontSendNotification);
+
+    rollValueLabel.setText (DisplayText::value (bridge.getScaledRoll()), juce::dontSendNotification);
+    pitchValueLabel.setText (DisplayText::value (bridge.getScaledPitch()), juce::dontSendNotification);
+    yawValueLabel.setText (DisplayText::value (bridge.getScaledYaw()), juce::dontSendNotification);
+
+    headView.setOrientation (roll, pitch, yaw);
+}
