@@ -1,0 +1,309 @@
+#include "RunningProgram.h"
+
+#include <juce_osc/juce_osc.h>
+
+#include <cmath>
+#include <map>
+#include <mutex>
+
+using namespace EndToEnd;
+
+namespace
+{
+constexpr int receiverPort = 47231;
+
+const juce::Colour accentColour { 0xff6580c8 }, lightColour { 0xffd1dbf4 }, darkColour { 0xff1d1d1d },
+    onColour { 0xff65c89e };
+
+/** Centres of controls, in window pixels. */
+const juce::Point<int> oscButtonCentre { 222, 115 }, resetButtonCentre { 222, 310 }, rollMaxCentre { 220, 452 },
+    pitchMaxCentre { 220, 482 };
+
+/** The nearest of the window's four colours: buttons shade their colour a little. */
+juce::Colour nearestThemeColour (juce::Colour c)
+{
+    auto distance = [c] (juce::Colour t)
+    {
+        return std::abs (c.getRed() - t.getRed()) + std::abs (c.getGreen() - t.getGreen())
+             + std::abs (c.getBlue() - t.getBlue());
+    };
+
+    auto best = darkColour;
+
+    for (auto t : { accentColour, lightColour, onColour })
+        if (distance (t) < distance (best))
+            best = t;
+
+    return best;
+}
+
+/** Counts pixels of a region nearest to a theme colour. */
+int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour theme)
+{
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (nearestThemeColour (image.getPixelAt (x, y)) == theme)
+                ++count;
+
+    return count;
+}
+
+/** Collects what the program sends, by address. */
+class OutputListener : private juce::OSCReceiver::Listener<juce::OSCReceiver::RealtimeCallback>
+{
+public:
+    OutputListener()
+    {
+        connected = receiver.connect (receiverPort);
+        receiver.addListener (this);
+    }
+
+    ~OutputListener() override { receiver.disconnect(); }
+
+    bool connected = false;
+
+    std::map<juce::String, std::vector<float>> latest()
+    {
+        const std::scoped_lock lock (mutex);
+        return received;
+    }
+
+    void clear()
+    {
+        const std::scoped_lock lock (mutex);
+        received.clear();
+    }
+
+private:
+    void oscMessageReceived (const juce::OSCMessage& message) override
+    {
+        std::vector<float> values;
+
+        for (const auto& argument : message)
+            values.push_back (argument.isFloat32() ? argument.getFloat32() : NAN);
+
+        const std::scoped_lock lock (mutex);
+        received[message.getAddressPattern().toString()] = values;
+    }
+
+    juce::OSCReceiver receiver;
+    std::mutex mutex;   // message thread of the test and the receiver's thread
+    std::map<juce::String, std::vector<float>> received;
+};
+
+class EndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("vantorel-e2e", {}, false);
+        program = std::make_unique<RunningProgram> (folder);
+    }
+
+    void TearDown() override
+    {
+        program.reset();
+        folder.deleteRecursively();
+    }
+
+    /** Every message on, to a port of this test, angles in degrees, combined as y p r. */
+    void writeSettings() const
+    {
+        juce::XmlElement root ("PROPERTIES");
+        const std::pair<const char*, juce::String> values[] = {
+            { "portListCB", "0" },           { "quatsOscActive", "1" },      { "quatsOscAddress", "/q" },
+            { "quatsKey", "qW, qX, qY, qZ" }, { "rollOscActive", "1" },       { "pitchOscActive", "1" },
+            { "yawOscActive", "1" },         { "rpyOscActive", "1" },        { "rollOscAddress", "/r" },
+            { "pitchOscAddress", "/p" },     { "yawOscAddress", "/y" },      { "rpyOscAddress", "/ypr" },
+            { "rollOscMin", "-180" },        { "pitchOscMin", "-180" },      { "yawOscMin", "-180" },
+            { "rollOscMax", "180" },         { "pitchOscMax", "180" },       { "yawOscMax", "180" },
+            { "yprOrderCB", "2" },           { "ipAddress", "127.0.0.1" },   { "portNumber", juce::String (receiverPort) },
+            { "loadSettingsFile", "1" },
+        };
+
+        for (const auto& [name, value] : values)
+        {
+            auto* element = root.createNewChildElement ("VALUE");
+            element->setAttribute ("name", name);
+            element->setAttribute ("val", value);
+        }
+
+        ASSERT_TRUE (root.writeTo (program->settingsFile()));
+    }
+
+    juce::String storedValue (const juce::String& key) const
+    {
+        if (auto xml = juce::XmlDocument::parse (program->settingsFile()))
+            if (auto* value = xml->getChildByAttribute ("name", key))
+                return value->getStringAttribute ("val");
+
+        return {};
+    }
+
+    void startAndExpectWindow()
+    {
+        ASSERT_TRUE (program->start()) << program->output();
+    }
+
+    void quitAndExpectCleanExit()
+    {
+        program->terminate();
+        EXPECT_TRUE (waitFor ([this] { return program->hasExited(); }));
+        EXPECT_TRUE (program->exitedCleanly()) << program->output();
+    }
+
+    juce::File folder;
+    std::unique_ptr<RunningProgram> program;
+};
+
+/** Sends one tracker sample the way a tracker program would. */
+void sendSample (float w, float x, float y, float z)
+{
+    run ({ "oscsend", "127.0.0.1", "8888", "/bridge/quat", "ffff", juce::String (w, 7), juce::String (x, 7),
+           juce::String (y, 7), juce::String (z, 7) });
+}
+
+bool near (const std::vector<float>& got, const std::vector<float>& expected)
+{
+    if (got.size() != expected.size())
+        return false;
+
+    for (size_t i = 0; i < got.size(); ++i)
+        if (! (std::abs (got[i] - expected[i]) < 1.0e-3f))
+            return false;
+
+    return true;
+}
+} // namespace
+
+TEST_F (EndToEndTest, OscSamplesBecomeTheFiveMessagesAndResetZeroesThePose)
+{
+    writeSettings();
+    OutputListener listener;
+    ASSERT_TRUE (listener.connected);
+    startAndExpectWindow();
+
+    program->click (oscButtonCentre.x, oscButtonCentre.y);
+
+    // 45 degrees about z. Until the click is handled nothing listens on 8888,
+    // so keep sending until all five messages came back.
+    const auto w = std::cos (juce::MathConstants<float>::pi / 8.0f);
+    const auto z = std::sin (juce::MathConstants<float>::pi / 8.0f);
+    const auto allFive = [&listener]
+    {
+        const auto got = listener.latest();
+        return got.size() == 5 && got.count ("/q") && got.count ("/r") && got.count ("/p") && got.count ("/y")
+            && got.count ("/ypr");
+    };
+
+    ASSERT_TRUE (waitFor ([&]
+    {
+        sendSample (w, 0.0f, 0.0f, z);
+        return allFive();
+    }, 30000, 300)) << program->output();
+
+    const auto got = listener.latest();
+    EXPECT_TRUE (near (got.at ("/q"), { w, 0.0f, 0.0f, z }));
+    EXPECT_TRUE (near (got.at ("/r"), { 0.0f }));
+    EXPECT_TRUE (near (got.at ("/p"), { 0.0f }));
+    EXPECT_TRUE (near (got.at ("/y"), { -45.0f })) << got.at ("/y")[0];
+    EXPECT_TRUE (near (got.at ("/ypr"), { -45.0f, 0.0f, 0.0f }));
+
+    // After Reset the pose the tracker holds reads zero.
+    program->click (resetButtonCentre.x, resetButtonCentre.y);
+    EXPECT_TRUE (waitFor ([&]
+    {
+        listener.clear();
+        sendSample (w, 0.0f, 0.0f, z);
+        return waitFor ([&] { return allFive(); }, 2000, 20) && near (listener.latest().at ("/y"), { 0.0f });
+    }, 30000, 300));
+
+    const auto afterReset = listener.latest();
+    EXPECT_TRUE (near (afterReset.at ("/q"), { 1.0f, 0.0f, 0.0f, 0.0f }));
+    EXPECT_TRUE (near (afterReset.at ("/ypr"), { 0.0f, 0.0f, 0.0f }));
+
+    quitAndExpectCleanExit();
+}
+
+TEST_F (EndToEndTest, FieldChangesAreSavedAfterTheDelayAndAtQuit)
+{
+    writeSettings();
+    startAndExpectWindow();
+
+    program->click (rollMaxCentre.x, rollMaxCentre.y, 2);
+    program->typeAndCommit ("90");
+    EXPECT_TRUE (waitFor ([this] { return storedValue ("rollOscMax") == "90"; })) << storedValue ("rollOscMax");
+
+    // Quit well inside the delayed write's three seconds: the change must still land.
+    program->click (pitchMaxCentre.x, pitchMaxCentre.y, 2);
+    program->typeAndCommit ("45");
+    juce::Thread::sleep (1000);
+    quitAndExpectCleanExit();
+    EXPECT_EQ (storedValue ("pitchOscMax"), "45");
+    EXPECT_EQ (storedValue ("rollOscMax"), "90");
+}
+
+TEST_F (EndToEndTest, ScreenShowsTheLayoutColoursAndTheOscTexts)
+{
+    writeSettings();
+    startAndExpectWindow();
+
+    const auto serialScreen = program->screenshot();
+    ASSERT_TRUE (serialScreen.isValid());
+    ASSERT_EQ (serialScreen.getWidth(), 300);
+    ASSERT_EQ (serialScreen.getHeight(), 650);
+
+    const struct
+    {
+        const char* what;
+        int x, y;
+        juce::Colour expected;
+    } places[] = {
+        { "background", 5, 200, darkColour },
+        { "input bar", 150, 85, lightColour },
+        { "orientation bar", 150, 265, lightColour },
+        { "output bar", 150, 395, lightColour },
+        { "Serial button, on", 20, 106, onColour },
+        { "OSC button, off", 165, 106, accentColour },
+        { "Refresh button", 20, 146, accentColour },
+        { "Q toggle, on", 14, 414, onColour },
+        { "quaternion address field", 45, 415, lightColour },
+        { "port field", 160, 565, lightColour },
+        { "footer gap", 150, 640, darkColour },
+    };
+
+    for (const auto& place : places)
+        EXPECT_EQ (nearestThemeColour (serialScreen.getPixelAt (place.x, place.y)), place.expected)
+            << place.what << " at " << place.x << ", " << place.y << ": "
+            << serialScreen.getPixelAt (place.x, place.y).toDisplayString (false);
+
+    // Serial shows the port box's caption.
+    EXPECT_GT (countNear (serialScreen, { 10, 180, 135, 30 }, lightColour), 20);
+
+    // The head is drawn over the orientation bar: not just the bar's colour.
+    const juce::Rectangle<int> headArea { 220, 220, 50, 50 };
+    EXPECT_LT (countNear (serialScreen, headArea, lightColour), headArea.getWidth() * headArea.getHeight() * 9 / 10);
+
+    // OSC: the serial controls give way to the receiving port and address texts.
+    program->click (oscButtonCentre.x, oscButtonCentre.y);
+    // Left of the centred texts, where the Refresh button was.
+    const juce::Rectangle<int> refreshArea { 10, 140, 60, 30 }, textRows { 40, 145, 220, 50 };
+    juce::Image oscScreen;
+    EXPECT_TRUE (waitFor ([&]
+    {
+        oscScreen = program->screenshot();
+        return oscScreen.isValid() && countNear (oscScreen, refreshArea, accentColour) == 0;
+    }));
+
+    EXPECT_EQ (nearestThemeColour (oscScreen.getPixelAt (165, 106)), onColour);
+    EXPECT_EQ (nearestThemeColour (oscScreen.getPixelAt (20, 106)), accentColour);
+    EXPECT_GT (countNear (oscScreen, textRows, lightColour), 100);
+
+    quitAndExpectCleanExit();
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace EndToEnd
+{
+/** Runs a command and returns what it printed. */
+inline juce::String run (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+
+    auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (20000);
+    return output;
+}
+
+inline bool waitFor (const std::function<bool()>& condition, int timeoutMs = 20000, int stepMs = 100)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+
+        juce::Thread::sleep (stepMs);
+    }
+
+    return true;
+}
+
+/** A copy of the built program in a folder of its own, so the settings file
+    beside it is the test's. Started from that folder; quit with SIGTERM or
+    killed when the object goes.
+*/
+class RunningProgram
+{
+public:
+    explicit RunningProgram (const juce::File& folderToUse) : folder (folderToUse)
+    {
+        folder.createDirectory();
+        program = folder.getChildFile ("Vantorel");
+        juce::File (VANTOREL_PROGRAM).copyFileTo (program);
+        program.setExecutePermission (true);
+    }
+
+    ~RunningProgram()
+    {
+        if (pid > 0 && ! hasExited())
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
+        }
+    }
+
+    juce::File settingsFile() const { return folder.getChildFile ("VantorelSettings.conf"); }
+
+    /** Starts the program and waits for its window; false when it does not show. */
+    bool start()
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addchdir_np (&actions, folder.getFullPathName().toRawUTF8());
+        const auto log = folder.getChildFile ("output.log").getFullPathName();
+        posix_spawn_file_actions_addopen (&actions, 1, log.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+
+        const auto path = program.getFullPathName();
+        char* const argv[] = { const_cast<char*> (path.toRawUTF8()), nullptr };
+        const auto spawned = posix_spawn (&pid, path.toRawUTF8(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy (&actions);
+
+        if (spawned != 0)
+        {
+            pid = -1;
+            return false;
+        }
+
+        const auto found = waitFor ([this]
+        {
+            window = run ({ "xdotool", "search", "--all", "--onlyvisible", "--pid", juce::String (pid),
+                            "--name", "^Vantorel$" })
+                         .trim()
+                         .upToFirstOccurrenceOf ("\n", false, false);
+            return window.isNotEmpty() || hasExited();
+        });
+
+        // The window is mapped before it has its size and its first paint.
+        return found && window.isNotEmpty() && waitFor ([this]
+        {
+            const auto image = screenshot();
+            return hasExited()
+                || (image.getWidth() == 300 && image.getHeight() == 650
+                    && image.getPixelAt (5, 5) != image.getPixelAt (150, 85));
+        }) && ! hasExited();
+    }
+
+    /** Moves the pointer to a point of the window's content and clicks. */
+    void click (int x, int y, int count = 1) const
+    {
+        run ({ "xdotool", "mousemove", "--window", window, juce::String (x), juce::String (y),
+               "click", "--repeat", juce::String (count), "--delay", "120", "1" });
+    }
+
+    /** Types into whatever has the keyboard focus, then presses Return. */
+    void typeAndCommit (const juce::String& text) const
+    {
+        run ({ "xdotool", "type", "--delay", "50", text });
+        run ({ "xdotool", "key", "Return" });
+    }
+
+    /** What the window shows now (its own content, without a frame). */
+    juce::Image screenshot() const
+    {
+        const auto file = folder.getChildFile ("screen.png");
+        file.deleteFile();
+        run ({ "import", "-window", window, "png:" + file.getFullPathName() });
+        return juce::ImageFileFormat::loadFrom (file);
+    }
+
+    void terminate() const { ::kill (pid, SIGTERM); }
+
+    bool hasExited()
+    {
+        if (exited)
+            return true;
+
+        int status = 0;
+
+        if (::waitpid (pid, &status, WNOHANG) == pid)
+        {
+            exited = true;
+            exitStatus = status;
+        }
+
+        return exited;
+    }
+
+    /** True when the program ended by returning 0 from its own quit. */
+    bool exitedCleanly() const { return exited && WIFEXITED (exitStatus) && WEXITSTATUS (exitStatus) == 0; }
+
+    juce::String output() const { return folder.getChildFile ("output.log").loadFileAsString(); }
+
+private:
+    juce::File folder, program;
+    pid_t pid = -1;
+    juce::String window;
+    bool exited = false;
+    int exitStatus = 0;
+};
+} // namespace EndToEnd
