@@ -97,21 +97,36 @@ public:
             return window.isNotEmpty() || hasExited();
         });
 
+        if (! found || window.isEmpty())
+            return false;
+
+        parkPointer();
+
         // The window is mapped before it has its size and its first paint.
-        return found && window.isNotEmpty() && waitFor ([this]
+        return waitFor ([this]
         {
             const auto image = screenshot();
             return hasExited()
                 || (image.getWidth() == 300 && image.getHeight() == 650
                     && image.getPixelAt (5, 5) != image.getPixelAt (150, 85));
-        }) && ! hasExited();
+        })
+            && ! hasExited();
     }
 
-    /** Moves the pointer to a point of the window's content and clicks. */
+    /** Moves the pointer to a point of the window's content and clicks, then
+        parks the pointer where hovering changes nothing (buttons light up under it).
+    */
     void click (int x, int y, int count = 1) const
     {
         run ({ "xdotool", "mousemove", "--window", window, juce::String (x), juce::String (y),
                "click", "--repeat", juce::String (count), "--delay", "120", "1" });
+        parkPointer();
+    }
+
+    /** The bottom right corner of the footer: no control there. */
+    void parkPointer() const
+    {
+        run ({ "xdotool", "mousemove", "--window", window, "296", "646" });
     }
 
     /** Types into whatever has the keyboard focus, then presses Return. */
