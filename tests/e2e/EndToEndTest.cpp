@@ -151,9 +151,9 @@ protected:
         ASSERT_TRUE (program->start()) << program->output();
     }
 
-    void quitAndExpectCleanExit()
+    void quitAndExpectCleanExit (int signalNumber = SIGTERM)
     {
-        program->terminate();
+        program->sendSignal (signalNumber);
         EXPECT_TRUE (waitFor ([this] { return program->hasExited(); }));
         EXPECT_TRUE (program->exitedCleanly()) << program->output();
     }
@@ -228,7 +228,8 @@ TEST_F (EndToEndTest, OscSamplesBecomeTheFiveMessagesAndResetZeroesThePose)
     EXPECT_TRUE (near (afterReset.at ("/q"), { 1.0f, 0.0f, 0.0f, 0.0f }));
     EXPECT_TRUE (near (afterReset.at ("/ypr"), { 0.0f, 0.0f, 0.0f }));
 
-    quitAndExpectCleanExit();
+    // Ctrl+C in the terminal quits like the close button.
+    quitAndExpectCleanExit (SIGINT);
 }
 
 TEST_F (EndToEndTest, FieldChangesAreSavedAfterTheDelayAndAtQuit)
@@ -306,4 +307,29 @@ TEST_F (EndToEndTest, ScreenShowsTheLayoutColoursAndTheOscTexts)
     EXPECT_GT (countNear (oscScreen, textRows, lightColour), 100);
 
     quitAndExpectCleanExit();
+}
+
+TEST (Install, PutsProgramPresetsDesktopEntryAndIconWhereTheyAreFound)
+{
+    const auto prefix = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("vantorel-install", {}, false);
+    run ({ "cmake", "--install", VANTOREL_BINARY_DIR, "--prefix", prefix.getFullPathName() });
+
+    const auto program = prefix.getChildFile ("bin/Vantorel");
+    EXPECT_TRUE (program.existsAsFile());
+    EXPECT_TRUE (prefix.getChildFile ("share/icons/hicolor/scalable/apps/vantorel.svg").existsAsFile());
+
+    juce::StringPairArray entry;
+    for (const auto& line : juce::StringArray::fromLines (prefix.getChildFile ("share/applications/vantorel.desktop")
+                                                              .loadFileAsString()))
+        if (line.contains ("="))
+            entry.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+
+    EXPECT_EQ (entry["Exec"], program.getFullPathName());
+    EXPECT_EQ (entry["Icon"], "vantorel");
+
+    // The desktop entry starts the program where the presets search looks first.
+    EXPECT_TRUE (juce::File (entry["Path"]).getChildFile ("Resources/presets.xml").existsAsFile()) << entry["Path"];
+
+    prefix.deleteRecursively();
 }

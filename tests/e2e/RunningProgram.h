@@ -145,7 +145,8 @@ public:
         return juce::ImageFileFormat::loadFrom (file);
     }
 
-    void terminate() const { ::kill (pid, SIGTERM); }
+    /** Asks the program to quit the way a terminal (SIGINT) or a service manager (SIGTERM) does. */
+    void sendSignal (int signalNumber) const { ::kill (pid, signalNumber); }
 
     bool hasExited()
     {
