@@ -57,7 +57,7 @@ void SerialLineFramer::endPoll (std::vector<std::string>& lines)
 void SerialLineFramer::reset()
 {
     pending.clear();
-    discarding = false;
+    discarding = true;
     bytesThisPoll = false;
     seenLineEnd = false;
 }

@@ -15,6 +15,12 @@
     have been seen a pause never cuts a line, since the rest of a line delayed
     in transit would otherwise turn into a second, corrupted sample. A line
     longer than maxLineLength without an end is discarded up to its end.
+
+    A port opened while the tracker is sending can start in the middle of a
+    line, and such a tail often still holds four fields. So a new stream is
+    discarded up to its first line boundary: a line end, or (before any line end
+    was seen) a poll that brought no bytes. A first poll that is silent loses
+    nothing; otherwise at most the first line is lost.
 */
 class SerialLineFramer
 {
@@ -34,7 +40,8 @@ public:
         [message thread] */
     void endPoll (std::vector<std::string>& lines);
 
-    /** Forgets everything, for a newly opened port. [message thread] */
+    /** Forgets everything, for a newly opened port: bytes are discarded again up
+        to the first line boundary. [message thread] */
     void reset();
 
     /** Turns one line into a quaternion w, x, y, z: the text up to its first
@@ -47,7 +54,7 @@ public:
 
 private:
     std::string pending;
-    bool discarding = false;
+    bool discarding = true;   // skipping to the next line boundary
     bool bytesThisPoll = false;
     bool seenLineEnd = false;
 

@@ -174,7 +174,9 @@ TEST_F (SerialInputTest, ListPositionsAreTableIndices)
     ASSERT_TRUE (bridge.connectSerial());
     EXPECT_TRUE (isLockedByAnother (other.devicePath()));
 
-    ASSERT_TRUE (other.write ("0,1,0,0\n"));
+    // Sent right after a line end, so the first poll knows the line is whole
+    // whether or not it comes before the bytes.
+    ASSERT_TRUE (other.write ("\n0,1,0,0\n"));
     ASSERT_TRUE (pumpUntil ([this] { return sink.count() == 1; }));
     EXPECT_EQ (sink.messages()[0].values, (std::vector<float> { 0, 1, 0, 0 }));
 
@@ -190,7 +192,6 @@ TEST_F (SerialInputTest, ListPositionsAreTableIndices)
 TEST_F (SerialInputTest, TrackerEmulatorLinesArriveAsExactlyOneSampleEach)
 {
     ASSERT_TRUE (folder.link ("ttyACM0", tracker.devicePath()));
-    ASSERT_TRUE (connectTo ("ttyACM0"));
 
     constexpr int lineCount = 500;
     std::mt19937 random (20261215);
@@ -214,11 +215,16 @@ TEST_F (SerialInputTest, TrackerEmulatorLinesArriveAsExactlyOneSampleEach)
         lines.push_back (text);
     }
 
-    // 100 lines a second in randomly sized chunks. The first line goes out whole:
-    // before the first line end, a pause inside a line cannot be told apart from a
-    // sender that ends no lines.
-    const auto firstLineEnd = stream.find ('\n') + 1;
+    // The tracker is already sending when the port opens: the first bytes the
+    // program reads are the tail of a line whose head went by unread. The tail
+    // still holds four fields and must not become a sample; every line after it
+    // must. Queued before connecting, so the first poll is sure to start there.
+    const std::string tail = "23,0.0121,-0.0342,0.0050\r\n";
+    const auto queuedBeforeOpen = stream.find ('\n', stream.size() / 100) + 5;   // ends inside a line
+    ASSERT_TRUE (tracker.write (tail + stream.substr (0, queuedBeforeOpen)));
+    ASSERT_TRUE (connectTo ("ttyACM0"));
 
+    // The rest at 100 lines a second in randomly sized chunks.
     std::thread writer ([&]
     {
         std::mt19937 chunks (7);
@@ -226,15 +232,15 @@ TEST_F (SerialInputTest, TrackerEmulatorLinesArriveAsExactlyOneSampleEach)
         const auto start = juce::Time::getMillisecondCounterHiRes();
         const double msPerByte = 1000.0 * lineCount / 100.0 / (double) stream.size();
 
-        for (std::size_t offset = 0; offset < stream.size();)
+        for (std::size_t offset = queuedBeforeOpen; offset < stream.size();)
         {
-            const auto size = offset == 0 ? firstLineEnd : std::min (chunkSize (chunks), stream.size() - offset);
+            const auto size = std::min (chunkSize (chunks), stream.size() - offset);
 
             if (! tracker.write (stream.data() + offset, size))
                 return;
 
             offset += size;
-            const auto due = start + msPerByte * (double) offset;
+            const auto due = start + msPerByte * (double) (offset - queuedBeforeOpen);
             const auto now = juce::Time::getMillisecondCounterHiRes();
 
             if (due > now)

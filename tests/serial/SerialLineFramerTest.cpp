@@ -16,8 +16,11 @@ namespace
         return { w, x, y, z };
     }
 
-    // Feeds one poll per chunk (an empty chunk is a poll that read nothing)
-    // and returns the samples, in order.
+    // A poll that read nothing.
+    const std::string silent;
+
+    // Feeds one poll per chunk, from the opening of the port on, and returns
+    // the samples, in order.
     std::vector<Sample> samplesFrom (SerialLineFramer& framer, const std::vector<std::string>& polls)
     {
         std::vector<Sample> samples;
@@ -61,44 +64,67 @@ TEST (SerialLineFramer, FramingCases)
     const std::string longestLine = "1,0,0," + std::string (SerialLineFramer::maxLineLength - 6, '0');
 
     const std::vector<FramingCase> cases {
-        { "CR LF", { "1,0,0,0\r\n" }, { q (1, 0, 0, 0) } },
-        { "LF only", { "0.7071,0.7071,0,0\n" }, { q (0.7071f, 0.7071f, 0, 0) } },
-        { "CR only", { "1,0,0,0\r0,1,0,0\r" }, { q (1, 0, 0, 0), q (0, 1, 0, 0) } },
-        { "no line end, then a quiet poll", { "0.7071,0.7071,0,0", "" }, { q (0.7071f, 0.7071f, 0, 0) } },
-        { "no line end, still sending", { "0.7071,0.7071,0,0" }, {} },
-        { "two lines in one read", { "1,0,0,0\n0,1,0,0\n" }, { q (1, 0, 0, 0), q (0, 1, 0, 0) } },
-        { "a line split over three reads", { "0.5,0.5", ",0.5,", "0.5\n" }, { q (0.5f, 0.5f, 0.5f, 0.5f) } },
+        { "CR LF", { silent, "1,0,0,0\r\n" }, { q (1, 0, 0, 0) } },
+        { "LF only", { silent, "0.7071,0.7071,0,0\n" }, { q (0.7071f, 0.7071f, 0, 0) } },
+        { "CR only", { silent, "1,0,0,0\r0,1,0,0\r" }, { q (1, 0, 0, 0), q (0, 1, 0, 0) } },
+        { "no line end, then a quiet poll", { silent, "0.7071,0.7071,0,0", silent }, { q (0.7071f, 0.7071f, 0, 0) } },
+        { "no line end, still sending", { silent, "0.7071,0.7071,0,0" }, {} },
+        { "two lines in one read", { silent, "1,0,0,0\n0,1,0,0\n" }, { q (1, 0, 0, 0), q (0, 1, 0, 0) } },
+        { "a line split over three reads", { silent, "0.5,0.5", ",0.5,", "0.5\n" }, { q (0.5f, 0.5f, 0.5f, 0.5f) } },
         { "tail and head with three commas in one read",
-          { "0.1,0.2,0.3,0.4\n0.5", ",0.6,0.7,0.8\n-1,0" },
+          { silent, "0.1,0.2,0.3,0.4\n0.5", ",0.6,0.7,0.8\n-1,0" },
           { q (0.1f, 0.2f, 0.3f, 0.4f), q (0.5f, 0.6f, 0.7f, 0.8f) } },
         { "a pause inside a line once line ends were seen",
-          { "1,0,0,0\n0.5,0.5", "", "", ",0.5,0.5\n" },
+          { silent, "1,0,0,0\n0.5,0.5", silent, silent, ",0.5,0.5\n" },
           { q (1, 0, 0, 0), q (0.5f, 0.5f, 0.5f, 0.5f) } },
-        { "fields that are not numbers read 0", { "a,b,c,d\n" }, { q (0, 0, 0, 0) } },
-        { "a quoted comma does not split", { "\"1,2\",3,4,5\n" }, { q (0, 3, 4, 5) } },
-        { "other field counts are dropped", { "1,2,3\n1,2,3,4,5\n\n1,,2,3\n" }, { q (1, 0, 2, 3) } },
+        { "fields that are not numbers read 0", { silent, "a,b,c,d\n" }, { q (0, 0, 0, 0) } },
+        { "a quoted comma does not split", { silent, "\"1,2\",3,4,5\n" }, { q (0, 3, 4, 5) } },
+        { "other field counts are dropped", { silent, "1,2,3\n1,2,3,4,5\n\n1,,2,3\n" }, { q (1, 0, 2, 3) } },
         { "signs, exponents, spaces and trailing text",
-          { " -0.5e0, +2.5E-1 ,1x,0.25\n" }, { q (-0.5f, 0.25f, 1, 0.25f) } },
-        { "text ends at a zero byte", { std::string ("1,0,0,0\0,9,9\n", 13) }, { q (1, 0, 0, 0) } },
+          { silent, " -0.5e0, +2.5E-1 ,1x,0.25\n" }, { q (-0.5f, 0.25f, 1, 0.25f) } },
+        { "text ends at a zero byte", { silent, std::string ("1,0,0,0\0,9,9\n", 13) }, { q (1, 0, 0, 0) } },
         { "an overlong line is discarded up to its end",
-          { overlong.substr (0, 900), overlong.substr (900) + "1,0,0,0\n0,0,1,0\n" }, { q (0, 0, 1, 0) } },
+          { silent, overlong.substr (0, 900), overlong.substr (900) + "1,0,0,0\n0,0,1,0\n" }, { q (0, 0, 1, 0) } },
         { "an overlong line without any line end, then a quiet poll",
-          { overlong, "", "0,1,0,0", "" }, { q (0, 1, 0, 0) } },
-        { "the longest line kept", { longestLine + "\n" }, { q (1, 0, 0, 0) } },
-        { "bytes above ASCII are no digits", { "\xc3\xa9" "1,\xff" "2,3,4\n" }, { q (0, 0, 3, 4) } },
+          { silent, overlong, silent, "0,1,0,0", silent }, { q (0, 1, 0, 0) } },
+        { "the longest line kept", { silent, longestLine + "\n" }, { q (1, 0, 0, 0) } },
+        { "bytes above ASCII are no digits", { silent, "\xc3\xa9" "1,\xff" "2,3,4\n" }, { q (0, 0, 3, 4) } },
+
+        // Opened while the tracker sends: the stream may start inside a line.
+        { "opened mid-line: the tail is dropped, the next lines kept",
+          { "23,0.0121,-0.0342,0.0050\n1,0,0,0\n0,1", ",0,0\n" }, { q (1, 0, 0, 0), q (0, 1, 0, 0) } },
+        { "opened mid-line, the tail spread over two polls",
+          { "23,0.01", "21,-0.0342,0.0050\r\n0,0,1,0\r\n" }, { q (0, 0, 1, 0) } },
+        { "opened between CR and LF", { "\n1,0,0,0\r\n" }, { q (1, 0, 0, 0) } },
+        { "opened at a line start while sending: that line cannot be told from a tail",
+          { "1,0,0,0\n0,1,0,0\n" }, { q (0, 1, 0, 0) } },
+        { "opened in an overlong line", { overlong, "1,0,0,0\n0,0,0,1\n" }, { q (0, 0, 0, 1) } },
+        { "silent first poll, then a whole line",
+          { silent, "0.9923,0.0121,-0.0342,0.0050\n" }, { q (0.9923f, 0.0121f, -0.0342f, 0.0050f) } },
+        { "a sender without line ends opened mid-burst: that burst is dropped, later ones kept",
+          { "23,0.0121,-0.0342,0.0050", silent, "1,0,0,0", silent, "0,1,0,0", silent },
+          { q (1, 0, 0, 0), q (0, 1, 0, 0) } },
+        { "a sender without line ends opened mid-burst, the burst spread over two polls",
+          { "23,0.01", "21,-0.0342,0.0050", silent, "0,0,1,0", silent }, { q (0, 0, 1, 0) } },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (samplesFrom (c.polls), c.expected) << c.what;
 }
 
-TEST (SerialLineFramer, ResetForgetsAHalfLine)
+TEST (SerialLineFramer, ResetStartsANewStream)
 {
     SerialLineFramer framer;
-    EXPECT_TRUE (samplesFrom (framer, { "0.5,0.5,0.5\n0.9,0.9" }).empty());
+    EXPECT_EQ (samplesFrom (framer, { silent, "1,0,0,0\n0.99" }), std::vector<Sample> { q (1, 0, 0, 0) });
 
+    // Reconnected while the tracker sends: neither the old half line nor the
+    // new stream's first tail may become a sample.
     framer.reset();
-    EXPECT_EQ (samplesFrom (framer, { ",1,1\n", "1,0,0,0\n" }), std::vector<Sample> { q (1, 0, 0, 0) });
+    EXPECT_EQ (samplesFrom (framer, { "23,0.0121,-0.0342,0.0050\n0,0,0,1\n" }), std::vector<Sample> { q (0, 0, 0, 1) });
+
+    // The new stream may come from a sender without line ends.
+    framer.reset();
+    EXPECT_EQ (samplesFrom (framer, { silent, "0,1,0,0", silent }), std::vector<Sample> { q (0, 1, 0, 0) });
 }
 
 TEST (SerialLineFramer, EveryByteSplitGivesTheSameSamples)
@@ -107,11 +133,48 @@ TEST (SerialLineFramer, EveryByteSplitGivesTheSameSamples)
     const std::vector<Sample> expected { q (0.9993f, 0.0121f, -0.0342f, 0.0050f), q (1, 0, 0, 0),
                                          q (0, 0, 0.7071f, 0.7071f) };
 
-    // Every read brings bytes: a pause of a whole poll inside the very first
-    // line is indistinguishable from a sender without line ends.
+    // The port was silent when opened, then every read brings bytes: a pause of
+    // a whole poll inside the very first line is indistinguishable from a sender
+    // without line ends.
     for (std::size_t first = 0; first <= stream.size(); ++first)
         for (std::size_t second = first + 1; second <= stream.size(); second += 3)
-            EXPECT_EQ (samplesFrom ({ stream.substr (0, first), stream.substr (first, second - first),
+            EXPECT_EQ (samplesFrom ({ silent, stream.substr (0, first), stream.substr (first, second - first),
                                       stream.substr (second) }),
                        expected) << "cut at " << first << " and " << second;
+}
+
+TEST (SerialLineFramer, OpenedAtAnyByteKeepsEveryLineAfterTheFirstLineEnd)
+{
+    const std::vector<std::pair<std::string, Sample>> lines {
+        { "0.9993,0.0121,-0.0342,0.0050", q (0.9993f, 0.0121f, -0.0342f, 0.0050f) }, { "1,0,0,0", q (1, 0, 0, 0) },
+        { "0,0,0.7071,0.7071", q (0, 0, 0.7071f, 0.7071f) }, { "-0.5,0.5,-0.5,0.5", q (-0.5f, 0.5f, -0.5f, 0.5f) },
+        { "0,1,0,0", q (0, 1, 0, 0) }
+    };
+
+    std::string stream;
+    std::vector<std::size_t> lineStarts;
+
+    for (std::size_t i = 0; i < lines.size(); ++i)
+    {
+        lineStarts.push_back (stream.size());
+        stream += lines[i].first + (i % 2 == 0 ? "\r\n" : "\n");
+    }
+
+    for (std::size_t open = 0; open < stream.size(); ++open)
+    {
+        // The tracker keeps sending: every poll brings a few bytes.
+        std::vector<std::string> polls;
+
+        for (std::size_t offset = open; offset < stream.size(); offset += 5)
+            polls.push_back (stream.substr (offset, 5));
+
+        const auto boundary = stream.find_first_of ("\r\n", open);
+        std::vector<Sample> expected;
+
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lineStarts[i] > boundary)
+                expected.push_back (lines[i].second);
+
+        EXPECT_EQ (samplesFrom (polls), expected) << "opened at " << open;
+    }
 }
