@@ -102,15 +102,33 @@ public:
 
         parkPointer();
 
-        // The window is mapped before it has its size and its first paint.
-        return waitFor ([this]
+        // The window is mapped before it has its size and its first paint, and
+        // painting takes a while on a loaded machine: wait until the bottom is
+        // drawn (it differs from the corner) and two looks agree.
+        juce::Image previous;
+        return waitFor ([this, &previous]
         {
             const auto image = screenshot();
-            return hasExited()
-                || (image.getWidth() == 300 && image.getHeight() == 650
-                    && image.getPixelAt (5, 5) != image.getPixelAt (150, 85));
-        })
+            const auto ready = image.getWidth() == 300 && image.getHeight() == 650
+                            && image.getPixelAt (5, 5) != image.getPixelAt (150, 395)
+                            && sameImages (image, previous);
+            previous = image;
+            return ready || hasExited();
+        }, 20000, 300)
             && ! hasExited();
+    }
+
+    static bool sameImages (const juce::Image& a, const juce::Image& b)
+    {
+        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
     }
 
     /** Moves the pointer to a point of the window's content and clicks, then
