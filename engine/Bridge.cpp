@@ -2,10 +2,32 @@
 
 #include "engine/OscFormat.h"
 
-Bridge::Bridge()
-    : outputConfig (std::make_shared<const OutputConfig>())
+namespace
 {
-    oscSender.connect (targetHost, targetPort);
+std::optional<OscFloatMessage> makeMessage (const juce::String& address, int numFloats)
+{
+    if (const auto pattern = OscFormat::makeAddressPattern (address))
+        return OscFloatMessage (*pattern, numFloats);
+
+    return std::nullopt;
+}
+
+// As juce::OSCSender::connect: a fresh socket on an ephemeral local port, or none.
+std::unique_ptr<juce::DatagramSocket> openOutputSocket()
+{
+    auto socket = std::make_unique<juce::DatagramSocket> (true);
+
+    if (! socket->bindToPort (0))
+        return nullptr;
+
+    return socket;
+}
+}
+
+Bridge::Bridge()
+    : outputConfig (std::make_shared<const OutputConfig>()),
+      oscSocket (openOutputSocket())
+{
 }
 
 Bridge::~Bridge()
@@ -16,7 +38,7 @@ Bridge::~Bridge()
     juce::OSCReceiver::disconnect();
 
     const std::lock_guard<std::mutex> lock (senderLock);
-    oscSender.disconnect();
+    oscSocket.reset();
 }
 
 //==============================================================================
@@ -58,26 +80,42 @@ void Bridge::sendOutputs (const OutputConfig& config, const Quaternion& relative
 
     // Each message goes out as its own datagram, in this order; one whose address the
     // library rejected is skipped without holding up the others.
-    if (config.quatEnabled && config.quatPattern && OscFormat::isQuaternionFormat (config.quatOrder, config.quatSigns))
+    if (config.quatEnabled && config.quatMessage && OscFormat::isQuaternionFormat (config.quatOrder, config.quatSigns))
     {
         const auto args = OscFormat::quaternionArguments (relative, config.quatOrder, config.quatSigns);
-        oscSender.send (*config.quatPattern, args[0], args[1], args[2], args[3]);
+        send (*config.quatMessage, args.data());
     }
 
-    if (config.rollEnabled && config.rollPattern)
-        oscSender.send (*config.rollPattern, roll);
+    if (config.rollEnabled && config.rollMessage)
+        send (*config.rollMessage, &roll);
 
-    if (config.pitchEnabled && config.pitchPattern)
-        oscSender.send (*config.pitchPattern, pitch);
+    if (config.pitchEnabled && config.pitchMessage)
+        send (*config.pitchMessage, &pitch);
 
-    if (config.yawEnabled && config.yawPattern)
-        oscSender.send (*config.yawPattern, yaw);
+    if (config.yawEnabled && config.yawMessage)
+        send (*config.yawMessage, &yaw);
 
-    if (config.rpyEnabled && config.rpyPattern && config.rpyOrderIndex >= 0)
+    if (config.rpyEnabled && config.rpyMessage && config.rpyOrderIndex >= 0)
     {
         const auto args = OscFormat::rpyArguments (config.rpyOrderIndex, roll, pitch, yaw);
-        oscSender.send (*config.rpyPattern, args[0], args[1], args[2]);
+        send (*config.rpyMessage, args.data());
     }
+}
+
+void Bridge::send (const OscFloatMessage& message, const float* values)
+{
+    // Without a socket (the last bind failed) nothing goes out; a failed write is
+    // not retried, the next sample follows soon.
+    if (oscSocket == nullptr)
+        return;
+
+    const auto size = message.getSize();
+
+    if (sendBuffer.size() < size)
+        sendBuffer.resize (size);
+
+    message.write (values, sendBuffer.data());
+    oscSocket->write (targetHost, targetPort, sendBuffer.data(), (int) size);
 }
 
 void Bridge::resetOrientation()
@@ -103,8 +141,8 @@ void Bridge::setOscTarget (const juce::String& host, int port)
 
     targetHost = host;
     targetPort = port;
-    oscSender.disconnect();
-    oscSender.connect (targetHost, targetPort);
+    oscSocket.reset();
+    oscSocket = openOutputSocket();
 }
 
 template <typename Change>
@@ -125,7 +163,7 @@ void Bridge::setQuaternionOutput (bool enabled, const juce::String& address,
         c.quatAddress = address;
         c.quatOrder = std::move (order);
         c.quatSigns = std::move (signs);
-        c.quatPattern = OscFormat::makeAddressPattern (address);
+        c.quatMessage = makeMessage (address, 4);
     });
 }
 
@@ -137,7 +175,7 @@ void Bridge::setRollOutput (bool enabled, const juce::String& address, float min
         c.rollAddress = address;
         c.rollMin = min;
         c.rollMax = max;
-        c.rollPattern = OscFormat::makeAddressPattern (address);
+        c.rollMessage = makeMessage (address, 1);
     });
 }
 
@@ -149,7 +187,7 @@ void Bridge::setPitchOutput (bool enabled, const juce::String& address, float mi
         c.pitchAddress = address;
         c.pitchMin = min;
         c.pitchMax = max;
-        c.pitchPattern = OscFormat::makeAddressPattern (address);
+        c.pitchMessage = makeMessage (address, 1);
     });
 }
 
@@ -161,7 +199,7 @@ void Bridge::setYawOutput (bool enabled, const juce::String& address, float min,
         c.yawAddress = address;
         c.yawMin = min;
         c.yawMax = max;
-        c.yawPattern = OscFormat::makeAddressPattern (address);
+        c.yawMessage = makeMessage (address, 1);
     });
 }
 
@@ -173,7 +211,7 @@ void Bridge::setRpyOutput (bool enabled, const juce::String& address, const juce
         c.rpyAddress = address;
         c.rpyOrder = order;
         c.rpyOrderIndex = OscFormat::findRpyOrder (order);
-        c.rpyPattern = OscFormat::makeAddressPattern (address);
+        c.rpyMessage = makeMessage (address, 3);
     });
 }
 

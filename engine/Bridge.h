@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Orientation.h"
+#include "engine/OscFloatMessage.h"
 #include "engine/SerialLineFramer.h"
 
 #include <juce_events/juce_events.h>
@@ -20,8 +21,8 @@
     Threads: configuration, Reset, the serial input and the getters run on the message
     thread; OSC samples are processed on the receiver's thread. The output configuration
     is an immutable snapshot swapped atomically, so a sample never sees half of a change;
-    results are atomics; the sample and reference share one small lock; the sender is
-    guarded against being reconnected while it sends.
+    results are atomics; the sample and reference share one small lock; the output
+    socket is guarded against being replaced while it sends.
 */
 class Bridge  : private juce::Timer,
                 private juce::OSCReceiver::Listener<juce::OSCReceiver::RealtimeCallback>,
@@ -111,9 +112,9 @@ public:
 
 private:
     //==============================================================================
-    /** The output settings, immutable once published. The address patterns are built
-        once when a setting changes: an address the OSC library rejects leaves its
-        pattern empty, and only that message is then skipped. */
+    /** The output settings, immutable once published. Each message's address and type
+        tags are encoded once when a setting changes: an address the OSC library rejects
+        leaves its message empty, and only that message is then skipped. */
     struct OutputConfig
     {
         bool quatEnabled = false, rollEnabled = false, pitchEnabled = false,
@@ -125,8 +126,8 @@ private:
         float rollMax = 0.0f, pitchMax = 0.0f, yawMax = 0.0f;
         juce::String rpyAddress, rpyOrder;
 
-        std::optional<juce::OSCAddressPattern> quatPattern, rollPattern, pitchPattern,
-                                               yawPattern, rpyPattern;
+        std::optional<OscFloatMessage> quatMessage, rollMessage, pitchMessage,
+                                       yawMessage, rpyMessage;
         int rpyOrderIndex = -1;
     };
 
@@ -135,6 +136,7 @@ private:
 
     void sendOutputs (const OutputConfig& config, const Quaternion& relative,
                       float roll, float pitch, float yaw);
+    void send (const OscFloatMessage& message, const float* values);
 
     void timerCallback() override;
     void oscMessageReceived (const juce::OSCMessage& message) override;
@@ -163,11 +165,14 @@ private:
     // thread (std::atomic_load / std::atomic_store).
     std::shared_ptr<const OutputConfig> outputConfig;
 
-    // The input thread sends while the message thread may reconnect.
+    // The output socket, bound to an ephemeral port like juce::OSCSender's, and the
+    // buffer each message is encoded into. The input thread sends while the message
+    // thread may reconnect.
     std::mutex senderLock;
     juce::String targetHost;
     int targetPort = 0;
-    juce::OSCSender oscSender;
+    std::unique_ptr<juce::DatagramSocket> oscSocket;
+    std::vector<char> sendBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Bridge)
 };

@@ -45,6 +45,15 @@ void processSample (benchmark::State& state)
         bridge.processSample (sample);
 }
 
+// The arithmetic alone: every output off, nothing sent.
+void processSampleSilently (benchmark::State& state)
+{
+    Bridge bridge;
+
+    for (auto _ : state)
+        bridge.processSample (sample);
+}
+
 // The five datagrams the engine writes for the sample, caught on a second socket.
 std::vector<juce::MemoryBlock> captureDatagrams()
 {
@@ -89,6 +98,8 @@ void plainSendto (benchmark::State& state)
 
 constexpr auto engineName = "engine: one sample, five outputs";
 constexpr auto floorName = "floor: five pre-encoded sendto";
+
+BENCHMARK (processSampleSilently)->Name ("engine: one sample, outputs off");
 
 // Repetitions, and the median of each, make the ratio usable on a busy machine.
 BENCHMARK (processSample)->Name (engineName)->MinTime (0.5)->Repetitions (7)->ReportAggregatesOnly (true);
