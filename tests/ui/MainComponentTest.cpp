@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "engine/OscTestPeer.h"
 
 #include <X11/Xlib.h>
 
@@ -403,4 +404,35 @@ TEST_F (MainComponentTest, InputSourceStateMachine)
     click (Access::resetButton (c));
     click (Access::refreshButton (c));
     expectState (c, serialClosed, "reset and refresh");
+}
+
+TEST_F (MainComponentTest, BadKeyKeepsTheLastGoodQuaternionSettingsAndAppliesTheRest)
+{
+    OscTestPeer receiver;
+    auto c = makeComponent();
+    auto& bridge = Access::bridge (*c);
+
+    // Quietly prepared, then one user edit hands it all over.
+    Access::portNumber (*c).setText (juce::String (receiver.getPort()), juce::dontSendNotification);
+    Access::quatsOscActive (*c).setToggleState (true, juce::dontSendNotification);
+    Access::rollOscActive (*c).setToggleState (true, juce::dontSendNotification);
+    Access::rollOscMin (*c).setText ("-1", juce::dontSendNotification);
+    Access::rollOscMax (*c).setText ("1", juce::dontSendNotification);
+    Access::quatsKey (*c).setText ("qW, qX, qY", juce::sendNotification);
+    ASSERT_EQ (openMessageBoxes().size(), 1u);
+
+    // The quaternion stays off as last applied; roll and the destination are in force.
+    bridge.processSample ({ 1.0, 0.0, 0.0, 0.0 });
+    auto first = receiver.receive();
+    ASSERT_TRUE (first.has_value());
+    EXPECT_EQ (first->address, "/roll");
+    EXPECT_EQ (first->floats, std::vector<float> ({ 0.0f }));
+
+    // A corrected key brings the quaternion message with it.
+    Access::quatsKey (*c).setText ("-qZ,qY,qX,qW", juce::sendNotification);
+    bridge.processSample ({ 0.0, 0.0, 0.0, 1.0 });
+    auto quaternion = receiver.receive();
+    ASSERT_TRUE (quaternion.has_value());
+    EXPECT_EQ (quaternion->address, "/quaternions");
+    EXPECT_EQ (quaternion->floats, std::vector<float> ({ -1.0f, 0.0f, 0.0f, 0.0f }));
 }
