@@ -64,7 +64,7 @@ public:
     /** [message thread] Copies a preset's values into the controls, then applies the configuration. */
     void applyPreset (int presetId);
 
-    /** The folder the settings file lives in when none is given: beside the
+    /** [message thread] The folder the settings file lives in when none is given: beside the
         executable when that folder is writable, else the user's own.
     */
     static juce::File defaultSettingsFolder();
@@ -77,6 +77,9 @@ protected:
 
 private:
     friend struct MainComponentTestAccess;
+
+    /** Closes the port and shows the serial controls as closed. */
+    void closeSerialInput();
 
     ControlValues readControls() const;
     void writeControls (const ControlValues&);

@@ -23,12 +23,7 @@ void MainComponent::buttonClicked (juce::Button* button)
     {
         if (connectButton.getToggleState())
         {
-            bridge.disconnectSerial();
-            connectButton.setToggleState (false, juce::dontSendNotification);
-            connectButton.setButtonText ("Connect");
-            refreshButton.setEnabled (true);
-            portListCB.setEnabled (true);
-            resetButton.setEnabled (false);
+            closeSerialInput();
         }
         else if (connectSerialPort())
         {
@@ -46,6 +41,17 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
 }
 
+void MainComponent::closeSerialInput()
+{
+    bridge.disconnectSerial();
+    connectButton.setToggleState (false, juce::dontSendNotification);
+    connectButton.setButtonText ("Connect");
+    refreshButton.setEnabled (true);
+    portListCB.setEnabled (true);
+    // Without a port there is no pose to reset to (OSC input enables it again).
+    resetButton.setEnabled (false);
+}
+
 bool MainComponent::connectSerialPort()
 {
     return bridge.connectSerial();
@@ -60,14 +66,7 @@ void MainComponent::updateInputSource()
 
     // The two inputs never run together.
     if (! serial)
-    {
-        bridge.disconnectSerial();
-        connectButton.setToggleState (false, juce::dontSendNotification);
-        connectButton.setButtonText ("Connect");
-        refreshButton.setEnabled (true);
-        portListCB.setEnabled (true);
-        resetButton.setEnabled (false);
-    }
+        closeSerialInput();
 
     if (oscButton.getToggleState())
     {
