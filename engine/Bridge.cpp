@@ -149,9 +149,33 @@ template <typename Change>
 void Bridge::changeConfig (Change&& change)
 {
     // Only the message thread writes, so copying the current snapshot cannot lose a change.
-    auto next = std::make_shared<OutputConfig> (*std::atomic_load (&outputConfig));
-    change (*next);
-    std::atomic_store (&outputConfig, std::shared_ptr<const OutputConfig> (std::move (next)));
+    if (pendingConfig == nullptr)
+        pendingConfig = std::make_shared<OutputConfig> (*std::atomic_load (&outputConfig));
+
+    change (*pendingConfig);
+
+    if (batchDepth == 0)
+        publishConfig();
+}
+
+void Bridge::publishConfig()
+{
+    if (pendingConfig != nullptr)
+        std::atomic_store (&outputConfig, std::shared_ptr<const OutputConfig> (std::move (pendingConfig)));
+
+    pendingConfig = nullptr;
+}
+
+Bridge::ConfigurationBatch::ConfigurationBatch (Bridge& bridgeToChange)
+    : bridge (bridgeToChange)
+{
+    ++bridge.batchDepth;
+}
+
+Bridge::ConfigurationBatch::~ConfigurationBatch()
+{
+    if (--bridge.batchDepth == 0)
+        bridge.publishConfig();
 }
 
 void Bridge::setQuaternionOutput (bool enabled, const juce::String& address,

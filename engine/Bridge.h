@@ -84,6 +84,30 @@ public:
         "yrp", "ryp", "pyr" (any other text sends nothing). */
     void setRpyOutput (bool enabled, const juce::String& address, const juce::String& order);
 
+    /** [message thread] While one exists, the output setters' changes are collected and
+        take effect together when it is destroyed, so no sample is sent with some of the
+        new settings and some of the old. Batches may nest; the outermost one publishes.
+
+        @code
+        {
+            const Bridge::ConfigurationBatch batch (bridge);
+            bridge.setRollOutput (...);
+            bridge.setPitchOutput (...);
+        }
+        @endcode
+    */
+    class ConfigurationBatch
+    {
+    public:
+        explicit ConfigurationBatch (Bridge& bridgeToChange);
+        ~ConfigurationBatch();
+
+    private:
+        Bridge& bridge;
+
+        JUCE_DECLARE_NON_COPYABLE (ConfigurationBatch)
+    };
+
     //==============================================================================
     /** [message thread] Starts listening for "/bridge/quat" on UDP 8888. Returns false
         when the port cannot be bound. */
@@ -133,6 +157,7 @@ private:
 
     template <typename Change>
     void changeConfig (Change&& change);
+    void publishConfig();
 
     void sendOutputs (const OutputConfig& config, const Quaternion& relative,
                       float roll, float pitch, float yaw);
@@ -164,6 +189,10 @@ private:
     // Replaced as a whole on the message thread, read once per sample by the input
     // thread (std::atomic_load / std::atomic_store).
     std::shared_ptr<const OutputConfig> outputConfig;
+
+    // Changes collected by an open ConfigurationBatch; message thread only.
+    std::shared_ptr<OutputConfig> pendingConfig;
+    int batchDepth = 0;
 
     // The output socket, bound to an ephemeral port like juce::OSCSender's, and the
     // buffer each message is encoded into. The input thread sends while the message

@@ -72,6 +72,9 @@ void MainComponent::applyConfiguration()
     const auto engineValues = OutputConfig::toBridgeValues (values);
     bridge.portIndex = engineValues.portIndex;
 
+    // The OSC thread sees the new output settings all at once, at the end of this function.
+    const Bridge::ConfigurationBatch batch (bridge);
+
     if (parseQuatsKey())
         bridge.setQuaternionOutput (engineValues.quatEnabled, engineValues.quatAddress, quatsKeyOrder, quatsKeySigns);
     else

@@ -94,10 +94,16 @@ TEST (BridgeConcurrency, OscInputWhileTheMessageThreadReconfiguresResetsAndReads
     while (drainA.received + drainB.received < 3000 && juce::Time::getMillisecondCounter() < deadline)
     {
         const auto b = (++round % 2) == 0;
+        std::optional<Bridge::ConfigurationBatch> batch;
+
+        if (round % 4 < 2)
+            batch.emplace (bridge);
+
         bridge.setRollOutput (true, b ? "/b" : "/a", b ? 10.0f : 0.0f, b ? 11.0f : 1.0f);
         bridge.setRpyOutput (false, "/rpy", b ? "ypr" : "rpy");
         bridge.setQuaternionOutput (false, "/q", b ? juce::Array<int> { 3, 2, 1, 0 } : juce::Array<int> { 0, 1, 2, 3 },
                                     { 1, -1, 1, -1 });
+        batch.reset();
 
         if (round % 5 == 0)
             bridge.setOscTarget ("127.0.0.1", (round / 5) % 2 == 0 ? peerA.getPort() : peerB.getPort());

@@ -251,6 +251,30 @@ TEST_F (BridgeOutput, ResetTakesTheNormalisedLastSample)
     expectNext (peer, "/quat", { (float) c45, (float) s45, 0.0f, 0.0f });
 }
 
+TEST_F (BridgeOutput, ABatchOfChangesTakesEffectAsAWhole)
+{
+    bridge.setRollOutput (true, "/roll", 0.0f, 1.0f);
+
+    {
+        const Bridge::ConfigurationBatch outer (bridge);
+        bridge.setRollOutput (true, "/r2", 10.0f, 11.0f);
+
+        {
+            const Bridge::ConfigurationBatch inner (bridge);
+            bridge.setPitchOutput (true, "/p2", 10.0f, 11.0f);
+        }
+
+        // Until the outermost batch ends, samples use the old settings only.
+        bridge.processSample (identity);
+        expectNext (peer, "/roll", { 0.5f });
+        EXPECT_EQ (bridge.getScaledPitch(), 0.0f);
+    }
+
+    bridge.processSample (identity);
+    expectNext (peer, "/r2", { 10.5f });
+    expectNext (peer, "/p2", { 10.5f });
+}
+
 TEST_F (BridgeOutput, TargetIsReconnectedOnlyWhenItChanges)
 {
     bridge.setRollOutput (true, "/roll", 0.0f, 1.0f);
