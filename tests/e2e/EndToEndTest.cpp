@@ -309,6 +309,24 @@ TEST_F (EndToEndTest, ScreenShowsTheLayoutColoursAndTheOscTexts)
     quitAndExpectCleanExit();
 }
 
+TEST_F (EndToEndTest, SecondInstanceOpensItsOwnWindow)
+{
+    startAndExpectWindow();
+
+    const auto otherFolder = folder.getSiblingFile (folder.getFileName() + "-second");
+    {
+        RunningProgram second (otherFolder);
+        ASSERT_TRUE (second.start()) << second.output();
+        EXPECT_FALSE (program->hasExited());
+
+        second.sendSignal (SIGTERM);
+        EXPECT_TRUE (waitFor ([&second] { return second.hasExited(); }));
+    }
+    otherFolder.deleteRecursively();
+
+    quitAndExpectCleanExit();
+}
+
 TEST (Install, PutsProgramPresetsDesktopEntryAndIconWhereTheyAreFound)
 {
     const auto prefix = juce::File::getSpecialLocation (juce::File::tempDirectory)

@@ -436,3 +436,30 @@ TEST_F (MainComponentTest, BadKeyKeepsTheLastGoodQuaternionSettingsAndAppliesThe
     EXPECT_EQ (quaternion->address, "/quaternions");
     EXPECT_EQ (quaternion->floats, std::vector<float> ({ -1.0f, 0.0f, 0.0f, 0.0f }));
 }
+
+TEST_F (MainComponentTest, ATallerPanelMovesOnlyTheFooter)
+{
+    auto c = makeComponent();
+    c->setSize (300, 700);
+    EXPECT_EQ (Access::presetsCB (*c).getBounds(), juce::Rectangle<int> (10, 590, 280, 25));
+    EXPECT_EQ (Access::serialButton (*c).getBounds(), juce::Rectangle<int> (10, 100, 135, 30));
+
+    const auto image = c->createComponentSnapshot (c->getLocalBounds());
+    const auto accent = juce::Colour (0xff6580c8);
+    auto accentPixelsInRows = [&] (int top, int bottom)
+    {
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 10; x < 290; ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                count += std::abs (p.getRed() - accent.getRed()) + std::abs (p.getGreen() - accent.getGreen())
+                                 + std::abs (p.getBlue() - accent.getBlue())
+                             < 40;
+            }
+        return count;
+    };
+
+    EXPECT_GT (accentPixelsInRows (670, 690), 20);
+    EXPECT_EQ (accentPixelsInRows (620, 640), 0);
+}
