@@ -78,11 +78,13 @@ void MainComponent::applyConfiguration()
     if (parseQuatsKey())
         bridge.setQuaternionOutput (engineValues.quatEnabled, engineValues.quatAddress, quatsKeyOrder, quatsKeySigns);
     else
+    {
         // Asynchronous: the rest of the configuration still goes through.
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon,
                                                 OutputConfig::badKeyTitle,
                                                 OutputConfig::badKeyMessage,
                                                 "OK");
+    }
 
     const auto& roll = engineValues.roll;
     const auto& pitch = engineValues.pitch;
