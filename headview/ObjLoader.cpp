@@ -212,12 +212,53 @@ bool CaseInsensitiveLess::operator() (const std::string& a, const std::string& b
     return a.size() < b.size();
 }
 
-std::size_t FaceCornerHash::operator() (const FaceCorner& c) const noexcept
+CornerMap::CornerMap (std::size_t expectedCorners)
 {
-    auto h = (std::uint64_t) (std::uint32_t) c.positionIndex;
-    h = h * 0x9e3779b97f4a7c15ull + (std::uint32_t) c.texCoordIndex;
-    h = h * 0x9e3779b97f4a7c15ull + (std::uint32_t) c.normalIndex;
-    return (std::size_t) (h ^ (h >> 29));
+    std::size_t size = 16;
+
+    while (size < 2 * expectedCorners)
+        size *= 2;
+
+    slots.resize (size);
+}
+
+std::pair<std::uint32_t, bool> CornerMap::findOrInsert (const FaceCorner& corner, std::uint32_t newIndex)
+{
+    if (2 * (count + 1) > slots.size())
+        rehash (2 * slots.size());
+
+    auto h = (std::uint64_t) (std::uint32_t) corner.positionIndex;
+    h = h * 0x9e3779b97f4a7c15ull + (std::uint32_t) corner.texCoordIndex;
+    h = h * 0x9e3779b97f4a7c15ull + (std::uint32_t) corner.normalIndex;
+    h ^= h >> 29;
+
+    const auto mask = slots.size() - 1;
+
+    for (auto i = (std::size_t) h & mask;; i = (i + 1) & mask)
+    {
+        auto& slot = slots[i];
+
+        if (! slot.used)
+        {
+            slot = { corner, newIndex, true };
+            ++count;
+            return { newIndex, true };
+        }
+
+        if (slot.key == corner)
+            return { slot.value, false };
+    }
+}
+
+void CornerMap::rehash (std::size_t slotCount)
+{
+    auto old = std::move (slots);
+    slots.assign (slotCount, {});
+    count = 0;
+
+    for (const auto& slot : old)
+        if (slot.used)
+            findOrInsert (slot.key, slot.value);
 }
 
 namespace ObjLoader
@@ -238,9 +279,8 @@ namespace ObjLoader
         return true;
     }
 
-    ObjFace parseFace (std::string_view text)
+    void parseFace (std::string_view text, std::vector<FaceCorner>& corners)
     {
-        ObjFace face;
         std::size_t p = 0;
         const auto n = text.size();
 
@@ -278,20 +318,24 @@ namespace ObjLoader
                 }
             }
 
-            face.push_back (corner);
+            corners.push_back (corner);
         }
+    }
 
+    ObjFace parseFace (std::string_view text)
+    {
+        ObjFace face;
+        parseFace (text, face);
         return face;
     }
 
     std::uint32_t getCornerIndex (const FaceCorner& corner, ObjMesh& target,
                                   const ObjMesh& source, CornerMap& cornerMap)
     {
-        const auto index = (std::uint32_t) target.positions.size();
-        const auto [it, isNew] = cornerMap.try_emplace (corner, index);
+        const auto [index, isNew] = cornerMap.findOrInsert (corner, (std::uint32_t) target.positions.size());
 
         if (! isNew)
-            return it->second;
+            return index;
 
         target.positions.push_back (source.positions[(std::size_t) corner.positionIndex]);
 
@@ -313,7 +357,7 @@ namespace ObjLoader
     }
 
     void buildShape (std::vector<ObjShape>& shapes, const ObjMesh& source,
-                     const std::vector<ObjFace>& faces, const ObjMaterial& material,
+                     const FaceGroup& faces, const ObjMaterial& material,
                      const std::string& name)
     {
         if (faces.empty())
@@ -322,25 +366,30 @@ namespace ObjLoader
         ObjShape shape { name, {}, material };
         auto& mesh = shape.mesh;
 
-        std::size_t triangles = 0;
+        std::size_t triangles = 0, start = 0;
 
-        for (const auto& face : faces)
-            triangles += face.size() > 2 ? face.size() - 2 : 0;
+        for (auto end : faces.ends)
+        {
+            triangles += end - start > 2 ? end - start - 2 : 0;
+            start = end;
+        }
 
         mesh.indices.reserve (3 * triangles);
 
         // Each shape has a map of its own, so shapes never share vertices.
-        CornerMap cornerMap;
-        cornerMap.reserve (3 * triangles);
+        CornerMap cornerMap (faces.corners.size());
+        const auto hasPosition = [&] (const FaceCorner& c) { return isInRange (c.positionIndex, source.positions); };
 
-        for (const auto& face : faces)
+        start = 0;
+
+        for (auto end : faces.ends)
         {
-            if (face.size() < 3)
-                continue;
+            const auto* face = faces.corners.data() + start;
+            const auto size = end - start;
+            start = end;
 
-            const auto hasPosition = [&] (const FaceCorner& c) { return isInRange (c.positionIndex, source.positions); };
-
-            for (std::size_t k = 2; k < face.size(); ++k)
+            // Fan around the first corner; fewer than three corners add nothing.
+            for (std::size_t k = 2; k < size; ++k)
             {
                 const auto& a = face[0];
                 const auto& b = face[k - 1];
@@ -363,7 +412,7 @@ namespace ObjLoader
                         const MaterialLibraryReader& readLibrary)
     {
         ObjMesh source;
-        std::vector<ObjFace> faces;
+        FaceGroup faces;
         std::vector<ObjMaterial> knownMaterials;
         ObjMaterial currentMaterial;
         std::string currentName;
@@ -379,7 +428,10 @@ namespace ObjLoader
             else if (ObjLoader::matchKeyword (rest, "vt"))
                 source.texCoords.push_back (readFloats<2> (rest));
             else if (ObjLoader::matchKeyword (rest, "f"))
-                faces.push_back (parseFace (rest));
+            {
+                parseFace (rest, faces.corners);
+                faces.ends.push_back (faces.corners.size());
+            }
             else if (ObjLoader::matchKeyword (rest, "usemtl"))
             {
                 const auto name = trim (rest);

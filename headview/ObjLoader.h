@@ -6,7 +6,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 /*  The Wavefront OBJ / MTL reader behind ObjModel. It uses the standard library
@@ -80,14 +79,42 @@ struct MeshVertex
 
 static_assert (sizeof (MeshVertex) == 48, "the GPU layout expects 48-byte vertices");
 
-/** Hash of a whole corner triple for the de-duplication map. */
-struct FaceCornerHash
+/** The faces of one group, stored flat: face i has the corners from ends[i - 1]
+    (0 for the first) up to ends[i]. One allocation for all faces keeps parsing fast.
+*/
+struct FaceGroup
 {
-    std::size_t operator() (const FaceCorner& c) const noexcept;
+    std::vector<FaceCorner> corners;
+    std::vector<std::size_t> ends;
+
+    bool empty() const noexcept { return ends.empty(); }
+    void clear() noexcept { corners.clear(); ends.clear(); }
 };
 
-/** Target vertex index of each corner triple already used in the shape being built. */
-using CornerMap = std::unordered_map<FaceCorner, std::uint32_t, FaceCornerHash>;
+/** Target vertex index of each corner triple already used in the shape being built:
+    an open-addressing hash table keyed by the whole triple.
+*/
+class CornerMap
+{
+public:
+    explicit CornerMap (std::size_t expectedCorners = 0);
+
+    /** The index stored for corner and false, or (storing it) newIndex and true. */
+    std::pair<std::uint32_t, bool> findOrInsert (const FaceCorner& corner, std::uint32_t newIndex);
+
+private:
+    struct Slot
+    {
+        FaceCorner key;
+        std::uint32_t value = 0;
+        bool used = false;
+    };
+
+    void rehash (std::size_t slotCount);
+
+    std::vector<Slot> slots;
+    std::size_t count = 0;
+};
 
 /** Reads the material library fileName into knownMaterials; returns false (and leaves
     the list alone) when the library cannot be opened.
@@ -102,7 +129,10 @@ namespace ObjLoader
     */
     bool matchKeyword (std::string_view& cursor, std::string_view keyword) noexcept;
 
-    /** Parses the rest of an "f" line into its corners. */
+    /** Parses the rest of an "f" line and appends its corners to corners. */
+    void parseFace (std::string_view text, std::vector<FaceCorner>& corners);
+
+    /** The corners of the rest of an "f" line. */
     ObjFace parseFace (std::string_view text);
 
     /** Index of the corner in target, appending its position, normal and texture
@@ -118,7 +148,7 @@ namespace ObjLoader
         index points into the shape's own vertex arrays.
     */
     void buildShape (std::vector<ObjShape>& shapes, const ObjMesh& source,
-                     const std::vector<ObjFace>& faces, const ObjMaterial& material,
+                     const FaceGroup& faces, const ObjMaterial& material,
                      const std::string& name);
 
     /** Parses OBJ text (lines ending in LF, CR LF or CR) and appends its shapes.
