@@ -1,5 +1,7 @@
 #pragma once
 
+#include "headview/CornerMap.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -13,21 +15,6 @@
     builds on its own in seconds. Every function runs on the calling thread and
     shares no state.
 */
-
-/** One corner of a face: 0-based indices into the file-wide lists, -1 when absent. */
-struct FaceCorner
-{
-    int positionIndex = -1;
-    int texCoordIndex = -1;
-    int normalIndex = -1;
-
-    bool operator== (const FaceCorner& other) const noexcept
-    {
-        return positionIndex == other.positionIndex
-            && texCoordIndex == other.texCoordIndex
-            && normalIndex == other.normalIndex;
-    }
-};
 
 /** The corners of one face, in the order written. */
 using ObjFace = std::vector<FaceCorner>;
@@ -89,31 +76,6 @@ struct FaceGroup
 
     bool empty() const noexcept { return ends.empty(); }
     void clear() noexcept { corners.clear(); ends.clear(); }
-};
-
-/** Target vertex index of each corner triple already used in the shape being built:
-    an open-addressing hash table keyed by the whole triple.
-*/
-class CornerMap
-{
-public:
-    explicit CornerMap (std::size_t expectedCorners = 0);
-
-    /** The index stored for corner and false, or (storing it) newIndex and true. */
-    std::pair<std::uint32_t, bool> findOrInsert (const FaceCorner& corner, std::uint32_t newIndex);
-
-private:
-    struct Slot
-    {
-        FaceCorner key;
-        std::uint32_t value = 0;
-        bool used = false;
-    };
-
-    void rehash (std::size_t slotCount);
-
-    std::vector<Slot> slots;
-    std::size_t count = 0;
 };
 
 /** Reads the material library fileName into knownMaterials; returns false (and leaves
