@@ -469,3 +469,30 @@ TEST_F (BinauralHeadViewTest, FailedShaderBuildShowsTheBackgroundAlone)
         for (int x = 0; x < frame.width; ++x)
             ASSERT_EQ (frame.colourAt (x, y), clearColour) << x << "," << y;
 }
+
+TEST_F (BinauralHeadViewTest, NewContextRebuildsAndKeepsTheOrientation)
+{
+    ReadbackHeadView view (store);
+    view.setOrientation (0, 0, 90);
+    show (view);
+
+    const auto expected = expectedView (0, 0, 90);
+    const auto first = findSilhouette (lastFrame());
+    EXPECT_NEAR (first.rowAtRight, expected.noseTip.y, 3.0f);
+
+    // Hiding closes the context (releasing every GPU object); showing builds all anew.
+    for (int round = 0; round < 2; ++round)
+    {
+        view.setVisible (false);
+        const auto before = framesDrawn();
+        view.setVisible (true);
+        ASSERT_TRUE (pumpUntil ([&] { return framesDrawn() > before; })) << "round " << round;
+
+        const auto again = findSilhouette (lastFrame());
+        EXPECT_EQ (again.left, first.left);
+        EXPECT_EQ (again.right, first.right);
+        EXPECT_EQ (again.top, first.top);
+        EXPECT_EQ (again.bottom, first.bottom);
+        EXPECT_EQ (again.count, first.count);
+    }
+}
