@@ -35,7 +35,7 @@ Bridge::~Bridge()
     if (polling)
         disconnectSerial();
 
-    juce::OSCReceiver::disconnect();
+    stopOscInput();
 
     const std::lock_guard<std::mutex> lock (senderLock);
     oscSocket.reset();
@@ -104,9 +104,10 @@ void Bridge::sendOutputs (const OutputConfig& config, const Quaternion& relative
 
 void Bridge::send (const OscFloatMessage& message, const float* values)
 {
-    // Without a socket (the last bind failed) nothing goes out; a failed write is
-    // not retried, the next sample follows soon.
-    if (oscSocket == nullptr)
+    // Without a socket (the last bind failed) or an address (the host did not
+    // resolve) nothing goes out; a failed write is not retried, the next sample
+    // follows soon.
+    if (oscSocket == nullptr || ! targetAddress.has_value())
         return;
 
     const auto size = message.getSize();
@@ -115,7 +116,7 @@ void Bridge::send (const OscFloatMessage& message, const float* values)
         sendBuffer.resize (size);
 
     message.write (values, sendBuffer.data());
-    oscSocket->write (targetHost, targetPort, sendBuffer.data(), (int) size);
+    UdpSockets::sendTo (*oscSocket, *targetAddress, sendBuffer.data(), (int) size);
 }
 
 void Bridge::resetOrientation()
@@ -134,15 +135,22 @@ float Bridge::getScaledYaw() const noexcept     { return scaledYaw.load(); }
 //==============================================================================
 void Bridge::setOscTarget (const juce::String& host, int port)
 {
-    const std::lock_guard<std::mutex> lock (senderLock);
-
     if (host == targetHost && port == targetPort)
         return;
 
     targetHost = host;
     targetPort = port;
-    oscSocket.reset();
-    oscSocket = openOutputSocket();
+
+    // Looked up once, here, where the user typed it: a name that does not resolve must
+    // not stall every sample in the resolver, and the senders never wait on a lookup.
+    auto socket = openOutputSocket();
+    const auto address = UdpSockets::resolve (host, port);
+
+    {
+        const std::lock_guard<std::mutex> lock (senderLock);
+        std::swap (oscSocket, socket);
+        targetAddress = address;
+    }
 }
 
 template <typename Change>
@@ -245,12 +253,29 @@ bool Bridge::startOscInput()
     // Registered before the receiving thread starts, so the thread never reads the
     // listener list while it changes. Adding it again is a no-op.
     juce::OSCReceiver::addListener (this);
-    return juce::OSCReceiver::connect (OscFormat::trackerPort);
+
+    // A restart lets go of the port before binding it again.
+    if (! stopOscInput())
+        return false;
+
+    // juce::OSCReceiver::connect would bind with address reuse on, so a second
+    // instance would share the port and one of the two would silently hear nothing.
+    auto socket = std::make_unique<juce::DatagramSocket> (false);
+
+    if (! UdpSockets::bindExclusively (*socket, OscFormat::trackerPort))
+        return false;
+
+    inputSocket = std::move (socket);
+    return juce::OSCReceiver::connectToSocket (*inputSocket);
 }
 
 bool Bridge::stopOscInput()
 {
-    return juce::OSCReceiver::disconnect();
+    if (! juce::OSCReceiver::disconnect())
+        return false;
+
+    inputSocket.reset();
+    return true;
 }
 
 void Bridge::oscMessageReceived (const juce::OSCMessage& message)

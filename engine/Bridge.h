@@ -3,6 +3,7 @@
 #include "engine/Orientation.h"
 #include "engine/OscFloatMessage.h"
 #include "engine/SerialLineFramer.h"
+#include "engine/UdpSockets.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_osc/juce_osc.h>
@@ -61,8 +62,10 @@ public:
     float getScaledYaw() const noexcept;
 
     //==============================================================================
-    /** [message thread] Aims the output at host:port. The sender's socket is replaced
-        only when either differs from the current destination. */
+    /** [message thread] Aims the output at host:port. The sender's socket is replaced,
+        and the host looked up, only when either differs from the current destination;
+        messages are then sent to the address found without any further lookup. A host
+        that does not resolve sends nothing until the destination changes again. */
     void setOscTarget (const juce::String& host, int port);
 
     /** [message thread] The quaternion message: argument k carries component order[k]
@@ -109,11 +112,13 @@ public:
     };
 
     //==============================================================================
-    /** [message thread] Starts listening for "/bridge/quat" on UDP 8888. Returns false
-        when the port cannot be bound. */
+    /** [message thread] Starts listening for "/bridge/quat" on UDP 8888. The port is
+        bound for this engine alone: returns false while any other socket (another
+        instance of the program, say) holds it. */
     bool startOscInput();
 
-    /** [message thread] Stops listening; waits for the receiving thread to end. */
+    /** [message thread] Stops listening; waits for the receiving thread to end and
+        releases the port. */
     bool stopOscInput();
 
     //==============================================================================
@@ -194,14 +199,21 @@ private:
     std::shared_ptr<OutputConfig> pendingConfig;
     int batchDepth = 0;
 
-    // The output socket, bound to an ephemeral port like juce::OSCSender's, and the
-    // buffer each message is encoded into. The input thread sends while the message
-    // thread may reconnect.
-    std::mutex senderLock;
+    // The destination as the user gave it; message thread only.
     juce::String targetHost;
     int targetPort = 0;
+
+    // The output socket, bound to an ephemeral port like juce::OSCSender's, the address
+    // found for the destination, and the buffer each message is encoded into. The input
+    // thread sends while the message thread may reconnect.
+    std::mutex senderLock;
     std::unique_ptr<juce::DatagramSocket> oscSocket;
+    std::optional<UdpSockets::Destination> targetAddress;
     std::vector<char> sendBuffer;
+
+    // The tracker input's socket, bound exclusively. The receiver's thread reads it, so
+    // it is released only after the receiver has stopped; message thread only.
+    std::unique_ptr<juce::DatagramSocket> inputSocket;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Bridge)
 };

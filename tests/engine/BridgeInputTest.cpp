@@ -1,10 +1,10 @@
 #include "BridgeTestSupport.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <limits>
+
+#if JUCE_LINUX
+ #include <sys/socket.h>
+#endif
 
 using namespace BridgeTestSupport;
 
@@ -83,7 +83,7 @@ TEST_F (BridgeInput, ArgumentsOfOtherTypesCountAsZero)
     bridge.setPitchOutput (true, "/pitch", 0.0f, 1.0f);
 
     // (1, int 1, 0, 0) is the identity, where (1, 1, 0, 0) would be a quarter turn about X.
-    ASSERT_TRUE (tracker.send ("/bridge/quat", 1.0f, (juce::int32) 1, 0.0f, 0.0f));
+    ASSERT_TRUE (tracker.send (juce::OSCAddressPattern ("/bridge/quat"), 1.0f, (juce::int32) 1, 0.0f, 0.0f));
     expectNext (peer, "/roll", { 0.5f });
     expectNext (peer, "/pitch", { 0.5f });
 }
@@ -142,25 +142,79 @@ TEST_F (BridgeInput, StartingTwiceListensOnceAndStoppingSilences)
     expectNothingBeforeMarker();
 }
 
-TEST (BridgeInputPort, StartFailsWhenThePortIsHeldExclusively)
+TEST (BridgeInputPort, StartFailsWhileAnySocketHoldsThePort)
 {
-    // A socket without address reuse: nobody else may bind the port while it lives.
-    const auto holder = ::socket (AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE (holder, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons (8888);
-    address.sin_addr.s_addr = htonl (INADDR_ANY);
-    ASSERT_EQ (::bind (holder, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+    // Whatever options the holder used (JUCE's own sockets ask for address reuse),
+    // binding beside it would split the datagrams between the two.
+    struct Holder { const char* name; bool reuseAddress, reusePort; };
 
+    for (const auto holderCase : { Holder { "no reuse", false, false },
+                                   Holder { "address reuse", true, false },
+                                   Holder { "address and port reuse", true, true } })
     {
+        SCOPED_TRACE (holderCase.name);
+
+        auto holder = std::make_unique<juce::DatagramSocket> (false);
+        ASSERT_TRUE (holder->setEnablePortReuse (holderCase.reuseAddress));
+
+        if (holderCase.reusePort)
+        {
+           #if JUCE_LINUX
+            const int on = 1;
+            ASSERT_EQ (::setsockopt (holder->getRawSocketHandle(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof (on)), 0);
+           #else
+            continue;
+           #endif
+        }
+
+        ASSERT_TRUE (holder->bindToPort (8888));
+
+        {
+            Bridge bridge;
+            EXPECT_FALSE (bridge.startOscInput());
+            EXPECT_TRUE (bridge.stopOscInput());
+        }
+
+        holder.reset();
+
         Bridge bridge;
-        EXPECT_FALSE (bridge.startOscInput());
-        EXPECT_TRUE (bridge.stopOscInput());
+        EXPECT_TRUE (bridge.startOscInput());
+    }
+}
+
+TEST (BridgeInputPort, ASecondInstanceGetsThePortOnlyOnceTheFirstLetsGo)
+{
+    OscTestPeer firstPeer, secondPeer;
+    Bridge first, second;
+    first.setOscTarget ("127.0.0.1", firstPeer.getPort());
+    second.setOscTarget ("127.0.0.1", secondPeer.getPort());
+
+    for (auto* bridge : { &first, &second })
+        bridge->setRollOutput (true, "/roll", 0.0f, 1.0f);
+
+    juce::OSCSender tracker;
+    ASSERT_TRUE (tracker.connect ("127.0.0.1", 8888));
+    const auto sendIdentity = [&] { ASSERT_TRUE (tracker.send (juce::OSCAddressPattern ("/bridge/quat"), 1.0f, 0.0f, 0.0f, 0.0f)); };
+
+    ASSERT_TRUE (first.startOscInput());
+    EXPECT_FALSE (second.startOscInput());
+
+    // Nor can a socket asking for address reuse, as a JUCE program's does, join in.
+    juce::DatagramSocket reusing (false);
+    EXPECT_FALSE (reusing.bindToPort (8888));
+
+    // The first keeps every sample.
+    for (int i = 0; i < 3; ++i)
+    {
+        sendIdentity();
+        expectNext (firstPeer, "/roll", { 0.5f });
     }
 
-    ::close (holder);
+    EXPECT_TRUE (first.stopOscInput());
+    ASSERT_TRUE (second.startOscInput());
+    sendIdentity();
+    expectNext (secondPeer, "/roll", { 0.5f });
 
-    Bridge bridge;
-    EXPECT_TRUE (bridge.startOscInput());
+    // And a restart of the first is refused while the second listens.
+    EXPECT_FALSE (first.startOscInput());
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+/** What the engine needs from UDP beyond juce::DatagramSocket: an input port that no
+    other socket can share, and a destination looked up once rather than per datagram. */
+namespace UdpSockets
+{
+    /** [message thread] Binds socket to port for itself alone. JUCE switches address
+        reuse on for every socket, which lets a second program bind a port already in
+        use and then takes each datagram away from one of the two; here reuse is
+        switched off (on Windows exclusive use is switched on), so the bind fails while
+        any other socket holds the port, whatever options that socket used. */
+    bool bindExclusively (juce::DatagramSocket& socket, int port);
+
+    /** An IPv4 address and UDP port, both in network byte order. */
+    struct Destination
+    {
+        juce::uint32 address = 0;
+        juce::uint16 port = 0;
+    };
+
+    /** [message thread] Looks host up once. A numeric IPv4 address is converted without
+        any lookup; a name goes to the system's resolver, which may block. IPv4 only, as
+        JUCE's datagram sockets are. Nothing when the host does not resolve or the port
+        is not 1 to 65535. */
+    std::optional<Destination> resolve (const juce::String& host, int port);
+
+    /** [any thread] Writes one datagram from socket to destination, without any lookup;
+        returns the bytes written or -1. */
+    int sendTo (juce::DatagramSocket& socket, const Destination& destination,
+                const void* data, int size) noexcept;
+}
