@@ -18,6 +18,16 @@ if (NOT VANTOREL_ENGINE_ONLY AND NOT WIN32)
     target_link_libraries (vantorel_juce_modules PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()
 
+if (WIN32)
+    # The MinGW build (scripts/test-windows): libpng and libjpeg are static
+    # libraries of our own, found through the cross pkg-config path, and
+    # everything links statically into one .exe that needs no MinGW DLLs.
+    find_package (PkgConfig REQUIRED)
+    pkg_check_modules (vantorel_win_img REQUIRED IMPORTED_TARGET libpng libjpeg)
+    target_link_libraries (vantorel_juce_modules PUBLIC PkgConfig::vantorel_win_img)
+    target_link_options (vantorel_juce_modules PUBLIC -static -static-libgcc -static-libstdc++)
+endif()
+
 target_compile_definitions (vantorel_juce_modules PUBLIC
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
