@@ -1,5 +1,21 @@
 #include "app/QuitSignalWatcher.h"
 
+#if JUCE_WINDOWS
+
+// A Windows GUI program gets no SIGINT or SIGTERM: it is asked to quit through
+// its window (WM_CLOSE, WM_ENDSESSION), which JUCE already turns into
+// systemRequestedQuit.
+QuitSignalWatcher::QuitSignalWatcher (std::function<void()> onQuitRequested)
+    : onQuit (std::move (onQuitRequested))
+{
+}
+
+QuitSignalWatcher::~QuitSignalWatcher() = default;
+
+void QuitSignalWatcher::drainPipe() {}
+
+#else
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -73,3 +89,5 @@ void QuitSignalWatcher::drainPipe()
     if (onQuit != nullptr)
         onQuit();
 }
+
+#endif

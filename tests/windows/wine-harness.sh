@@ -28,17 +28,31 @@ fail()
     exit 1
 }
 
-# startProgram WINE EXE FOLDER: copies the program into FOLDER (emptied first)
-# and starts it there; sets programPid.
-startProgram()
+# prepareProgram WINE EXE FOLDER: copies the program into FOLDER (emptied
+# first), where a test may put its settings before launchProgram starts it.
+prepareProgram()
 {
-    local wine="$1" exe="$2" folder="$3"
-    rm -rf "$folder"
-    mkdir -p "$folder"
-    cp "$exe" "$folder/"
-    (cd "$folder" && exec "$wine" "./$(basename "$exe")") > "$folder/program.log" 2>&1 &
+    programWine="$1"
+    programFolder="$3"
+    programExe="$(basename "$2")"
+    rm -rf "$programFolder"
+    mkdir -p "$programFolder"
+    cp "$2" "$programFolder/"
+}
+
+# launchProgram: starts the prepared program from its folder; sets programPid.
+launchProgram()
+{
+    (cd "$programFolder" && exec "$programWine" "./$programExe") > "$programFolder/program.log" 2>&1 &
     programPid=$!
     harnessPids+=("$programPid")
+}
+
+# startProgram WINE EXE FOLDER: prepareProgram and launchProgram in one.
+startProgram()
+{
+    prepareProgram "$@"
+    launchProgram
 }
 
 # waitFor SECONDS DESCRIPTION COMMAND...: polls COMMAND until it succeeds.
@@ -57,7 +71,7 @@ waitFor()
 
 findWindow()
 {
-    programWindow="$(xdotool search --onlyvisible --name '^Vantorel$' 2> /dev/null | head -n 1)"
+    programWindow="$(xdotool search --all --onlyvisible --pid "$programPid" --name '^Vantorel$' 2> /dev/null | head -n 1)"
     [[ -n "$programWindow" ]]
 }
 
@@ -68,14 +82,57 @@ waitForWindow()
     waitFor 90 "the Vantorel window" findWindow
 }
 
+# click X Y: clicks a point of the window's content, then parks the pointer
+# in the footer, where hovering changes nothing.
+click()
+{
+    xdotool mousemove --window "$programWindow" "$1" "$2" click 1
+    xdotool mousemove --window "$programWindow" 296 646
+}
+
 # windowSize: prints the window's inner size as WIDTHxHEIGHT.
 windowSize()
 {
     xdotool getwindowgeometry "$programWindow" | sed -n 's/.*Geometry: *//p'
 }
 
-stopProgram()
+# isRunning PID: true while the process runs (an ended, unwaited one is not).
+isRunning()
 {
-    kill "$programPid" 2> /dev/null || true
-    wait "$programPid" 2> /dev/null || true
+    local state
+    state="$(ps -o stat= -p "$1" 2> /dev/null)" && [[ "$state" != Z* ]]
+}
+
+# writeSettings KEY VALUE...: the settings file beside the prepared program.
+writeSettings()
+{
+    {
+        echo '<?xml version="1.0" encoding="UTF-8"?>'
+        echo '<PROPERTIES>'
+        while (($# >= 2)); do
+            echo "  <VALUE name=\"$1\" val=\"$2\"/>"
+            shift 2
+        done
+        echo '</PROPERTIES>'
+    } > "$programFolder/VantorelSettings.conf"
+}
+
+# quitProgram: asks the program to close as Windows asks any program (a close
+# message to its window) and expects it to end by itself with exit code 0.
+quitProgram()
+{
+    # Wine may drop a close message sent while the program is still settling
+    # in: ask again, as a user would click again.
+    local deadline=$((SECONDS + 60))
+    while isRunning "$programPid"; do
+        ((SECONDS < deadline)) || fail "the program did not quit when asked to close"
+        "$programWine" taskkill /im "$programExe" > /dev/null 2>&1 || true
+        for _ in $(seq 1 25); do
+            isRunning "$programPid" || break
+            sleep 0.2
+        done
+    done
+    local code=0
+    wait "$programPid" || code=$?
+    [[ "$code" == 0 ]] || fail "the program ended with exit code $code"
 }

@@ -1,0 +1,299 @@
+#include "engine/Bridge.h"
+#include "engine/Orientation.h"
+#include "engine/SerialPort.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef WIN32_LEAN_AND_MEAN
+ #define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+/*  The kernel32 serial layer against real devices: Wine presents the two ends
+    of one pseudo-terminal pair as COM5 and COM6 (com-pair.sh makes the pair,
+    scripts/test-windows registers the ports). The layer and the Bridge use
+    COM5; the test plays the tracker on COM6 with plain kernel32 calls.
+*/
+namespace
+{
+    constexpr const char* trackerPortName = "COM5";
+
+    int findPort (const char* name)
+    {
+        const int count = serial::enumeratePorts();
+
+        for (int i = 0; i < count; ++i)
+            if (std::strcmp (serial::getPortName (i), name) == 0)
+                return i;
+
+        return -1;
+    }
+
+    /** The tracker's end of the line, opened as any Windows program would. */
+    class TrackerEnd
+    {
+    public:
+        TrackerEnd()
+            : handle (CreateFileA ("\\\\.\\COM6", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   OPEN_EXISTING, 0, nullptr))
+        {
+        }
+
+        ~TrackerEnd()
+        {
+            if (isOpen())
+                CloseHandle (handle);
+        }
+
+        bool isOpen() const { return handle != INVALID_HANDLE_VALUE; }
+
+        bool write (const char* data, std::size_t size)
+        {
+            while (size > 0)
+            {
+                DWORD written = 0;
+
+                if (! WriteFile (handle, data, (DWORD) size, &written, nullptr))
+                    return false;
+
+                data += written;
+                size -= written;
+            }
+
+            return true;
+        }
+
+        bool write (const std::string& text) { return write (text.data(), text.size()); }
+
+    private:
+        HANDLE handle;
+
+        JUCE_DECLARE_NON_COPYABLE (TrackerEnd)
+    };
+
+    /** Receives the engine's output on a loopback port of its own. */
+    class OscSink : private juce::OSCReceiver::Listener<juce::OSCReceiver::RealtimeCallback>
+    {
+    public:
+        OscSink()
+        {
+            socket.bindToPort (0, "127.0.0.1");
+            receiver.addListener (this);
+            receiver.connectToSocket (socket);
+        }
+
+        ~OscSink() override { receiver.disconnect(); }
+
+        int port() const { return socket.getBoundPort(); }
+
+        std::vector<std::vector<float>> values() const
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            return received;
+        }
+
+        std::size_t count() const
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            return received.size();
+        }
+
+    private:
+        void oscMessageReceived (const juce::OSCMessage& message) override
+        {
+            std::vector<float> v;
+
+            for (const auto& arg : message)
+                v.push_back (arg.isFloat32() ? arg.getFloat32() : -999.0f);
+
+            const std::lock_guard<std::mutex> lock (mutex);
+            received.push_back (std::move (v));
+        }
+
+        juce::DatagramSocket socket { false };
+        juce::OSCReceiver receiver;
+        mutable std::mutex mutex;   // the receiver's thread and the test's
+        std::vector<std::vector<float>> received;
+    };
+
+    template <typename Condition>
+    bool pumpUntil (Condition&& condition, int seconds = 20)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+
+        return true;
+    }
+
+    // Reads from an open port until 'size' bytes came or the deadline passed.
+    std::string readUpTo (int index, std::size_t size, int seconds = 10)
+    {
+        std::string got;
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000;
+
+        while (got.size() < size && juce::Time::getMillisecondCounter() < deadline)
+        {
+            char buffer[serial::readBufferSize];
+            const int n = serial::readPort (index, buffer);
+            EXPECT_GE (n, 0);
+            EXPECT_LE (n, serial::readBufferSize);
+            got.append (buffer, (std::size_t) std::max (n, 0));
+
+            if (n == 0)
+                Sleep (5);
+        }
+
+        return got;
+    }
+}
+
+TEST (WineComPort, RegisteredPortsAreListedWithTheirComNamesAndPaths)
+{
+    const int count = serial::enumeratePorts();
+    ASSERT_GE (count, 2);
+
+    std::vector<std::string> names;
+
+    for (int i = 0; i < count; ++i)
+    {
+        names.push_back (serial::getPortName (i));
+        EXPECT_EQ (std::string (serial::getPortDevicePath (i)), "//./" + names.back());
+    }
+
+    EXPECT_NE (std::find (names.begin(), names.end(), "COM5"), names.end());
+    EXPECT_NE (std::find (names.begin(), names.end(), "COM6"), names.end());
+    EXPECT_EQ (serial::getPortName (count), nullptr);
+    EXPECT_EQ (serial::getPortName (-1), nullptr);
+}
+
+TEST (WineComPort, OpensReadsWithoutWaitingAndReopens)
+{
+    const int index = findPort (trackerPortName);
+    ASSERT_GE (index, 0);
+    ASSERT_EQ (serial::openPort (index, 115200), 1);
+
+    TrackerEnd tracker;
+    ASSERT_TRUE (tracker.isOpen());
+
+    // Nothing sent yet: the read comes back at once, empty.
+    char buffer[serial::readBufferSize];
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (serial::readPort (index, buffer), 0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 2000.0);
+
+    // Share mode 0 asks for the port exclusively; Wine does not enforce that for
+    // serial devices (Windows does), so it is not checked here.
+
+    // More than one read's worth arrives whole and in order, at most 128 bytes a read.
+    std::string sent;
+
+    for (int i = 0; sent.size() < 1000; ++i)
+        sent += std::to_string (i) + ",0.5,-0.25,0.125\r\n";
+
+    ASSERT_TRUE (tracker.write (sent));
+    EXPECT_EQ (readUpTo (index, sent.size()), sent);
+
+    // Opening the open port again closes and reopens it; then it still reads.
+    ASSERT_EQ (serial::openPort (index, 115200), 1);
+    ASSERT_TRUE (tracker.write ("1,0,0,0\n"));
+    EXPECT_EQ (readUpTo (index, 8), "1,0,0,0\n");
+
+    // Closed: reads nothing, and data sent meanwhile waits for the next opening.
+    serial::closePort (index);
+    EXPECT_EQ (serial::readPort (index, buffer), 0);
+}
+
+TEST (WineComPort, TrackerLinesBecomeExactlyOneSampleEach)
+{
+    OscSink sink;
+    Bridge bridge;
+    bridge.setOscTarget ("127.0.0.1", sink.port());
+    bridge.setQuaternionOutput (true, "/q", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
+
+    const auto names = bridge.getPortNames();
+    bridge.portIndex = names.indexOf (trackerPortName);
+    ASSERT_GE (bridge.portIndex, 0) << names.joinIntoString (" ");
+
+    TrackerEnd tracker;
+    ASSERT_TRUE (tracker.isOpen());
+    ASSERT_TRUE (bridge.connectSerial());
+
+    // 300 lines at the tracker's 100 lines a second, in chunks that cut lines anywhere.
+    constexpr int lineCount = 300;
+    std::mt19937 random (20261215);
+    std::uniform_real_distribution<float> component (-1.0f, 1.0f);
+    std::vector<std::vector<float>> expected;
+    std::string stream;
+
+    for (int i = 0; i < lineCount; ++i)
+    {
+        char text[96];
+        std::snprintf (text, sizeof (text), "%.4f,%.4f,%.4f,%.4f", component (random), component (random),
+                       component (random), component (random));
+        const auto fields = juce::StringArray::fromTokens (text, ",", "");
+        Quaternion q { fields[0].getFloatValue(), fields[1].getFloatValue(), fields[2].getFloatValue(),
+                       fields[3].getFloatValue() };
+        Orientation::normalise (q);
+        expected.push_back ({ (float) q.w, (float) q.x, (float) q.y, (float) q.z });
+        stream += text;
+        stream += (i % 2 == 0) ? "\r\n" : "\n";
+    }
+
+    // The first line goes out whole: before any line end, a pause inside a line
+    // cannot be told from a sender that ends no lines.
+    const auto firstLineEnd = stream.find ('\n') + 1;
+    bool written = false;
+
+    std::thread writer ([&]
+    {
+        std::mt19937 chunks (7);
+        std::uniform_int_distribution<std::size_t> chunkSize (1, 90);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const double msPerByte = 1000.0 * lineCount / 100.0 / (double) stream.size();
+
+        for (std::size_t offset = 0; offset < stream.size();)
+        {
+            const auto size = offset == 0 ? firstLineEnd : std::min (chunkSize (chunks), stream.size() - offset);
+
+            if (! tracker.write (stream.data() + offset, size))
+                return;
+
+            offset += size;
+            const auto due = start + msPerByte * (double) offset;
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+
+            if (due > now)
+                Sleep ((DWORD) (due - now));
+        }
+
+        written = true;
+    });
+
+    const bool allArrived = pumpUntil ([&] { return sink.count() >= (std::size_t) lineCount; }, 60);
+    writer.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);   // anything extra shows now
+    bridge.disconnectSerial();
+
+    EXPECT_TRUE (written);
+    ASSERT_TRUE (allArrived) << sink.count() << " of " << lineCount;
+    const auto received = sink.values();
+    ASSERT_EQ (received.size(), (std::size_t) lineCount);
+
+    for (int i = 0; i < lineCount; ++i)
+        ASSERT_EQ (received[(std::size_t) i], expected[(std::size_t) i]) << "line " << i;
+}
