@@ -233,6 +233,10 @@ TEST (WineComPort, TrackerLinesBecomeExactlyOneSampleEach)
     ASSERT_TRUE (tracker.isOpen());
     ASSERT_TRUE (bridge.connectSerial());
 
+    // A stream already flowing at connect may start mid-line, so the engine drops
+    // its first line; a tracker plugged in before it sends anything loses none.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
     // 300 lines at the tracker's 100 lines a second, in chunks that cut lines anywhere.
     constexpr int lineCount = 300;
     std::mt19937 random (20261215);
