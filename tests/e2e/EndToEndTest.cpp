@@ -15,9 +15,9 @@ constexpr int receiverPort = 47231;
 const juce::Colour accentColour { 0xff6580c8 }, lightColour { 0xffd1dbf4 }, darkColour { 0xff1d1d1d },
     onColour { 0xff65c89e };
 
-/** Centres of controls, in window pixels. */
-const juce::Point<int> oscButtonCentre { 222, 115 }, resetButtonCentre { 222, 310 }, rollMaxCentre { 220, 452 },
-    pitchMaxCentre { 220, 482 };
+/** Places of controls, in window pixels. */
+const juce::Point<int> oscButtonCentre { 222, 115 }, resetButtonCentre { 222, 310 };
+const juce::Rectangle<int> rollMaxField { 200, 440, 40, 25 }, pitchMaxField { 200, 470, 40, 25 };
 
 /** The nearest of the window's four colours: buttons shade their colour a little. */
 juce::Colour nearestThemeColour (juce::Colour c)
@@ -48,6 +48,12 @@ int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour
                 ++count;
 
     return count;
+}
+
+/** The OSC input button shows it is on. */
+bool oscIsOn (const juce::Image& screen)
+{
+    return screen.isValid() && nearestThemeColour (screen.getPixelAt (165, 106)) == onColour;
 }
 
 /** Collects what the program sends, by address. */
@@ -189,7 +195,7 @@ TEST_F (EndToEndTest, OscSamplesBecomeTheFiveMessagesAndResetZeroesThePose)
     ASSERT_TRUE (listener.connected);
     startAndExpectWindow();
 
-    program->click (oscButtonCentre.x, oscButtonCentre.y);
+    ASSERT_TRUE (program->clickUntil (oscButtonCentre, [this] { return oscIsOn (program->screenshot()); }));
 
     // 45 degrees about z. Until the click is handled nothing listens on 8888,
     // so keep sending until all five messages came back.
@@ -216,13 +222,12 @@ TEST_F (EndToEndTest, OscSamplesBecomeTheFiveMessagesAndResetZeroesThePose)
     EXPECT_TRUE (near (got.at ("/ypr"), { -45.0f, 0.0f, 0.0f }));
 
     // After Reset the pose the tracker holds reads zero.
-    program->click (resetButtonCentre.x, resetButtonCentre.y);
-    EXPECT_TRUE (waitFor ([&]
+    EXPECT_TRUE (program->clickUntil (resetButtonCentre, [&]
     {
         listener.clear();
         sendSample (w, 0.0f, 0.0f, z);
         return waitFor ([&] { return allFive(); }, 2000, 20) && near (listener.latest().at ("/y"), { 0.0f });
-    }, 30000, 300));
+    }));
 
     const auto afterReset = listener.latest();
     EXPECT_TRUE (near (afterReset.at ("/q"), { 1.0f, 0.0f, 0.0f, 0.0f }));
@@ -237,16 +242,29 @@ TEST_F (EndToEndTest, FieldChangesAreSavedAfterTheDelayAndAtQuit)
     writeSettings();
     startAndExpectWindow();
 
-    program->click (rollMaxCentre.x, rollMaxCentre.y, 2);
-    program->typeAndCommit ("90");
+    ASSERT_TRUE (program->editField (rollMaxField, "90"));
     EXPECT_TRUE (waitFor ([this] { return storedValue ("rollOscMax") == "90"; })) << storedValue ("rollOscMax");
 
-    // Quit well inside the delayed write's three seconds: the change must still land.
-    program->click (pitchMaxCentre.x, pitchMaxCentre.y, 2);
-    program->typeAndCommit ("45");
-    juce::Thread::sleep (1000);
+    // Quit as soon as the edit shows as committed, well inside the delayed
+    // write's three seconds: the change must still land. Should the machine be
+    // so slow that the delayed write came first, the quit would prove nothing,
+    // so edit again.
+    juce::String pitchMax;
+
+    for (const auto* value : { "45", "46", "47" })
+    {
+        ASSERT_TRUE (program->editField (pitchMaxField, value));
+
+        if (storedValue ("pitchOscMax") != value)
+        {
+            pitchMax = value;
+            break;
+        }
+    }
+
+    ASSERT_TRUE (pitchMax.isNotEmpty()) << "every edit was written before the quit could follow it";
     quitAndExpectCleanExit();
-    EXPECT_EQ (storedValue ("pitchOscMax"), "45");
+    EXPECT_EQ (storedValue ("pitchOscMax"), pitchMax);
     EXPECT_EQ (storedValue ("rollOscMax"), "90");
 }
 
@@ -287,22 +305,27 @@ TEST_F (EndToEndTest, ScreenShowsTheLayoutColoursAndTheOscTexts)
     // Serial shows the port box's caption.
     EXPECT_GT (countNear (serialScreen, { 10, 180, 135, 30 }, lightColour), 20);
 
-    // The head is drawn over the orientation bar: not just the bar's colour.
+    // The head is drawn over the orientation bar: not just the bar's colour. Its
+    // OpenGL context may start after the rest is painted.
     const juce::Rectangle<int> headArea { 220, 220, 50, 50 };
-    EXPECT_LT (countNear (serialScreen, headArea, lightColour), headArea.getWidth() * headArea.getHeight() * 9 / 10);
+    EXPECT_TRUE (waitFor ([this, headArea]
+    {
+        const auto screen = program->screenshot();
+        return screen.isValid()
+            && countNear (screen, headArea, lightColour) < headArea.getWidth() * headArea.getHeight() * 9 / 10;
+    }));
 
     // OSC: the serial controls give way to the receiving port and address texts.
-    program->click (oscButtonCentre.x, oscButtonCentre.y);
     // Left of the centred texts, where the Refresh button was.
     const juce::Rectangle<int> refreshArea { 10, 140, 60, 30 }, textRows { 40, 145, 220, 50 };
     juce::Image oscScreen;
-    EXPECT_TRUE (waitFor ([&]
+    EXPECT_TRUE (program->clickUntil (oscButtonCentre, [&]
     {
         oscScreen = program->screenshot();
         return oscScreen.isValid() && countNear (oscScreen, refreshArea, accentColour) == 0;
     }));
 
-    EXPECT_EQ (nearestThemeColour (oscScreen.getPixelAt (165, 106)), onColour);
+    EXPECT_TRUE (oscIsOn (oscScreen));
     EXPECT_EQ (nearestThemeColour (oscScreen.getPixelAt (20, 106)), accentColour);
     EXPECT_GT (countNear (oscScreen, textRows, lightColour), 100);
 

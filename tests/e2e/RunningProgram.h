@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <limits>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -131,14 +132,103 @@ public:
         return true;
     }
 
+    static int countDifferences (const juce::Image& a, const juce::Image& b)
+    {
+        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+            return std::numeric_limits<int>::max();
+
+        int count = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    ++count;
+
+        return count;
+    }
+
     /** Moves the pointer to a point of the window's content and clicks, then
         parks the pointer where hovering changes nothing (buttons light up under it).
+        The clicks of a double click come close together: a gap of more than the
+        double-click time (400 ms), easy for a descheduled xdotool on a loaded
+        machine, makes them two single clicks.
     */
     void click (int x, int y, int count = 1) const
     {
         run ({ "xdotool", "mousemove", "--window", window, juce::String (x), juce::String (y),
-               "click", "--repeat", juce::String (count), "--delay", "120", "1" });
+               "click", "--repeat", juce::String (count), "--delay", "40", "1" });
         parkPointer();
+    }
+
+    /** Clicks a control until what the click does shows, a few times at most.
+        Only for controls where a second click changes nothing more.
+    */
+    bool clickUntil (juce::Point<int> where, const std::function<bool()>& done, int attempts = 3) const
+    {
+        for (int i = 0; i < attempts; ++i)
+        {
+            click (where.x, where.y);
+
+            if (waitFor (done, 10000, 100))
+                return true;
+        }
+
+        return false;
+    }
+
+    /** Edits a text field the way a person does: a double click opens its editor,
+        the text is typed, Return commits it. Each step waits until its effect
+        shows before the next; an edit the program missed (two single clicks in
+        place of a double click) is tried again, a few times at most. True once
+        the field shows a new text with its editor closed: the change is then
+        committed, so whatever it starts (the delayed write) has started.
+    */
+    bool editField (juce::Rectangle<int> field, const juce::String& text) const
+    {
+        const auto closed = screenshotOf (field);
+
+        if (! closed.isValid())
+            return false;
+
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            click (field.getCentreX(), field.getCentreY(), 2);
+
+            juce::Image opened;
+            const auto open = waitFor ([&]
+            {
+                opened = screenshotOf (field);
+                return hasFocusedEditor (opened, closed);
+            }, 10000, 50);
+
+            if (! open)
+                continue;
+
+            // The editor opens with its text selected; selecting again makes the
+            // typing replace it even if a retried double click landed in it.
+            run ({ "xdotool", "key", "ctrl+a" });
+            run ({ "xdotool", "type", "--delay", "50", text });
+
+            // Typed: the field changed by more than a blinking caret explains.
+            const auto typed = waitFor ([&]
+            {
+                const auto now = screenshotOf (field);
+                return hasFocusedEditor (now, closed) && countDifferences (now, opened) > 4 * field.getHeight();
+            }, 10000, 50);
+
+            run ({ "xdotool", "key", typed ? "Return" : "Escape" });
+
+            const auto shown = waitFor ([&]
+            {
+                const auto now = screenshotOf (field);
+                return isClosedField (now, closed) && (! typed || countDifferences (now, closed) > 0);
+            }, 10000, 50);
+
+            if (typed && shown)
+                return true;
+        }
+
+        return false;
     }
 
     /** The bottom right corner of the footer: no control there. */
@@ -147,11 +237,15 @@ public:
         run ({ "xdotool", "mousemove", "--window", window, "296", "646" });
     }
 
-    /** Types into whatever has the keyboard focus, then presses Return. */
-    void typeAndCommit (const juce::String& text) const
+    /** A part of the window as it shows now; invalid when it cannot be photographed. */
+    juce::Image screenshotOf (juce::Rectangle<int> area) const
     {
-        run ({ "xdotool", "type", "--delay", "50", text });
-        run ({ "xdotool", "key", "Return" });
+        const auto image = screenshot();
+
+        if (! image.isValid() || ! image.getBounds().contains (area))
+            return {};
+
+        return image.getClippedImage (area).createCopy();
     }
 
     /** What the window shows now (its own content, without a frame). */
@@ -188,6 +282,27 @@ public:
     juce::String output() const { return folder.getChildFile ("output.log").loadFileAsString(); }
 
 private:
+    /** A field's editor with the keyboard focus draws a frame two pixels wide over
+        the field's rounded corners; without the focus, typing would go elsewhere.
+    */
+    static bool hasFocusedEditor (const juce::Image& now, const juce::Image& closed)
+    {
+        if (! now.isValid() || now.getBounds() != closed.getBounds())
+            return false;
+
+        const auto frame = now.getPixelAt (0, 0);
+        const auto right = now.getWidth() - 1, bottom = now.getHeight() - 1;
+        return frame != closed.getPixelAt (0, 0) && now.getPixelAt (1, 1) == frame
+            && now.getPixelAt (right, bottom) == frame && now.getPixelAt (right - 1, bottom - 1) == frame;
+    }
+
+    /** The field drawn by itself again: its rounded corner shows the background. */
+    static bool isClosedField (const juce::Image& now, const juce::Image& closed)
+    {
+        return now.isValid() && now.getBounds() == closed.getBounds()
+            && now.getPixelAt (0, 0) == closed.getPixelAt (0, 0);
+    }
+
     juce::File folder, program;
     pid_t pid = -1;
     juce::String window;
