@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <optional>
+
 #include "engine/Bridge.h"
 #include "headview/BinauralHeadView.h"
 #include "ui/ControlValues.h"
@@ -84,6 +87,9 @@ private:
     ControlValues readControls() const;
     void writeControls (const ControlValues&);
     void fillPresetsBox();
+    /** Writes value to label through format unless it is the value last shown there. */
+    static void showIfChanged (juce::Label&, std::optional<float>& shown, float value,
+                               juce::String (*format) (float));
 
     SMLookAndFeel smLookAndFeel;
     juce::ApplicationProperties appProperties;
@@ -100,6 +106,9 @@ private:
     juce::Label rollOscMin, pitchOscMin, yawOscMin;
     juce::Label rollOscMax, pitchOscMax, yawOscMax;
     juce::Label rollValueLabel, pitchValueLabel, yawValueLabel;
+    // The engine values last shown by rollLabel, pitchLabel, yawLabel and the three
+    // value labels, in that order; empty until the first tick.
+    std::array<std::optional<float>, 6> shownValues;
     juce::Label ipAddress, portNumber;
 
     Bridge bridge;

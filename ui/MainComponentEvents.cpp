@@ -1,6 +1,8 @@
 #include "ui/MainComponent.h"
 #include "ui/DisplayText.h"
 
+#include <cstring>
+
 void MainComponent::buttonClicked (juce::Button* button)
 {
     if (button == &serialButton)
@@ -98,13 +100,25 @@ void MainComponent::timerCallback()
     const auto pitch = bridge.getPitch();
     const auto yaw = bridge.getYaw();
 
-    rollLabel.setText (DisplayText::angle (roll), juce::dontSendNotification);
-    pitchLabel.setText (DisplayText::angle (pitch), juce::dontSendNotification);
-    yawLabel.setText (DisplayText::angle (yaw), juce::dontSendNotification);
+    showIfChanged (rollLabel, shownValues[0], roll, DisplayText::angle);
+    showIfChanged (pitchLabel, shownValues[1], pitch, DisplayText::angle);
+    showIfChanged (yawLabel, shownValues[2], yaw, DisplayText::angle);
 
-    rollValueLabel.setText (DisplayText::value (bridge.getScaledRoll()), juce::dontSendNotification);
-    pitchValueLabel.setText (DisplayText::value (bridge.getScaledPitch()), juce::dontSendNotification);
-    yawValueLabel.setText (DisplayText::value (bridge.getScaledYaw()), juce::dontSendNotification);
+    showIfChanged (rollValueLabel, shownValues[3], bridge.getScaledRoll(), DisplayText::value);
+    showIfChanged (pitchValueLabel, shownValues[4], bridge.getScaledPitch(), DisplayText::value);
+    showIfChanged (yawValueLabel, shownValues[5], bridge.getScaledYaw(), DisplayText::value);
 
     headView.setOrientation (roll, pitch, yaw);
+}
+
+void MainComponent::showIfChanged (juce::Label& label, std::optional<float>& shown, float value,
+                                   juce::String (*format) (float))
+{
+    // The display ticks whether or not the tracker moves: an unchanged value costs
+    // no text formatting. Compared bit for bit, so -0 and NaN show as they would.
+    if (shown.has_value() && std::memcmp (&*shown, &value, sizeof (value)) == 0)
+        return;
+
+    shown = value;
+    label.setText (format (value), juce::dontSendNotification);
 }

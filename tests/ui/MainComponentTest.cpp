@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 #include "engine/OscTestPeer.h"
+#include "ui/DisplayText.h"
 
 #include <X11/Xlib.h>
 
@@ -435,6 +436,44 @@ TEST_F (MainComponentTest, BadKeyKeepsTheLastGoodQuaternionSettingsAndAppliesThe
     ASSERT_TRUE (quaternion.has_value());
     EXPECT_EQ (quaternion->address, "/quaternions");
     EXPECT_EQ (quaternion->floats, std::vector<float> ({ -1.0f, 0.0f, 0.0f, 0.0f }));
+}
+
+TEST_F (MainComponentTest, DisplayFollowsTheEngineThroughChangesAndBack)
+{
+    auto c = makeComponent();
+    auto& bridge = Access::bridge (*c);
+    const std::vector<juce::Label*> labels { &Access::rollLabel (*c), &Access::pitchLabel (*c),
+                                             &Access::yawLabel (*c), &Access::rollValueLabel (*c),
+                                             &Access::pitchValueLabel (*c), &Access::yawValueLabel (*c) };
+    auto expected = [&]
+    {
+        return juce::StringArray { DisplayText::angle (bridge.getRoll()), DisplayText::angle (bridge.getPitch()),
+                                   DisplayText::angle (bridge.getYaw()), DisplayText::value (bridge.getScaledRoll()),
+                                   DisplayText::value (bridge.getScaledPitch()),
+                                   DisplayText::value (bridge.getScaledYaw()) };
+    };
+    auto shown = [&]
+    {
+        juce::StringArray texts;
+        for (auto* label : labels)
+            texts.add (label->getText());
+        return texts;
+    };
+
+    // Still, turned (each angle and value moves), still again: every step reaches
+    // all six labels, including the return to values shown before.
+    const double h = std::sqrt (0.5);
+    const std::vector<Quaternion> samples { { 1.0, 0.0, 0.0, 0.0 }, { 0.8, 0.2, -0.3, 0.4 },
+                                            { h, 0.0, 0.0, h }, { 1.0, 0.0, 0.0, 0.0 } };
+    juce::StringArray previous;
+
+    for (const auto& sample : samples)
+    {
+        bridge.processSample (sample);
+        ASSERT_TRUE (pumpUntil ([&] { return shown() == expected(); })) << shown().joinIntoString (" ");
+        EXPECT_NE (shown(), previous);
+        previous = shown();
+    }
 }
 
 TEST_F (MainComponentTest, ATallerPanelMovesOnlyTheFooter)
