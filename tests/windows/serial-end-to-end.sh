@@ -91,8 +91,7 @@ paste -d ' ' "$folder/lines.txt" "$folder/got.txt" | awk -F '[ ,]' '
     }
     END { exit bad }' || fail "samples arrived corrupted"
 
-# No quit here: under Wine, once samples have changed the window's texts the
-# program no longer answers a close message; program-starts.sh checks the
-# clean quit of a window that has not changed yet.
+# No quit here: under Wine the program does not always answer a close
+# message (see program-starts.sh); the harness ends it.
 exec 3>&-
 echo "COM5 (item $portId of ${names[*]}): $lineCount tracker lines became $lineCount samples"

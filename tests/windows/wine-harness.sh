@@ -117,22 +117,21 @@ writeSettings()
     } > "$programFolder/VantorelSettings.conf"
 }
 
-# quitProgram: asks the program to close as Windows asks any program (a close
-# message to its window) and expects it to end by itself with exit code 0.
-quitProgram()
+# askToQuit SECONDS: asks the program to close as Windows asks any program (a
+# close message to its windows, again every few seconds) and waits up to
+# SECONDS for it to end; true when it ended by itself with exit code 0.
+askToQuit()
 {
-    # Wine may drop a close message sent while the program is still settling
-    # in: ask again, as a user would click again.
-    local deadline=$((SECONDS + 60))
-    while isRunning "$programPid"; do
-        ((SECONDS < deadline)) || fail "the program did not quit when asked to close"
+    local deadline=$((SECONDS + $1))
+    while isRunning "$programPid" && ((SECONDS < deadline)); do
         "$programWine" taskkill /im "$programExe" > /dev/null 2>&1 || true
         for _ in $(seq 1 25); do
             isRunning "$programPid" || break
             sleep 0.2
         done
     done
+    isRunning "$programPid" && return 1
     local code=0
     wait "$programPid" || code=$?
-    [[ "$code" == 0 ]] || fail "the program ended with exit code $code"
+    [[ "$code" == 0 ]]
 }
