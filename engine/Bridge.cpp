@@ -59,9 +59,9 @@ void Bridge::processSample (const Quaternion& input)
 
     const auto config = std::atomic_load (&outputConfig);
     const auto angles = Orientation::toEulerAngles (relative);
-    const auto roll = Orientation::scaleAngle (angles.roll, config->rollMin, config->rollMax);
-    const auto pitch = Orientation::scaleAngle (angles.pitch, config->pitchMin, config->pitchMax);
-    const auto yaw = Orientation::scaleAngle (angles.yaw, config->yawMin, config->yawMax);
+    const auto roll = config->roll.scale (angles.roll);
+    const auto pitch = config->pitch.scale (angles.pitch);
+    const auto yaw = config->yaw.scale (angles.yaw);
 
     rollDegrees.store (angles.roll);
     pitchDegrees.store (angles.pitch);
@@ -86,20 +86,21 @@ void Bridge::sendOutputs (const OutputConfig& config, const Quaternion& relative
         send (*config.quatMessage, args.data());
     }
 
-    if (config.rollEnabled && config.rollMessage)
-        send (*config.rollMessage, &roll);
-
-    if (config.pitchEnabled && config.pitchMessage)
-        send (*config.pitchMessage, &pitch);
-
-    if (config.yawEnabled && config.yawMessage)
-        send (*config.yawMessage, &yaw);
+    sendAngle (config.roll, roll);
+    sendAngle (config.pitch, pitch);
+    sendAngle (config.yaw, yaw);
 
     if (config.rpyEnabled && config.rpyMessage && config.rpyOrderIndex >= 0)
     {
         const auto args = OscFormat::rpyArguments (config.rpyOrderIndex, roll, pitch, yaw);
         send (*config.rpyMessage, args.data());
     }
+}
+
+void Bridge::sendAngle (const OutputConfig::Angle& angle, float value)
+{
+    if (angle.enabled && angle.message)
+        send (*angle.message, &value);
 }
 
 void Bridge::send (const OscFloatMessage& message, const float* values)
@@ -201,37 +202,25 @@ void Bridge::setQuaternionOutput (bool enabled, const juce::String& address,
 
 void Bridge::setRollOutput (bool enabled, const juce::String& address, float min, float max)
 {
-    changeConfig ([&] (OutputConfig& c)
-    {
-        c.rollEnabled = enabled;
-        c.rollAddress = address;
-        c.rollMin = min;
-        c.rollMax = max;
-        c.rollMessage = makeMessage (address, 1);
-    });
+    setAngleOutput (&OutputConfig::roll, enabled, address, min, max);
 }
 
 void Bridge::setPitchOutput (bool enabled, const juce::String& address, float min, float max)
 {
-    changeConfig ([&] (OutputConfig& c)
-    {
-        c.pitchEnabled = enabled;
-        c.pitchAddress = address;
-        c.pitchMin = min;
-        c.pitchMax = max;
-        c.pitchMessage = makeMessage (address, 1);
-    });
+    setAngleOutput (&OutputConfig::pitch, enabled, address, min, max);
 }
 
 void Bridge::setYawOutput (bool enabled, const juce::String& address, float min, float max)
 {
+    setAngleOutput (&OutputConfig::yaw, enabled, address, min, max);
+}
+
+void Bridge::setAngleOutput (OutputConfig::Angle OutputConfig::* angle, bool enabled,
+                             const juce::String& address, float min, float max)
+{
     changeConfig ([&] (OutputConfig& c)
     {
-        c.yawEnabled = enabled;
-        c.yawAddress = address;
-        c.yawMin = min;
-        c.yawMax = max;
-        c.yawMessage = makeMessage (address, 1);
+        c.*angle = { enabled, address, min, max, makeMessage (address, 1) };
     });
 }
 

@@ -146,26 +146,36 @@ private:
         leaves its message empty, and only that message is then skipped. */
     struct OutputConfig
     {
-        bool quatEnabled = false, rollEnabled = false, pitchEnabled = false,
-             yawEnabled = false, rpyEnabled = false;
+        /** One angle's own message; min and max are what -180 and +180 degrees map to. */
+        struct Angle
+        {
+            bool enabled = false;
+            juce::String address;
+            float min = 0.0f, max = 0.0f;
+            std::optional<OscFloatMessage> message;
+
+            float scale (float degrees) const noexcept  { return Orientation::scaleAngle (degrees, min, max); }
+        };
+
+        bool quatEnabled = false, rpyEnabled = false;
         juce::String quatAddress;
         juce::Array<int> quatOrder, quatSigns;
-        juce::String rollAddress, pitchAddress, yawAddress;
-        float rollMin = 0.0f, pitchMin = 0.0f, yawMin = 0.0f;
-        float rollMax = 0.0f, pitchMax = 0.0f, yawMax = 0.0f;
+        Angle roll, pitch, yaw;
         juce::String rpyAddress, rpyOrder;
 
-        std::optional<OscFloatMessage> quatMessage, rollMessage, pitchMessage,
-                                       yawMessage, rpyMessage;
+        std::optional<OscFloatMessage> quatMessage, rpyMessage;
         int rpyOrderIndex = -1;
     };
 
     template <typename Change>
     void changeConfig (Change&& change);
     void publishConfig();
+    void setAngleOutput (OutputConfig::Angle OutputConfig::* angle, bool enabled,
+                         const juce::String& address, float min, float max);
 
     void sendOutputs (const OutputConfig& config, const Quaternion& relative,
                       float roll, float pitch, float yaw);
+    void sendAngle (const OutputConfig::Angle& angle, float value);
     void send (const OscFloatMessage& message, const float* values);
 
     void timerCallback() override;
