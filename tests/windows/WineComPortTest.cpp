@@ -1,12 +1,12 @@
 #include "engine/Bridge.h"
 #include "engine/Orientation.h"
 #include "engine/SerialPort.h"
+#include "support/OscSink.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -16,6 +16,8 @@
  #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+using namespace TestSupport;
 
 /*  The kernel32 serial layer against real devices: Wine presents the two ends
     of one pseudo-terminal pair as COM5 and COM6 (com-pair.sh makes the pair,
@@ -78,67 +80,6 @@ namespace
 
         JUCE_DECLARE_NON_COPYABLE (TrackerEnd)
     };
-
-    /** Receives the engine's output on a loopback port of its own. */
-    class OscSink : private juce::OSCReceiver::Listener<juce::OSCReceiver::RealtimeCallback>
-    {
-    public:
-        OscSink()
-        {
-            socket.bindToPort (0, "127.0.0.1");
-            receiver.addListener (this);
-            receiver.connectToSocket (socket);
-        }
-
-        ~OscSink() override { receiver.disconnect(); }
-
-        int port() const { return socket.getBoundPort(); }
-
-        std::vector<std::vector<float>> values() const
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            return received;
-        }
-
-        std::size_t count() const
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            return received.size();
-        }
-
-    private:
-        void oscMessageReceived (const juce::OSCMessage& message) override
-        {
-            std::vector<float> v;
-
-            for (const auto& arg : message)
-                v.push_back (arg.isFloat32() ? arg.getFloat32() : -999.0f);
-
-            const std::lock_guard<std::mutex> lock (mutex);
-            received.push_back (std::move (v));
-        }
-
-        juce::DatagramSocket socket { false };
-        juce::OSCReceiver receiver;
-        mutable std::mutex mutex;   // the receiver's thread and the test's
-        std::vector<std::vector<float>> received;
-    };
-
-    template <typename Condition>
-    bool pumpUntil (Condition&& condition, int seconds = 20)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-
-        return true;
-    }
 
     // Reads from an open port until 'size' bytes came or the deadline passed.
     std::string readUpTo (int index, std::size_t size, int seconds = 10)
@@ -295,9 +236,9 @@ TEST (WineComPort, TrackerLinesBecomeExactlyOneSampleEach)
 
     EXPECT_TRUE (written);
     ASSERT_TRUE (allArrived) << sink.count() << " of " << lineCount;
-    const auto received = sink.values();
+    const auto received = sink.messages();
     ASSERT_EQ (received.size(), (std::size_t) lineCount);
 
     for (int i = 0; i < lineCount; ++i)
-        ASSERT_EQ (received[(std::size_t) i], expected[(std::size_t) i]) << "line " << i;
+        ASSERT_EQ (received[(std::size_t) i].values, expected[(std::size_t) i]) << "line " << i;
 }

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include <juce_osc/juce_osc.h>
+
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+/*  Shared by the serial input checks on Linux pseudo-terminals and on Wine's COM
+    ports, so it stays free of platform headers.
+*/
+namespace TestSupport
+{
+    struct ReceivedMessage
+    {
+        juce::String address;
+        std::vector<float> values;   // an argument that is not a float32 reads as NaN
+    };
+
+    /** Receives the engine's output on a loopback port of its own. */
+    class OscSink  : private juce::OSCReceiver::Listener<juce::OSCReceiver::RealtimeCallback>
+    {
+    public:
+        OscSink()
+        {
+            socket.bindToPort (0, "127.0.0.1");
+            receiver.addListener (this);
+            receiver.connectToSocket (socket);
+        }
+
+        ~OscSink() override
+        {
+            receiver.disconnect();
+        }
+
+        int port() const { return socket.getBoundPort(); }
+
+        std::vector<ReceivedMessage> messages() const
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            return received;
+        }
+
+        std::size_t count() const
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            return received.size();
+        }
+
+    private:
+        void oscMessageReceived (const juce::OSCMessage& message) override
+        {
+            ReceivedMessage m { message.getAddressPattern().toString(), {} };
+
+            for (const auto& arg : message)
+                m.values.push_back (arg.isFloat32() ? arg.getFloat32() : std::nanf (""));
+
+            const std::lock_guard<std::mutex> lock (mutex);
+            received.push_back (std::move (m));
+        }
+
+        juce::DatagramSocket socket { false };
+        juce::OSCReceiver receiver;
+        mutable std::mutex mutex;   // the receiver's thread and the test's
+        std::vector<ReceivedMessage> received;
+    };
+
+    // Pumps the message loop until the condition holds or 'seconds' pass.
+    template <typename Condition>
+    bool pumpUntil (Condition&& condition, int seconds = 20)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+
+        return true;
+    }
+}
