@@ -3,7 +3,7 @@
 # settings beside the .exe, a click on "OSC", "/bridge/quat" samples in, the
 # five configured messages out with the values the native end-to-end test
 # expects (45 degrees about z: yaw -45, the quaternion as sent), then Reset
-# makes that pose read zero.
+# makes that pose read zero; closing the window then quits.
 # Usage: osc-end-to-end.sh WINE VANTOREL_EXE WORK_FOLDER
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/wine-harness.sh"
@@ -84,4 +84,5 @@ waitFor 60 "yaw 0 after Reset" resetTakesEffect
 expect /q "1 0 0 0" "after Reset"
 expect /ypr "0 0 0" "after Reset"
 
-echo "OSC in, five messages out with the expected values, Reset zeroes the pose"
+quitProgram
+echo "OSC in, five messages out with the expected values, Reset zeroes the pose; closing quits"

@@ -91,7 +91,6 @@ paste -d ' ' "$folder/lines.txt" "$folder/got.txt" | awk -F '[ ,]' '
     }
     END { exit bad }' || fail "samples arrived corrupted"
 
-# No quit here: under Wine the program does not always answer a close
-# message (see program-starts.sh); the harness ends it.
 exec 3>&-
+quitProgram
 echo "COM5 (item $portId of ${names[*]}): $lineCount tracker lines became $lineCount samples"

@@ -117,21 +117,23 @@ writeSettings()
     } > "$programFolder/VantorelSettings.conf"
 }
 
-# askToQuit SECONDS: asks the program to close as Windows asks any program (a
-# close message to its windows, again every few seconds) and waits up to
-# SECONDS for it to end; true when it ended by itself with exit code 0.
-askToQuit()
+# quitProgram: closes the program's window as its close button does and
+# expects the program to end by itself with exit code 0.
+quitProgram()
 {
-    local deadline=$((SECONDS + $1))
-    while isRunning "$programPid" && ((SECONDS < deadline)); do
-        "$programWine" taskkill /im "$programExe" > /dev/null 2>&1 || true
-        for _ in $(seq 1 25); do
-            isRunning "$programPid" || break
-            sleep 0.2
-        done
-    done
-    isRunning "$programPid" && return 1
+    # Not taskkill: it posts WM_CLOSE to every top-level window of the process,
+    # JUCE's invisible message window too, whose default handling destroys
+    # it; the posted messages JUCE dispatches through it, its quit message
+    # among them, are then lost and the program idles in GetMessageW. The close
+    # button closes the visible window only.
+    "$programWine" "${VANTOREL_CLOSE_WINDOW:?set by CTest}" Vantorel || fail "no Vantorel window to close"
+    waitFor 60 "the program quitting when its window is closed" programEnded
     local code=0
     wait "$programPid" || code=$?
-    [[ "$code" == 0 ]]
+    [[ "$code" == 0 ]] || fail "the program ended with exit code $code"
+}
+
+programEnded()
+{
+    ! isRunning "$programPid"
 }
