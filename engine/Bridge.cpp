@@ -12,12 +12,13 @@ std::optional<OscFloatMessage> makeMessage (const juce::String& address, int num
     return std::nullopt;
 }
 
-// As juce::OSCSender::connect: a fresh socket on an ephemeral local port, or none.
+// As juce::OSCSender::connect: a fresh socket on an ephemeral local port, or none. The
+// port is ours alone, so it can never take datagrams meant for another program's socket.
 std::unique_ptr<juce::DatagramSocket> openOutputSocket()
 {
     auto socket = std::make_unique<juce::DatagramSocket> (true);
 
-    if (! socket->bindToPort (0))
+    if (! UdpSockets::bindExclusively (*socket, 0))
         return nullptr;
 
     return socket;

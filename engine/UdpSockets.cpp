@@ -55,7 +55,7 @@ std::optional<UdpSockets::Destination> lookUp (const juce::String& host, int por
 
 namespace UdpSockets
 {
-bool bindExclusively (juce::DatagramSocket& socket, int port)
+bool bindExclusively (juce::DatagramSocket& socket, int port, const juce::String& localAddress)
 {
     const auto handle = socket.getRawSocketHandle();
 
@@ -68,7 +68,7 @@ bool bindExclusively (juce::DatagramSocket& socket, int port)
         return false;
    #endif
 
-    return socket.bindToPort (port);
+    return socket.bindToPort (port, localAddress);
 }
 
 std::optional<Destination> resolve (const juce::String& host, int port)

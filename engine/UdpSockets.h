@@ -12,8 +12,13 @@ namespace UdpSockets
         reuse on for every socket, which lets a second program bind a port already in
         use and then takes each datagram away from one of the two; here reuse is
         switched off (on Windows exclusive use is switched on), so the bind fails while
-        any other socket holds the port, whatever options that socket used. */
-    bool bindExclusively (juce::DatagramSocket& socket, int port);
+        any other socket holds the port, whatever options that socket used.
+
+        Port 0 asks for an ephemeral port that no other socket holds: two reusing
+        sockets bound to port 0 can be given the same one, and then one of them
+        receives the datagrams meant for the other. An empty localAddress binds to
+        every interface. */
+    bool bindExclusively (juce::DatagramSocket& socket, int port, const juce::String& localAddress = {});
 
     /** An IPv4 address and UDP port, both in network byte order. */
     struct Destination

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/UdpSockets.h"
+
 #include <juce_osc/juce_osc.h>
 
 #include <optional>
@@ -15,13 +17,14 @@ struct ReceivedMessage
     int senderPort = 0;
 };
 
-/** A UDP socket on an ephemeral loopback port that the engine sends to. */
+/** A UDP socket on an ephemeral loopback port, shared with no other socket, that the
+    engine sends to. */
 class OscTestPeer
 {
 public:
     OscTestPeer()
     {
-        socket.bindToPort (0, "127.0.0.1");
+        UdpSockets::bindExclusively (socket, 0, "127.0.0.1");
     }
 
     int getPort() const     { return socket.getBoundPort(); }

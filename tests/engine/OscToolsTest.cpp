@@ -49,7 +49,7 @@ TEST (OscTools, LibloTrackerInAndLibloReceiverOut)
 
     {
         juce::DatagramSocket probe;
-        ASSERT_TRUE (probe.bindToPort (0, "127.0.0.1"));
+        ASSERT_TRUE (UdpSockets::bindExclusively (probe, 0, "127.0.0.1"));
         dumpPort = probe.getBoundPort();
     }
 

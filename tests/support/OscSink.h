@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/UdpSockets.h"
+#include "support/ReceiveBuffer.h"
+
 #include <juce_events/juce_events.h>
 #include <juce_osc/juce_osc.h>
 
@@ -18,13 +21,15 @@ namespace TestSupport
         std::vector<float> values;   // an argument that is not a float32 reads as NaN
     };
 
-    /** Receives the engine's output on a loopback port of its own. */
+    /** Receives the engine's output on a loopback port no other socket shares, with
+        room to queue a whole test's worth of messages while the process is starved. */
     class OscSink  : private juce::OSCReceiver::Listener<juce::OSCReceiver::RealtimeCallback>
     {
     public:
         OscSink()
         {
-            socket.bindToPort (0, "127.0.0.1");
+            UdpSockets::bindExclusively (socket, 0, "127.0.0.1");
+            enlargeReceiveBuffer (socket);
             receiver.addListener (this);
             receiver.connectToSocket (socket);
         }

@@ -174,10 +174,6 @@ TEST (WineComPort, TrackerLinesBecomeExactlyOneSampleEach)
     ASSERT_TRUE (tracker.isOpen());
     ASSERT_TRUE (bridge.connectSerial());
 
-    // A stream already flowing at connect may start mid-line, so the engine drops
-    // its first line; a tracker plugged in before it sends anything loses none.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-
     // 300 lines at the tracker's 100 lines a second, in chunks that cut lines anywhere.
     constexpr int lineCount = 300;
     std::mt19937 random (20261215);
@@ -199,9 +195,12 @@ TEST (WineComPort, TrackerLinesBecomeExactlyOneSampleEach)
         stream += (i % 2 == 0) ? "\r\n" : "\n";
     }
 
-    // The first line goes out whole: before any line end, a pause inside a line
-    // cannot be told from a sender that ends no lines.
-    const auto firstLineEnd = stream.find ('\n') + 1;
+    // A stream already flowing at connect may start mid-line, so the engine skips
+    // to the first line end it reads, or to a first poll that read nothing. On a
+    // loaded machine that poll may come before or after the first bytes, so this
+    // stream starts right after a line end, as a running tracker's does: no line is
+    // lost either way, and once a line end was seen a pause never cuts a line.
+    stream.insert (0, "\n");
     bool written = false;
 
     std::thread writer ([&]
@@ -213,7 +212,7 @@ TEST (WineComPort, TrackerLinesBecomeExactlyOneSampleEach)
 
         for (std::size_t offset = 0; offset < stream.size();)
         {
-            const auto size = offset == 0 ? firstLineEnd : std::min (chunkSize (chunks), stream.size() - offset);
+            const auto size = std::min (chunkSize (chunks), stream.size() - offset);
 
             if (! tracker.write (stream.data() + offset, size))
                 return;
