@@ -16,9 +16,11 @@ namespace
 #if JUCE_WINDOWS
 using NativeSocket = SOCKET;
 using DatagramSize = int;
+using OptionLength = int;
 #else
 using NativeSocket = int;
 using DatagramSize = size_t;
+using OptionLength = socklen_t;
 #endif
 
 bool setSocketOption (int handle, int option, int value)
@@ -69,6 +71,22 @@ bool bindExclusively (juce::DatagramSocket& socket, int port, const juce::String
    #endif
 
     return socket.bindToPort (port, localAddress);
+}
+
+int setReceiveBufferSize (juce::DatagramSocket& socket, int bytes)
+{
+    const auto handle = socket.getRawSocketHandle();
+
+    if (handle < 0 || ! setSocketOption (handle, SO_RCVBUF, bytes))
+        return 0;
+
+    int granted = 0;
+    OptionLength length = sizeof (granted);
+
+    if (::getsockopt ((NativeSocket) handle, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*> (&granted), &length) != 0)
+        return 0;
+
+    return granted;
 }
 
 std::optional<Destination> resolve (const juce::String& host, int port)

@@ -20,6 +20,11 @@ namespace UdpSockets
         every interface. */
     bool bindExclusively (juce::DatagramSocket& socket, int port, const juce::String& localAddress = {});
 
+    /** [any thread] Asks for a receive buffer of the given size in place of the 64 KiB
+        JUCE gives every socket; the system may cap it (Linux at net.core.rmem_max).
+        Returns the size granted, or 0 when the socket refused. */
+    int setReceiveBufferSize (juce::DatagramSocket& socket, int bytes);
+
     /** An IPv4 address and UDP port, both in network byte order. */
     struct Destination
     {

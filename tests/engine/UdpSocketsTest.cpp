@@ -38,3 +38,15 @@ TEST (UdpSockets, AnExclusiveEphemeralPortIsNeverShared)
         }
     }
 }
+
+// The serial checks' receiver relies on queuing far more than JUCE's 64 KiB.
+TEST (UdpSockets, AReceiveBufferCanOutgrowJucesDefault)
+{
+    juce::DatagramSocket socket (false);
+    const auto juceDefault = UdpSockets::setReceiveBufferSize (socket, 64 * 1024);
+    EXPECT_GT (juceDefault, 0);
+    EXPECT_GT (UdpSockets::setReceiveBufferSize (socket, 4 * 1024 * 1024), juceDefault);
+
+    socket.shutdown();
+    EXPECT_EQ (UdpSockets::setReceiveBufferSize (socket, 4 * 1024 * 1024), 0);
+}

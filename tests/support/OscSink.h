@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/UdpSockets.h"
-#include "support/ReceiveBuffer.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_osc/juce_osc.h>
@@ -21,15 +20,18 @@ namespace TestSupport
         std::vector<float> values;   // an argument that is not a float32 reads as NaN
     };
 
-    /** Receives the engine's output on a loopback port no other socket shares, with
-        room to queue a whole test's worth of messages while the process is starved. */
+    /** Receives the engine's output on a loopback port no other socket shares. Its
+        receive buffer is far larger than JUCE's 64 KiB (Linux's default cap still holds
+        about 500 short messages): a test process that a loaded machine starves for a
+        while still finds every datagram, where a full buffer would make the kernel drop
+        them. */
     class OscSink  : private juce::OSCReceiver::Listener<juce::OSCReceiver::RealtimeCallback>
     {
     public:
         OscSink()
         {
             UdpSockets::bindExclusively (socket, 0, "127.0.0.1");
-            enlargeReceiveBuffer (socket);
+            UdpSockets::setReceiveBufferSize (socket, 4 * 1024 * 1024);
             receiver.addListener (this);
             receiver.connectToSocket (socket);
         }
