@@ -7,8 +7,8 @@
 
 #include "engine/Bridge.h"
 #include "headview/BinauralHeadView.h"
-#include "ui/ControlValues.h"
-#include "ui/PresetsFile.h"
+#include "config/ConfigValues.h"
+#include "config/PresetsFile.h"
 #include "ui/SMLookAndFeel.h"
 
 struct MainComponentTestAccess;
@@ -84,8 +84,8 @@ private:
     /** Closes the port and shows the serial controls as closed. */
     void closeSerialInput();
 
-    ControlValues readControls() const;
-    void writeControls (const ControlValues&);
+    ConfigValues readControls() const;
+    void writeControls (const ConfigValues&);
     void fillPresetsBox();
     /** Writes value to label through format unless it is the value last shown there. */
     static void showIfChanged (juce::Label&, std::optional<float>& shown, float value,

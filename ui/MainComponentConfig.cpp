@@ -1,16 +1,16 @@
 #include "ui/MainComponent.h"
-#include "ui/OutputConfig.h"
-#include "ui/PresetsFile.h"
-#include "ui/SettingsStore.h"
+#include "config/EngineSettings.h"
+#include "config/PresetsFile.h"
+#include "config/SettingsStore.h"
 
 juce::File MainComponent::defaultSettingsFolder()
 {
     return SettingsStore::defaultFolder();
 }
 
-ControlValues MainComponent::readControls() const
+ConfigValues MainComponent::readControls() const
 {
-    ControlValues values;
+    ConfigValues values;
     values.portListCB = portListCB.getSelectedId();
     values.quatsOscActive = quatsOscActive.getToggleState();
     values.rollOscActive = rollOscActive.getToggleState();
@@ -35,7 +35,7 @@ ControlValues MainComponent::readControls() const
     return values;
 }
 
-void MainComponent::writeControls (const ControlValues& values)
+void MainComponent::writeControls (const ConfigValues& values)
 {
     // The program's own writes must not look like user edits.
     const auto quiet = juce::dontSendNotification;
@@ -66,10 +66,10 @@ void MainComponent::applyConfiguration()
 {
     auto values = readControls();
 
-    if (OutputConfig::repairTexts (values))
+    if (EngineSettings::repairTexts (values))
         writeControls (values);
 
-    const auto engineValues = OutputConfig::toBridgeValues (values);
+    const auto engineValues = EngineSettings::toBridgeValues (values);
     bridge.portIndex = engineValues.portIndex;
 
     // The OSC thread sees the new output settings all at once, at the end of this function.
@@ -81,8 +81,8 @@ void MainComponent::applyConfiguration()
     {
         // Asynchronous: the rest of the configuration still goes through.
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon,
-                                                OutputConfig::badKeyTitle,
-                                                OutputConfig::badKeyMessage,
+                                                EngineSettings::badKeyTitle,
+                                                EngineSettings::badKeyMessage,
                                                 "OK");
     }
 
@@ -100,7 +100,7 @@ void MainComponent::applyConfiguration()
 
 bool MainComponent::parseQuatsKey()
 {
-    return OutputConfig::parseQuatsKey (quatsKey.getText(), quatsKeyOrder, quatsKeySigns);
+    return EngineSettings::parseQuatsKey (quatsKey.getText(), quatsKeyOrder, quatsKeySigns);
 }
 
 void MainComponent::loadSettings()

@@ -1,5 +1,5 @@
 #include "ui/MainComponent.h"
-#include "ui/DisplayText.h"
+#include "config/DisplayText.h"
 
 #include <cstring>
 

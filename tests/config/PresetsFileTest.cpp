@@ -1,4 +1,4 @@
-#include "ui/PresetsFile.h"
+#include "config/PresetsFile.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +125,7 @@ TEST_F (PresetsSearch, MalformedFilesDoNotStopAnything)
         EXPECT_TRUE (presets.getEntries().empty());
         EXPECT_EQ (presets.getPlaceholderText(), "presets.xml file cannot be read");
 
-        ControlValues v;
+        ConfigValues v;
         v.rollOscAddress = "/mine";
         const auto before = v;
         EXPECT_FALSE (presets.applyTo (1, v));
@@ -174,7 +174,7 @@ TEST (PresetsApply, SwitchesAlwaysTextsOnlyWhenGiven)
     ASSERT_EQ (presets.loadFile (file), PresetsFile::Status::loaded);
     file.deleteFile();
 
-    ControlValues v;
+    ConfigValues v;
     v.rpyOscActive = true;
     v.rollOscAddress = "/myRoll";
     v.rollOscMax = "5";

@@ -1,12 +1,12 @@
-#include "ui/SettingsStore.h"
+#include "config/SettingsStore.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-ControlValues sampleValues()
+ConfigValues sampleValues()
 {
-    ControlValues v;
+    ConfigValues v;
     v.portListCB = 2;
     v.quatsOscActive = true;
     v.quatsOscAddress = "/SceneRotator/quaternions";

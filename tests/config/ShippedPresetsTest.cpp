@@ -3,8 +3,8 @@
 // modelled on the receiver's own source.
 
 #include "engine/Orientation.h"
-#include "ui/OutputConfig.h"
-#include "ui/PresetsFile.h"
+#include "config/EngineSettings.h"
+#include "config/PresetsFile.h"
 
 #include <gtest/gtest.h>
 
@@ -66,12 +66,12 @@ juce::File shippedFile()
 }
 
 /** The control values after choosing a shipped preset. */
-ControlValues valuesOf (int id)
+ConfigValues valuesOf (int id)
 {
     PresetsFile presets;
     EXPECT_EQ (presets.loadFile (shippedFile()), PresetsFile::Status::loaded);
 
-    ControlValues v;
+    ConfigValues v;
     EXPECT_TRUE (presets.applyTo (id, v));
     return v;
 }
@@ -179,9 +179,9 @@ struct Sent
     float roll = 0, pitch = 0, yaw = 0;
 };
 
-Sent send (const ControlValues& v, const Pose& pose)
+Sent send (const ConfigValues& v, const Pose& pose)
 {
-    const auto b = OutputConfig::toBridgeValues (v);
+    const auto b = EngineSettings::toBridgeValues (v);
     const auto q = pose.quaternion();
     const double components[] = { q.w, q.x, q.y, q.z };
 
@@ -294,7 +294,7 @@ TEST (ShippedPresets, FileHoldsExactlyTheDocumentedTable)
 
         // Every preset sets every control, so none leaks values from the previous one.
         auto repaired = v;
-        EXPECT_FALSE (OutputConfig::repairTexts (repaired));
+        EXPECT_FALSE (EngineSettings::repairTexts (repaired));
 
         for (auto* key : { "quatsOscAddress", "quatsKey", "rollOscAddress", "pitchOscAddress",
                            "yawOscAddress", "rpyOscAddress", "yprOrderCB", "rollOscMin", "rollOscMax",

@@ -1,6 +1,6 @@
 #include "UiTestSupport.h"
 #include "engine/OscTestPeer.h"
-#include "ui/DisplayText.h"
+#include "config/DisplayText.h"
 
 #include <X11/Xlib.h>
 

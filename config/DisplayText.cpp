@@ -1,4 +1,4 @@
-#include "ui/DisplayText.h"
+#include "config/DisplayText.h"
 
 #include <cmath>
 

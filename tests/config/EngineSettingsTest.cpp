@@ -1,4 +1,4 @@
-#include "ui/OutputConfig.h"
+#include "config/EngineSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ TEST (QuatsKey, ParsesTheTable)
         SCOPED_TRACE (c.key);
         juce::Array<int> order { 9, 9, 9, 9 }, signs { 7, 7, 7, 7 };
 
-        EXPECT_EQ (OutputConfig::parseQuatsKey (c.key, order, signs), c.ok);
+        EXPECT_EQ (EngineSettings::parseQuatsKey (c.key, order, signs), c.ok);
 
         if (c.ok)
         {
@@ -61,7 +61,7 @@ TEST (QuatsKey, ParsesTheTable)
 
 TEST (Repairs, FillEmptyFieldsThenAddMissingSlash)
 {
-    ControlValues v;
+    ConfigValues v;
     v.quatsOscAddress = "";
     v.quatsKey = "";
     v.rollOscAddress = "roll";
@@ -71,7 +71,7 @@ TEST (Repairs, FillEmptyFieldsThenAddMissingSlash)
     v.rollOscMin = "";   // ranges and destination are never repaired
     v.ipAddress = " 127.0.0.1 ";
 
-    EXPECT_TRUE (OutputConfig::repairTexts (v));
+    EXPECT_TRUE (EngineSettings::repairTexts (v));
 
     EXPECT_EQ (v.quatsOscAddress, "/quaternions");
     EXPECT_EQ (v.quatsKey, "qW, qX, -qY, qZ");
@@ -84,14 +84,14 @@ TEST (Repairs, FillEmptyFieldsThenAddMissingSlash)
 
     // Repaired texts are stable: a second run changes nothing.
     auto again = v;
-    EXPECT_FALSE (OutputConfig::repairTexts (again));
+    EXPECT_FALSE (EngineSettings::repairTexts (again));
     EXPECT_EQ (again, v);
 }
 
 TEST (Repairs, EmptyAddressesGetTheirOwnDefaults)
 {
-    ControlValues v;   // every text empty
-    OutputConfig::repairTexts (v);
+    ConfigValues v;   // every text empty
+    EngineSettings::repairTexts (v);
 
     EXPECT_EQ (v.quatsOscAddress, "/quaternions");
     EXPECT_EQ (v.rollOscAddress, "/roll");
@@ -101,7 +101,7 @@ TEST (Repairs, EmptyAddressesGetTheirOwnDefaults)
 
     // A key of spaces is the user's text, not an empty one.
     v.quatsKey = "   ";
-    OutputConfig::repairTexts (v);
+    EngineSettings::repairTexts (v);
     EXPECT_EQ (v.quatsKey, "   ");
 }
 
@@ -114,11 +114,11 @@ TEST (NumberReading, FloatsReadLikeJuce)
     };
 
     for (auto& c : cases)
-        EXPECT_FLOAT_EQ (OutputConfig::readNumber (c.text), c.expected) << c.text;
+        EXPECT_FLOAT_EQ (EngineSettings::readNumber (c.text), c.expected) << c.text;
 
-    EXPECT_TRUE (std::isinf (OutputConfig::readNumber ("inf")));
-    EXPECT_LT (OutputConfig::readNumber ("-inf"), 0.0f);
-    EXPECT_TRUE (std::isnan (OutputConfig::readNumber ("nan")));
+    EXPECT_TRUE (std::isinf (EngineSettings::readNumber ("inf")));
+    EXPECT_LT (EngineSettings::readNumber ("-inf"), 0.0f);
+    EXPECT_TRUE (std::isnan (EngineSettings::readNumber ("nan")));
 }
 
 TEST (NumberReading, IntegersReadLikeAtoi)
@@ -131,13 +131,13 @@ TEST (NumberReading, IntegersReadLikeAtoi)
     };
 
     for (auto& c : cases)
-        EXPECT_EQ (OutputConfig::readInteger (c.text), c.expected) << c.text;
+        EXPECT_EQ (EngineSettings::readInteger (c.text), c.expected) << c.text;
 }
 
 TEST (OrderTable, IdsIndicesTextsAndCodesAgree)
 {
     const char* codes[] = { "rpy", "ypr", "pry", "yrp", "ryp", "pyr" };
-    const auto& texts = OutputConfig::orderItemTexts();
+    const auto& texts = EngineSettings::orderItemTexts();
 
     ASSERT_EQ (texts.size(), 6);
     EXPECT_EQ (texts[0], "Roll, Pitch, Yaw");
@@ -146,22 +146,22 @@ TEST (OrderTable, IdsIndicesTextsAndCodesAgree)
 
     for (int i = 0; i < 6; ++i)
     {
-        EXPECT_EQ (OutputConfig::orderCodeForIndex (i), codes[i]);
-        EXPECT_EQ (OutputConfig::orderCodeForId (i + 1), codes[i]);
-        EXPECT_EQ (OutputConfig::orderIdForCode (codes[i]), i + 1);
+        EXPECT_EQ (EngineSettings::orderCodeForIndex (i), codes[i]);
+        EXPECT_EQ (EngineSettings::orderCodeForId (i + 1), codes[i]);
+        EXPECT_EQ (EngineSettings::orderIdForCode (codes[i]), i + 1);
     }
 
     for (int outside : { -1, 6, 100 })
-        EXPECT_EQ (OutputConfig::orderCodeForIndex (outside), "");
+        EXPECT_EQ (EngineSettings::orderCodeForIndex (outside), "");
 
-    EXPECT_EQ (OutputConfig::orderCodeForId (0), "");
-    EXPECT_EQ (OutputConfig::orderCodeForId (7), "");
-    EXPECT_EQ (OutputConfig::orderIdForCode ("RPY"), 0);
+    EXPECT_EQ (EngineSettings::orderCodeForId (0), "");
+    EXPECT_EQ (EngineSettings::orderCodeForId (7), "");
+    EXPECT_EQ (EngineSettings::orderIdForCode ("RPY"), 0);
 }
 
 TEST (BridgeValues, DerivedFromTheControls)
 {
-    ControlValues v;
+    ConfigValues v;
     v.portListCB = 3;
     v.quatsOscActive = true;
     v.quatsOscAddress = "/q";
@@ -177,7 +177,7 @@ TEST (BridgeValues, DerivedFromTheControls)
     v.ipAddress = "10.0.0.2";
     v.portNumber = "9000abc";
 
-    const auto b = OutputConfig::toBridgeValues (v);
+    const auto b = EngineSettings::toBridgeValues (v);
 
     EXPECT_EQ (b.portIndex, 2);
     EXPECT_TRUE (b.quatKeyValid);
@@ -199,7 +199,7 @@ TEST (BridgeValues, DerivedFromTheControls)
     v.portListCB = 0;
     v.yprOrderCB = 0;
     v.quatsKey = "qW, qX, qY";
-    const auto none = OutputConfig::toBridgeValues (v);
+    const auto none = EngineSettings::toBridgeValues (v);
 
     EXPECT_EQ (none.portIndex, -1);
     EXPECT_EQ (none.rpyOrder, "");

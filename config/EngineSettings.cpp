@@ -1,9 +1,9 @@
-#include "ui/OutputConfig.h"
+#include "config/EngineSettings.h"
 
 #include <climits>
 #include <cstdlib>
 
-namespace OutputConfig
+namespace EngineSettings
 {
 namespace
 {
@@ -54,7 +54,7 @@ namespace
     constexpr int numOrders = (int) (sizeof (orderTable) / sizeof (orderTable[0]));
 }
 
-bool repairTexts (ControlValues& v)
+bool repairTexts (ConfigValues& v)
 {
     bool changed = false;
 
@@ -154,7 +154,7 @@ int orderIdForCode (const juce::String& code)
     return 0;
 }
 
-BridgeValues toBridgeValues (const ControlValues& v)
+BridgeValues toBridgeValues (const ConfigValues& v)
 {
     BridgeValues b;
 

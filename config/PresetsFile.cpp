@@ -1,4 +1,4 @@
-#include "ui/PresetsFile.h"
+#include "config/PresetsFile.h"
 
 #include <algorithm>
 
@@ -113,7 +113,7 @@ const juce::XmlElement* PresetsFile::findPreset (int id) const
     return root->getChildByAttribute ("ID", juce::String (id));
 }
 
-bool PresetsFile::applyTo (int id, ControlValues& values) const
+bool PresetsFile::applyTo (int id, ConfigValues& values) const
 {
     if (auto* preset = findPreset (id))
     {
@@ -124,7 +124,7 @@ bool PresetsFile::applyTo (int id, ControlValues& values) const
     return false;
 }
 
-void PresetsFile::applyPresetElement (const juce::XmlElement& preset, ControlValues& v)
+void PresetsFile::applyPresetElement (const juce::XmlElement& preset, ConfigValues& v)
 {
     // A preset that leaves a message out switches it off...
     v.quatsOscActive = preset.getBoolAttribute ("quatsOscActive");

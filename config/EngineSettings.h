@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ControlValues.h"
+#include "config/ConfigValues.h"
 
 /**
     Turns the configuration controls into what the engine is given: the repairs
@@ -9,7 +9,7 @@
 
     Everything here is a plain function of its arguments: [any thread].
 */
-namespace OutputConfig
+namespace EngineSettings
 {
     /** Texts written into a field that is empty when the configuration is applied. */
     inline constexpr const char* defaultQuatsOscAddress = "/quaternions";
@@ -27,7 +27,7 @@ namespace OutputConfig
         front of any address that does not start with one. Nothing else changes
         (no trimming). Returns true when any text changed.
     */
-    bool repairTexts (ControlValues& values);
+    bool repairTexts (ConfigValues& values);
 
     /** Parses a quaternion format key such as "qW, qX, -qY, qZ".
 
@@ -105,5 +105,5 @@ namespace OutputConfig
         controls (item IDs 1, 2, 3 ... in list order, 0 when nothing is selected),
         so that index = ID - 1.
     */
-    BridgeValues toBridgeValues (const ControlValues& values);
+    BridgeValues toBridgeValues (const ConfigValues& values);
 }

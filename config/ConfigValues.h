@@ -9,10 +9,10 @@
     Each member bears the name of its control and of its settings key, so the
     settings file, the presets file and the window all speak of the same thing.
     The window reads it from its controls, hands it to the plain functions of
-    OutputConfig, SettingsStore and PresetsFile, and writes it back without
+    EngineSettings, SettingsStore and PresetsFile, and writes it back without
     notifications.
 */
-struct ControlValues
+struct ConfigValues
 {
     /** Selected serial port item ID (1, 2, 3 ... in list order), 0 when none. */
     int portListCB = 0;
@@ -43,7 +43,7 @@ struct ControlValues
     juce::String ipAddress;
     juce::String portNumber;
 
-    bool operator== (const ControlValues& other) const
+    bool operator== (const ConfigValues& other) const
     {
         return portListCB == other.portListCB
             && quatsOscActive == other.quatsOscActive
@@ -68,5 +68,5 @@ struct ControlValues
             && portNumber == other.portNumber;
     }
 
-    bool operator!= (const ControlValues& other) const   { return ! operator== (other); }
+    bool operator!= (const ConfigValues& other) const   { return ! operator== (other); }
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ControlValues.h"
+#include "config/ConfigValues.h"
 
 #include <vector>
 
@@ -83,10 +83,10 @@ public:
         not empty. Returns false, changing nothing, when no preset carries the ID:
         the caller then applies the configuration as it stands. [message thread]
     */
-    bool applyTo (int id, ControlValues& values) const;
+    bool applyTo (int id, ConfigValues& values) const;
 
     /** The same for one preset element. [any thread] */
-    static void applyPresetElement (const juce::XmlElement& preset, ControlValues& values);
+    static void applyPresetElement (const juce::XmlElement& preset, ConfigValues& values);
 
     /** The parsed root element, nullptr when nothing was loaded. [message thread] */
     const juce::XmlElement* getRoot() const noexcept    { return root.get(); }

@@ -1,4 +1,4 @@
-#include "ui/SettingsStore.h"
+#include "config/SettingsStore.h"
 
 namespace SettingsStore
 {
@@ -43,7 +43,7 @@ const juce::StringArray& keys()
     return k;
 }
 
-juce::StringPairArray toProperties (const ControlValues& v)
+juce::StringPairArray toProperties (const ConfigValues& v)
 {
     juce::StringPairArray p (false);
 
@@ -79,9 +79,9 @@ bool shouldRestore (const juce::StringPairArray& stored)
     return storedBool (stored, markerKey);
 }
 
-ControlValues fromProperties (const juce::StringPairArray& s)
+ConfigValues fromProperties (const juce::StringPairArray& s)
 {
-    ControlValues v;
+    ConfigValues v;
 
     v.portListCB      = storedInt  (s, "portListCB");
     v.quatsOscActive  = storedBool (s, "quatsOscActive");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ControlValues.h"
+#include "config/ConfigValues.h"
 
 #include <functional>
 
@@ -38,7 +38,7 @@ namespace SettingsStore
         decimal, field texts unchanged), in key order, the marker set to "1". The
         pairs are case-sensitive.
     */
-    juce::StringPairArray toProperties (const ControlValues& values);
+    juce::StringPairArray toProperties (const ConfigValues& values);
 
     /** True when the stored marker reads as a non-zero integer; a missing key or an
         empty (unreadable, absent) file gives false: the first-start path then runs.
@@ -49,7 +49,7 @@ namespace SettingsStore
         a missing key gives: item ID 0 (nothing selected), toggle off, empty text.
         Bools and item IDs are read as juce::String::getIntValue reads them.
     */
-    ControlValues fromProperties (const juce::StringPairArray& stored);
+    ConfigValues fromProperties (const juce::StringPairArray& stored);
 
     /** The folder holding the running executable. */
     juce::File executableFolder();
