@@ -8,7 +8,7 @@ public:
     VantorelApplication() = default;
 
     const juce::String getApplicationName() override { return "Vantorel"; }
-    const juce::String getApplicationVersion() override { return "3.0"; }
+    const juce::String getApplicationVersion() override { return JUCE_APPLICATION_VERSION_STRING; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String&) override

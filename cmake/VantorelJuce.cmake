@@ -39,7 +39,9 @@ target_compile_definitions (vantorel_juce_modules PUBLIC
     # itself never runs a modal loop.
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_APPLICATION_NAME_STRING="Vantorel"
-    JUCE_APPLICATION_VERSION_STRING="3.0")
+    # The version is the project's (top-level CMakeLists.txt), here for the
+    # application object and the window's footer alike.
+    JUCE_APPLICATION_VERSION_STRING="${PROJECT_VERSION}")
 
 # Hand the modules' include paths and definitions on to everything that links
 # the library, without compiling the module sources again there.

@@ -2,71 +2,141 @@
 
 #include <juce_core/juce_core.h>
 
-/**
-    The state of every configuration control of the main window, exactly as the
-    user sees it: texts as typed, the two combo boxes as selected item IDs.
+#include <array>
 
-    Each member bears the name of its control and of its settings key, so the
-    settings file, the presets file and the window all speak of the same thing.
-    The window reads it from its controls, hands it to the plain functions of
-    EngineSettings, SettingsStore and PresetsFile, and writes it back without
-    notifications.
+/** What a configuration field holds, and so how it is stored and shown. */
+enum class FieldKind
+{
+    flag,        // a switch: stored "1" or "0"
+    itemId,      // a combo box's selected item ID, 0 when nothing is selected
+    text,        // a text kept exactly as typed
+    numberText,  // a number kept as typed ('12abc' comes back as '12abc'), read when applied
+    oscAddress   // a text that is given a leading "/" when applied
+};
+
+/** How a preset of presets.xml treats a field. */
+enum class PresetUse
+{
+    never,      // presets never carry it (the host, the serial port)
+    always,     // a preset that leaves it out switches it off (the message switches)
+    whenGiven   // taken only when the preset gives a non-empty value
+};
+
+/** One row of the configuration table. The key names the setting everywhere: in
+    the settings file, in presets.xml and on the control that shows it.
+*/
+struct FieldSpec
+{
+    const char* key;
+    FieldKind kind;
+
+    /** Text written into the field when it is empty as the configuration is
+        applied, nullptr when an empty field stays empty.
+    */
+    const char* whenEmpty;
+
+    PresetUse presets;
+};
+
+/** The configuration table: one row per setting, in the order the settings file
+    writes them. Everything else (the values below, settings read and write,
+    presets, repairs, the window's controls) is derived from these rows, so a new
+    setting is one row here plus its control.
+
+    Columns: key, kind, value before anything is loaded, text for an empty field,
+    what presets do with it.
+*/
+#define VANTOREL_CONFIG_FIELDS(FIELD)                                                        \
+    FIELD (portListCB,      itemId,     0,     nullptr,           never)                    \
+    FIELD (quatsOscActive,  flag,       false, nullptr,           always)                   \
+    FIELD (quatsOscAddress, oscAddress, "",    "/quaternions",    whenGiven)                \
+    FIELD (quatsKey,        text,       "",    "qW, qX, -qY, qZ", whenGiven)                \
+    FIELD (rollOscActive,   flag,       false, nullptr,           always)                   \
+    FIELD (pitchOscActive,  flag,       false, nullptr,           always)                   \
+    FIELD (yawOscActive,    flag,       false, nullptr,           always)                   \
+    FIELD (rpyOscActive,    flag,       false, nullptr,           always)                   \
+    FIELD (rollOscAddress,  oscAddress, "",    "/roll",           whenGiven)                \
+    FIELD (pitchOscAddress, oscAddress, "",    "/pitch",          whenGiven)                \
+    FIELD (yawOscAddress,   oscAddress, "",    "/yaw",            whenGiven)                \
+    FIELD (rpyOscAddress,   oscAddress, "",    "/rpy",            whenGiven)                \
+    FIELD (rollOscMin,      numberText, "",    nullptr,           whenGiven)                \
+    FIELD (pitchOscMin,     numberText, "",    nullptr,           whenGiven)                \
+    FIELD (yawOscMin,       numberText, "",    nullptr,           whenGiven)                \
+    FIELD (rollOscMax,      numberText, "",    nullptr,           whenGiven)                \
+    FIELD (pitchOscMax,     numberText, "",    nullptr,           whenGiven)                \
+    FIELD (yawOscMax,       numberText, "",    nullptr,           whenGiven)                \
+    FIELD (yprOrderCB,      itemId,     1,     nullptr,           whenGiven)                \
+    FIELD (ipAddress,       text,       "",    nullptr,           never)                    \
+    FIELD (portNumber,      numberText, "",    nullptr,           whenGiven)
+
+/** The C++ type that holds a field of each kind. */
+template <FieldKind kind> struct FieldValueType                   { using Type = juce::String; };
+template <>               struct FieldValueType<FieldKind::flag>   { using Type = bool; };
+template <>               struct FieldValueType<FieldKind::itemId> { using Type = int; };
+
+/** The rows of the table, by name (ConfigFields::quatsKey) and as a whole (all). */
+namespace ConfigFields
+{
+#define VANTOREL_FIELD_SPEC(name, kind, initial, whenEmpty, presets) \
+    inline constexpr FieldSpec name { #name, FieldKind::kind, whenEmpty, PresetUse::presets };
+    VANTOREL_CONFIG_FIELDS (VANTOREL_FIELD_SPEC)
+#undef VANTOREL_FIELD_SPEC
+
+#define VANTOREL_FIELD_REF(name, ...) &name,
+    inline constexpr std::array all { VANTOREL_CONFIG_FIELDS (VANTOREL_FIELD_REF) };
+#undef VANTOREL_FIELD_REF
+
+    /** The row with this key (compared case-sensitively), nullptr when none. */
+    const FieldSpec* find (const juce::String& key);
+}
+
+/**
+    The whole configuration as the user sees it: texts as typed, combo boxes as
+    selected item IDs, switches as bools. Each member bears its settings key.
+
+    A plain value: copy it, compare it, hand it to any thread.
 */
 struct ConfigValues
 {
-    /** Selected serial port item ID (1, 2, 3 ... in list order), 0 when none. */
-    int portListCB = 0;
+#define VANTOREL_FIELD_MEMBER(name, kind, initial, ...) \
+    FieldValueType<FieldKind::kind>::Type name { initial };
+    VANTOREL_CONFIG_FIELDS (VANTOREL_FIELD_MEMBER)
+#undef VANTOREL_FIELD_MEMBER
 
-    bool quatsOscActive = false;
-    bool rollOscActive = false;
-    bool pitchOscActive = false;
-    bool yawOscActive = false;
-    bool rpyOscActive = false;
+#define VANTOREL_VISIT_FIELD(name, ...) fn (ConfigFields::name, name);
+    /** Calls fn (const FieldSpec&, value&) for every field in table order; value is
+        a bool, an int or a juce::String as the field's kind says.
+    */
+    template <typename Fn>
+    void forEachField (Fn&& fn)         { VANTOREL_CONFIG_FIELDS (VANTOREL_VISIT_FIELD) }
 
-    juce::String quatsOscAddress;
-    juce::String quatsKey;
-    juce::String rollOscAddress;
-    juce::String pitchOscAddress;
-    juce::String yawOscAddress;
-    juce::String rpyOscAddress;
-
-    juce::String rollOscMin;
-    juce::String pitchOscMin;
-    juce::String yawOscMin;
-    juce::String rollOscMax;
-    juce::String pitchOscMax;
-    juce::String yawOscMax;
-
-    /** Selected item ID of the combined message's order (1 to 6), 0 when none. */
-    int yprOrderCB = 1;
-
-    juce::String ipAddress;
-    juce::String portNumber;
+    template <typename Fn>
+    void forEachField (Fn&& fn) const   { VANTOREL_CONFIG_FIELDS (VANTOREL_VISIT_FIELD) }
+#undef VANTOREL_VISIT_FIELD
 
     bool operator== (const ConfigValues& other) const
     {
-        return portListCB == other.portListCB
-            && quatsOscActive == other.quatsOscActive
-            && rollOscActive == other.rollOscActive
-            && pitchOscActive == other.pitchOscActive
-            && yawOscActive == other.yawOscActive
-            && rpyOscActive == other.rpyOscActive
-            && quatsOscAddress == other.quatsOscAddress
-            && quatsKey == other.quatsKey
-            && rollOscAddress == other.rollOscAddress
-            && pitchOscAddress == other.pitchOscAddress
-            && yawOscAddress == other.yawOscAddress
-            && rpyOscAddress == other.rpyOscAddress
-            && rollOscMin == other.rollOscMin
-            && pitchOscMin == other.pitchOscMin
-            && yawOscMin == other.yawOscMin
-            && rollOscMax == other.rollOscMax
-            && pitchOscMax == other.pitchOscMax
-            && yawOscMax == other.yawOscMax
-            && yprOrderCB == other.yprOrderCB
-            && ipAddress == other.ipAddress
-            && portNumber == other.portNumber;
+#define VANTOREL_FIELD_EQUAL(name, ...) && name == other.name
+        return true VANTOREL_CONFIG_FIELDS (VANTOREL_FIELD_EQUAL);
+#undef VANTOREL_FIELD_EQUAL
     }
 
     bool operator!= (const ConfigValues& other) const   { return ! operator== (other); }
 };
+
+/** A field's value as the settings file and presets.xml write it: a flag as "1" or
+    "0", an item ID in decimal, a text unchanged.
+*/
+namespace FieldText
+{
+    inline juce::String write (bool value)                  { return value ? "1" : "0"; }
+    inline juce::String write (int value)                   { return juce::String (value); }
+    inline juce::String write (const juce::String& value)   { return value; }
+
+    /** Reads stored text back: a flag is on when the text reads as a non-zero
+        integer, an item ID is the text read as an integer, a text is taken as it is.
+    */
+    inline void read (const juce::String& text, bool& value)         { value = text.getIntValue() != 0; }
+    inline void read (const juce::String& text, int& value)          { value = text.getIntValue(); }
+    inline void read (const juce::String& text, juce::String& value) { value = text; }
+}

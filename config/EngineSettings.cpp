@@ -1,31 +1,14 @@
 #include "config/EngineSettings.h"
+#include "engine/OscFormat.h"
 
 #include <climits>
 #include <cstdlib>
+#include <type_traits>
 
 namespace EngineSettings
 {
 namespace
 {
-    bool fillIfEmpty (juce::String& text, const char* defaultText)
-    {
-        // Only a truly empty field counts: a text of spaces is the user's.
-        if (text.isNotEmpty())
-            return false;
-
-        text = defaultText;
-        return true;
-    }
-
-    bool addLeadingSlash (juce::String& address)
-    {
-        if (address.startsWithChar ('/'))
-            return false;
-
-        address = "/" + address;
-        return true;
-    }
-
     int componentOfToken (const juce::String& token)
     {
         // The test order decides for a token naming several components ('XW' is w).
@@ -35,41 +18,31 @@ namespace
         if (token.containsChar ('Z'))  return 3;
         return -1;
     }
-
-    struct OrderEntry
-    {
-        const char* text;
-        const char* code;
-    };
-
-    // Item ID = position + 1; the settings and presets files store the ID.
-    constexpr OrderEntry orderTable[] = {
-        { "Roll, Pitch, Yaw", "rpy" },
-        { "Yaw, Pitch, Roll", "ypr" },
-        { "Pitch, Roll, Yaw", "pry" },
-        { "Yaw, Roll, Pitch", "yrp" },
-        { "Roll, Yaw, Pitch", "ryp" },
-        { "Pitch, Yaw, Roll", "pyr" },
-    };
-    constexpr int numOrders = (int) (sizeof (orderTable) / sizeof (orderTable[0]));
 }
 
-bool repairTexts (ConfigValues& v)
+bool repairTexts (ConfigValues& values)
 {
     bool changed = false;
 
-    changed |= fillIfEmpty (v.quatsOscAddress, defaultQuatsOscAddress);
-    changed |= fillIfEmpty (v.rollOscAddress,  defaultRollOscAddress);
-    changed |= fillIfEmpty (v.pitchOscAddress, defaultPitchOscAddress);
-    changed |= fillIfEmpty (v.yawOscAddress,   defaultYawOscAddress);
-    changed |= fillIfEmpty (v.rpyOscAddress,   defaultRpyOscAddress);
-    changed |= fillIfEmpty (v.quatsKey,        defaultQuatsKey);
+    values.forEachField ([&changed] (const FieldSpec& spec, auto& value)
+    {
+        if constexpr (std::is_same_v<std::decay_t<decltype (value)>, juce::String>)
+        {
+            // Only a truly empty field counts: a text of spaces is the user's.
+            if (value.isEmpty() && spec.whenEmpty != nullptr)
+            {
+                value = spec.whenEmpty;
+                changed = true;
+            }
 
-    changed |= addLeadingSlash (v.quatsOscAddress);
-    changed |= addLeadingSlash (v.rollOscAddress);
-    changed |= addLeadingSlash (v.pitchOscAddress);
-    changed |= addLeadingSlash (v.yawOscAddress);
-    changed |= addLeadingSlash (v.rpyOscAddress);
+            // Only the leading slash is mended; the library judges the rest when sending.
+            if (spec.kind == FieldKind::oscAddress && ! value.startsWithChar ('/'))
+            {
+                value = "/" + value;
+                changed = true;
+            }
+        }
+    });
 
     return changed;
 }
@@ -123,8 +96,8 @@ const juce::StringArray& orderItemTexts()
     {
         juce::StringArray t;
 
-        for (auto& entry : orderTable)
-            t.add (entry.text);
+        for (auto& order : OscFormat::rpyOrders)
+            t.add (order.itemText);
 
         return t;
     }();
@@ -134,10 +107,10 @@ const juce::StringArray& orderItemTexts()
 
 juce::String orderCodeForIndex (int itemIndex)
 {
-    if (itemIndex < 0 || itemIndex >= numOrders)
+    if (itemIndex < 0 || itemIndex >= (int) OscFormat::rpyOrders.size())
         return {};
 
-    return orderTable[itemIndex].code;
+    return OscFormat::rpyOrders[(size_t) itemIndex].code;
 }
 
 juce::String orderCodeForId (int itemId)
@@ -147,11 +120,7 @@ juce::String orderCodeForId (int itemId)
 
 int orderIdForCode (const juce::String& code)
 {
-    for (int i = 0; i < numOrders; ++i)
-        if (code == orderTable[i].code)
-            return i + 1;
-
-    return 0;
+    return OscFormat::findRpyOrder (code) + 1;
 }
 
 BridgeValues toBridgeValues (const ConfigValues& v)

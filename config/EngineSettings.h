@@ -11,20 +11,12 @@
 */
 namespace EngineSettings
 {
-    /** Texts written into a field that is empty when the configuration is applied. */
-    inline constexpr const char* defaultQuatsOscAddress = "/quaternions";
-    inline constexpr const char* defaultRollOscAddress  = "/roll";
-    inline constexpr const char* defaultPitchOscAddress = "/pitch";
-    inline constexpr const char* defaultYawOscAddress   = "/yaw";
-    inline constexpr const char* defaultRpyOscAddress   = "/rpy";
-    inline constexpr const char* defaultQuatsKey        = "qW, qX, -qY, qZ";
-
     /** Title and text of the message box shown for a key that does not parse. */
     inline constexpr const char* badKeyTitle   = "Use the following format:";
     inline constexpr const char* badKeyMessage = "qW, qX, -qY, qZ";
 
-    /** Fills empty address and key fields with their defaults, then puts a "/" in
-        front of any address that does not start with one. Nothing else changes
+    /** Fills empty fields that have a text for that in the configuration table,
+        then puts a "/" in front of any address that does not start with one. Nothing else changes
         (no trimming). Returns true when any text changed.
     */
     bool repairTexts (ConfigValues& values);

@@ -1,6 +1,7 @@
 #include "config/PresetsFile.h"
 
 #include <algorithm>
+#include <type_traits>
 
 juce::File PresetsFile::locate (const juce::File& startFolder)
 {
@@ -124,41 +125,20 @@ bool PresetsFile::applyTo (int id, ConfigValues& values) const
     return false;
 }
 
-void PresetsFile::applyPresetElement (const juce::XmlElement& preset, ConfigValues& v)
+void PresetsFile::applyPresetElement (const juce::XmlElement& preset, ConfigValues& values)
 {
-    // A preset that leaves a message out switches it off...
-    v.quatsOscActive = preset.getBoolAttribute ("quatsOscActive");
-    v.rollOscActive  = preset.getBoolAttribute ("rollOscActive");
-    v.pitchOscActive = preset.getBoolAttribute ("pitchOscActive");
-    v.yawOscActive   = preset.getBoolAttribute ("yawOscActive");
-    v.rpyOscActive   = preset.getBoolAttribute ("rpyOscActive");
-
-    // ...but keeps the user's texts wherever it says nothing.
-    auto copyText = [&preset] (const char* key, juce::String& target)
+    values.forEachField ([&preset] (const FieldSpec& spec, auto& value)
     {
-        const auto text = preset.getStringAttribute (key);
+        const auto text = preset.getStringAttribute (spec.key);
 
-        if (text.isNotEmpty())
-            target = text;
-    };
+        // Presets never name the host or the serial port, and keep the user's value
+        // wherever they say nothing; but one that leaves a message out switches it off.
+        if (spec.presets == PresetUse::never || (spec.presets == PresetUse::whenGiven && text.isEmpty()))
+            return;
 
-    copyText ("quatsOscAddress", v.quatsOscAddress);
-    copyText ("rollOscAddress",  v.rollOscAddress);
-    copyText ("pitchOscAddress", v.pitchOscAddress);
-    copyText ("yawOscAddress",   v.yawOscAddress);
-    copyText ("rpyOscAddress",   v.rpyOscAddress);
-    copyText ("quatsKey",        v.quatsKey);
-
-    const auto order = preset.getStringAttribute ("yprOrderCB");
-
-    if (order.isNotEmpty())
-        v.yprOrderCB = order.getIntValue();
-
-    copyText ("rollOscMin",  v.rollOscMin);
-    copyText ("pitchOscMin", v.pitchOscMin);
-    copyText ("yawOscMin",   v.yawOscMin);
-    copyText ("rollOscMax",  v.rollOscMax);
-    copyText ("pitchOscMax", v.pitchOscMax);
-    copyText ("yawOscMax",   v.yawOscMax);
-    copyText ("portNumber",  v.portNumber);
+        if constexpr (std::is_same_v<std::decay_t<decltype (value)>, bool>)
+            value = preset.getBoolAttribute (spec.key);
+        else
+            FieldText::read (text, value);
+    });
 }

@@ -10,102 +10,53 @@ namespace
         const auto index = stored.getAllKeys().indexOf (key, false);
         return index >= 0 ? stored.getAllValues()[index] : juce::String();
     }
-
-    int storedInt (const juce::StringPairArray& stored, const juce::String& key)
-    {
-        return storedText (stored, key).getIntValue();
-    }
-
-    bool storedBool (const juce::StringPairArray& stored, const juce::String& key)
-    {
-        return storedInt (stored, key) != 0;
-    }
-
-    juce::String boolText (bool b)
-    {
-        return b ? "1" : "0";
-    }
 }
 
 const juce::StringArray& keys()
 {
-    static const juce::StringArray k {
-        "portListCB",
-        "quatsOscActive", "quatsOscAddress", "quatsKey",
-        "rollOscActive", "pitchOscActive", "yawOscActive", "rpyOscActive",
-        "rollOscAddress", "pitchOscAddress", "yawOscAddress", "rpyOscAddress",
-        "rollOscMin", "pitchOscMin", "yawOscMin",
-        "rollOscMax", "pitchOscMax", "yawOscMax",
-        "yprOrderCB", "ipAddress", "portNumber",
-        markerKey
-    };
+    static const juce::StringArray k = []
+    {
+        juce::StringArray names;
+
+        for (auto* spec : ConfigFields::all)
+            names.add (spec->key);
+
+        names.add (markerKey);
+        return names;
+    }();
 
     return k;
 }
 
-juce::StringPairArray toProperties (const ConfigValues& v)
+juce::StringPairArray toProperties (const ConfigValues& values)
 {
     juce::StringPairArray p (false);
 
-    p.set ("portListCB",      juce::String (v.portListCB));
-    p.set ("quatsOscActive",  boolText (v.quatsOscActive));
-    p.set ("quatsOscAddress", v.quatsOscAddress);
-    p.set ("quatsKey",        v.quatsKey);
-    p.set ("rollOscActive",   boolText (v.rollOscActive));
-    p.set ("pitchOscActive",  boolText (v.pitchOscActive));
-    p.set ("yawOscActive",    boolText (v.yawOscActive));
-    p.set ("rpyOscActive",    boolText (v.rpyOscActive));
-    p.set ("rollOscAddress",  v.rollOscAddress);
-    p.set ("pitchOscAddress", v.pitchOscAddress);
-    p.set ("yawOscAddress",   v.yawOscAddress);
-    p.set ("rpyOscAddress",   v.rpyOscAddress);
-    p.set ("rollOscMin",      v.rollOscMin);
-    p.set ("pitchOscMin",     v.pitchOscMin);
-    p.set ("yawOscMin",       v.yawOscMin);
-    p.set ("rollOscMax",      v.rollOscMax);
-    p.set ("pitchOscMax",     v.pitchOscMax);
-    p.set ("yawOscMax",       v.yawOscMax);
-    p.set ("yprOrderCB",      juce::String (v.yprOrderCB));
-    p.set ("ipAddress",       v.ipAddress);
-    p.set ("portNumber",      v.portNumber);
-    p.set (markerKey,         "1");
+    values.forEachField ([&p] (const FieldSpec& spec, const auto& value)
+    {
+        p.set (spec.key, FieldText::write (value));
+    });
 
-    jassert (p.getAllKeys() == keys());
+    p.set (markerKey, "1");
     return p;
 }
 
 bool shouldRestore (const juce::StringPairArray& stored)
 {
-    return storedBool (stored, markerKey);
+    return storedText (stored, markerKey).getIntValue() != 0;
 }
 
-ConfigValues fromProperties (const juce::StringPairArray& s)
+ConfigValues fromProperties (const juce::StringPairArray& stored)
 {
-    ConfigValues v;
+    // A missing key reads as empty text: nothing selected, off, an empty field.
+    ConfigValues values;
 
-    v.portListCB      = storedInt  (s, "portListCB");
-    v.quatsOscActive  = storedBool (s, "quatsOscActive");
-    v.quatsOscAddress = storedText (s, "quatsOscAddress");
-    v.quatsKey        = storedText (s, "quatsKey");
-    v.rollOscActive   = storedBool (s, "rollOscActive");
-    v.pitchOscActive  = storedBool (s, "pitchOscActive");
-    v.yawOscActive    = storedBool (s, "yawOscActive");
-    v.rpyOscActive    = storedBool (s, "rpyOscActive");
-    v.rollOscAddress  = storedText (s, "rollOscAddress");
-    v.pitchOscAddress = storedText (s, "pitchOscAddress");
-    v.yawOscAddress   = storedText (s, "yawOscAddress");
-    v.rpyOscAddress   = storedText (s, "rpyOscAddress");
-    v.rollOscMin      = storedText (s, "rollOscMin");
-    v.pitchOscMin     = storedText (s, "pitchOscMin");
-    v.yawOscMin       = storedText (s, "yawOscMin");
-    v.rollOscMax      = storedText (s, "rollOscMax");
-    v.pitchOscMax     = storedText (s, "pitchOscMax");
-    v.yawOscMax       = storedText (s, "yawOscMax");
-    v.yprOrderCB      = storedInt  (s, "yprOrderCB");
-    v.ipAddress       = storedText (s, "ipAddress");
-    v.portNumber      = storedText (s, "portNumber");
+    values.forEachField ([&stored] (const FieldSpec& spec, auto& value)
+    {
+        FieldText::read (storedText (stored, spec.key), value);
+    });
 
-    return v;
+    return values;
 }
 
 juce::File executableFolder()

@@ -5,8 +5,8 @@
 #include <functional>
 
 /**
-    The settings file's contents and place: the 22 keys in the order they are
-    written, their mapping to and from the control values, and the folder the
+    The settings file's contents and place: the keys in the order they are
+    written (the configuration table's, then the marker), their mapping to and from the control values, and the folder the
     file lives in. The window owns the juce::ApplicationProperties and moves
     key/value pairs between it and these functions.
 
@@ -31,10 +31,10 @@ namespace SettingsStore
     */
     inline constexpr const char* fallbackFolderName = "Vantorel";
 
-    /** The 22 keys, in the order they are written; the marker is last. */
+    /** Every key, in the order they are written; the marker is last. */
     const juce::StringArray& keys();
 
-    /** All 22 keys with their values as stored text (bools as "1"/"0", item IDs in
+    /** Every key with their values as stored text (bools as "1"/"0", item IDs in
         decimal, field texts unchanged), in key order, the marker set to "1". The
         pairs are case-sensitive.
     */

@@ -37,12 +37,10 @@ std::array<float, 4> quaternionArguments (const Quaternion& q,
     return args;
 }
 
-static constexpr const char* rpyOrderCodes[] = { "rpy", "ypr", "pry", "yrp", "ryp", "pyr" };
-
 int findRpyOrder (const juce::String& code) noexcept
 {
-    for (int i = 0; i < (int) std::size (rpyOrderCodes); ++i)
-        if (code == rpyOrderCodes[i])
+    for (int i = 0; i < (int) rpyOrders.size(); ++i)
+        if (code == rpyOrders[(size_t) i].code)
             return i;
 
     return -1;

@@ -29,12 +29,30 @@ namespace OscFormat
                                               const juce::Array<int>& order,
                                               const juce::Array<int>& signs) noexcept;
 
+    /** One order of the combined message: the code the engine is given and the text
+        the window shows for it. Settings and presets store index + 1 (the item ID).
+    */
+    struct RpyOrder
+    {
+        const char* code;
+        const char* itemText;
+    };
+
+    inline constexpr std::array<RpyOrder, 6> rpyOrders { {
+        { "rpy", "Roll, Pitch, Yaw" },
+        { "ypr", "Yaw, Pitch, Roll" },
+        { "pry", "Pitch, Roll, Yaw" },
+        { "yrp", "Yaw, Roll, Pitch" },
+        { "ryp", "Roll, Yaw, Pitch" },
+        { "pyr", "Pitch, Yaw, Roll" },
+    } };
+
     /** Index of an order code of the combined message ("rpy", "ypr", "pry", "yrp",
         "ryp", "pyr", compared exactly), or -1 for any other text. */
     int findRpyOrder (const juce::String& code) noexcept;
 
     /** The three values of the combined message in the order with the given index
-        (0 to 5, as returned by findRpyOrder). */
+        (0 to 5, as returned by findRpyOrder; the index into rpyOrders). */
     std::array<float, 3> rpyArguments (int orderIndex, float roll, float pitch, float yaw) noexcept;
 
     /** The sample carried by a tracker message: exactly four arguments at exactly

@@ -1,4 +1,5 @@
 #include "ui/MainComponent.h"
+#include "config/EngineSettings.h"
 
 #include <EmbeddedResources.h>
 
@@ -38,12 +39,20 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
     setUpCommandButton (connectButton, "Connect", true);
     setUpCommandButton (resetButton, "Reset", false);
 
-    for (auto [toggle, text] : { std::pair<juce::TextButton*, const char*> { &quatsOscActive, "Q" },
-                                 { &rollOscActive, "R" },
-                                 { &pitchOscActive, "P" },
-                                 { &yawOscActive, "Y" },
-                                 { &rpyOscActive, "3" } })
+    struct Toggle
     {
+        juce::TextButton* button;
+        const char* text;
+        const FieldSpec& field;
+    };
+
+    for (auto [toggle, text, field] : { Toggle { &quatsOscActive, "Q", ConfigFields::quatsOscActive },
+                                        Toggle { &rollOscActive, "R", ConfigFields::rollOscActive },
+                                        Toggle { &pitchOscActive, "P", ConfigFields::pitchOscActive },
+                                        Toggle { &yawOscActive, "Y", ConfigFields::yawOscActive },
+                                        Toggle { &rpyOscActive, "3", ConfigFields::rpyOscActive } })
+    {
+        fieldControls.bind (field, *toggle);
         toggle->setButtonText (text);
         toggle->setClickingTogglesState (true);
         toggle->onClick = [this] { applyConfiguration(); };
@@ -58,17 +67,17 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
     portListCB.setTextWhenNothingSelected ("select device");
     portListCB.setLookAndFeel (&smLookAndFeel);
     portListCB.onChange = [this] { applyConfiguration(); };
+    fieldControls.bind (ConfigFields::portListCB, portListCB);
     addAndMakeVisible (portListCB);
     refreshPortList();
 
     yprOrderCB.setEditableText (false);
     yprOrderCB.setJustificationType (juce::Justification::centred);
-    yprOrderCB.addItemList ({ "Roll, Pitch, Yaw", "Yaw, Pitch, Roll", "Pitch, Roll, Yaw",
-                              "Yaw, Roll, Pitch", "Roll, Yaw, Pitch", "Pitch, Yaw, Roll" },
-                            1);
+    yprOrderCB.addItemList (EngineSettings::orderItemTexts(), 1);
     yprOrderCB.setSelectedId (1, juce::dontSendNotification);
     yprOrderCB.setLookAndFeel (&smLookAndFeel);
     yprOrderCB.onChange = [this] { applyConfiguration(); };
+    fieldControls.bind (ConfigFields::yprOrderCB, yprOrderCB);
     addAndMakeVisible (yprOrderCB);
 
     presetsCB.setEditableText (false);
@@ -87,10 +96,28 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
         addAndMakeVisible (display);
     }
 
-    for (auto* field : { &quatsOscAddress, &quatsKey, &rollOscAddress, &pitchOscAddress, &yawOscAddress,
-                         &rpyOscAddress, &rollOscMin, &pitchOscMin, &yawOscMin, &rollOscMax, &pitchOscMax,
-                         &yawOscMax, &ipAddress, &portNumber })
+    struct TextField
     {
+        juce::Label* label;
+        const FieldSpec& field;
+    };
+
+    for (auto [field, spec] : { TextField { &quatsOscAddress, ConfigFields::quatsOscAddress },
+                                TextField { &quatsKey, ConfigFields::quatsKey },
+                                TextField { &rollOscAddress, ConfigFields::rollOscAddress },
+                                TextField { &pitchOscAddress, ConfigFields::pitchOscAddress },
+                                TextField { &yawOscAddress, ConfigFields::yawOscAddress },
+                                TextField { &rpyOscAddress, ConfigFields::rpyOscAddress },
+                                TextField { &rollOscMin, ConfigFields::rollOscMin },
+                                TextField { &pitchOscMin, ConfigFields::pitchOscMin },
+                                TextField { &yawOscMin, ConfigFields::yawOscMin },
+                                TextField { &rollOscMax, ConfigFields::rollOscMax },
+                                TextField { &pitchOscMax, ConfigFields::pitchOscMax },
+                                TextField { &yawOscMax, ConfigFields::yawOscMax },
+                                TextField { &ipAddress, ConfigFields::ipAddress },
+                                TextField { &portNumber, ConfigFields::portNumber } })
+    {
+        fieldControls.bind (spec, *field);
         field->setEditable (false, true, false);
         field->onTextChange = [this] { applyConfiguration(); };
         field->setLookAndFeel (&smLookAndFeel);

@@ -9,6 +9,7 @@
 #include "headview/BinauralHeadView.h"
 #include "config/ConfigValues.h"
 #include "config/PresetsFile.h"
+#include "ui/FieldControls.h"
 #include "ui/SMLookAndFeel.h"
 
 struct MainComponentTestAccess;
@@ -110,6 +111,12 @@ private:
     // value labels, in that order; empty until the first tick.
     std::array<std::optional<float>, 6> shownValues;
     juce::Label ipAddress, portNumber;
+
+    // Every configuration control, bound to its row of the configuration table.
+    FieldControls fieldControls;
+    // The configuration as last shown or applied; a field without a control in
+    // this window lives only here.
+    ConfigValues config;
 
     Bridge bridge;
 

@@ -10,56 +10,16 @@ juce::File MainComponent::defaultSettingsFolder()
 
 ConfigValues MainComponent::readControls() const
 {
-    ConfigValues values;
-    values.portListCB = portListCB.getSelectedId();
-    values.quatsOscActive = quatsOscActive.getToggleState();
-    values.rollOscActive = rollOscActive.getToggleState();
-    values.pitchOscActive = pitchOscActive.getToggleState();
-    values.yawOscActive = yawOscActive.getToggleState();
-    values.rpyOscActive = rpyOscActive.getToggleState();
-    values.quatsOscAddress = quatsOscAddress.getText();
-    values.quatsKey = quatsKey.getText();
-    values.rollOscAddress = rollOscAddress.getText();
-    values.pitchOscAddress = pitchOscAddress.getText();
-    values.yawOscAddress = yawOscAddress.getText();
-    values.rpyOscAddress = rpyOscAddress.getText();
-    values.rollOscMin = rollOscMin.getText();
-    values.pitchOscMin = pitchOscMin.getText();
-    values.yawOscMin = yawOscMin.getText();
-    values.rollOscMax = rollOscMax.getText();
-    values.pitchOscMax = pitchOscMax.getText();
-    values.yawOscMax = yawOscMax.getText();
-    values.yprOrderCB = yprOrderCB.getSelectedId();
-    values.ipAddress = ipAddress.getText();
-    values.portNumber = portNumber.getText();
+    // Fields this window shows come from their controls; any other keeps its last value.
+    auto values = config;
+    fieldControls.read (values);
     return values;
 }
 
 void MainComponent::writeControls (const ConfigValues& values)
 {
-    // The program's own writes must not look like user edits.
-    const auto quiet = juce::dontSendNotification;
-    portListCB.setSelectedId (values.portListCB, quiet);
-    quatsOscActive.setToggleState (values.quatsOscActive, quiet);
-    quatsOscAddress.setText (values.quatsOscAddress, quiet);
-    quatsKey.setText (values.quatsKey, quiet);
-    rollOscActive.setToggleState (values.rollOscActive, quiet);
-    pitchOscActive.setToggleState (values.pitchOscActive, quiet);
-    yawOscActive.setToggleState (values.yawOscActive, quiet);
-    rpyOscActive.setToggleState (values.rpyOscActive, quiet);
-    rollOscAddress.setText (values.rollOscAddress, quiet);
-    pitchOscAddress.setText (values.pitchOscAddress, quiet);
-    yawOscAddress.setText (values.yawOscAddress, quiet);
-    rpyOscAddress.setText (values.rpyOscAddress, quiet);
-    rollOscMin.setText (values.rollOscMin, quiet);
-    pitchOscMin.setText (values.pitchOscMin, quiet);
-    yawOscMin.setText (values.yawOscMin, quiet);
-    rollOscMax.setText (values.rollOscMax, quiet);
-    pitchOscMax.setText (values.pitchOscMax, quiet);
-    yawOscMax.setText (values.yawOscMax, quiet);
-    yprOrderCB.setSelectedId (values.yprOrderCB, quiet);
-    ipAddress.setText (values.ipAddress, quiet);
-    portNumber.setText (values.portNumber, quiet);
+    config = values;
+    fieldControls.write (values);
 }
 
 void MainComponent::applyConfiguration()
@@ -67,7 +27,9 @@ void MainComponent::applyConfiguration()
     auto values = readControls();
 
     if (EngineSettings::repairTexts (values))
-        writeControls (values);
+        fieldControls.write (values);
+
+    config = values;
 
     const auto engineValues = EngineSettings::toBridgeValues (values);
     bridge.portIndex = engineValues.portIndex;

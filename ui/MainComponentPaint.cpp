@@ -45,6 +45,6 @@ void MainComponent::paint (juce::Graphics& g)
     g.setColour (accentColour);
     g.setFont (textFont.withPointHeight (12.0f));
     const auto footerY = getHeight() - 30;
-    g.drawText ("version 3.0", 10, footerY, 280, 20, juce::Justification::bottomLeft, true);
+    g.drawText (juce::String ("version ") + JUCE_APPLICATION_VERSION_STRING, 10, footerY, 280, 20, juce::Justification::bottomLeft, true);
     g.drawText ("free software, built with JUCE", 10, footerY, 280, 20, juce::Justification::bottomRight, true);
 }

@@ -180,6 +180,30 @@ TEST_F (MainComponentTest, FirstStartWithPresetsAppliesPresetOneAndListsPresetsI
     EXPECT_EQ (Access::portNumber (*c).getText(), "9003");
 }
 
+TEST_F (MainComponentTest, EveryConfigurationFieldHasOneControlOfItsKind)
+{
+    auto c = makeComponent();
+
+    for (auto* field : ConfigFields::all)
+    {
+        SCOPED_TRACE (field->key);
+        std::vector<juce::Component*> named;
+
+        for (auto* child : c->getChildren())
+            if (child->getName() == field->key)
+                named.push_back (child);
+
+        ASSERT_EQ (named.size(), 1u);
+
+        switch (field->kind)
+        {
+            case FieldKind::flag:    EXPECT_NE (dynamic_cast<juce::Button*> (named.front()), nullptr); break;
+            case FieldKind::itemId:  EXPECT_NE (dynamic_cast<juce::ComboBox*> (named.front()), nullptr); break;
+            default:                 EXPECT_NE (dynamic_cast<juce::Label*> (named.front()), nullptr); break;
+        }
+    }
+}
+
 TEST_F (MainComponentTest, RestoresEveryKeyWithoutCallbacksAndAppliesOnce)
 {
     const Pairs stored {
