@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 #include "engine/OscTestPeer.h"
 #include "config/DisplayText.h"
+#include "config/SettingsStore.h"
 
 #include <X11/Xlib.h>
 
@@ -525,4 +526,102 @@ TEST_F (MainComponentTest, ATallerPanelMovesOnlyTheFooter)
 
     EXPECT_GT (accentPixelsInRows (670, 690), 20);
     EXPECT_EQ (accentPixelsInRows (620, 640), 0);
+}
+
+namespace
+{
+/** A settings file as the first release (3.0) wrote it, through its own
+    mapping and juce::PropertiesFile.
+*/
+juce::File releasedSettingsFile()
+{
+    return juce::File (VANTOREL_SOURCE_DIR).getChildFile ("tests/config/fixtures/VantorelSettings-3.0.conf");
+}
+
+ConfigValues releasedSettingsValues()
+{
+    ConfigValues v;
+    v.portListCB = 2;
+    v.quatsOscActive = true;
+    v.quatsOscAddress = "/SceneRotator/quaternions";
+    v.quatsKey = "qW, -qY, qX, -qZ";
+    v.pitchOscActive = true;
+    v.rpyOscActive = true;
+    v.rollOscAddress = "/roll";
+    v.pitchOscAddress = "/ pitch";
+    v.yawOscAddress = "//yaw";
+    v.rpyOscAddress = "/ypr";
+    v.rollOscMin = "12abc";
+    v.pitchOscMin = "-1.5e2";
+    v.rollOscMax = "180";
+    v.pitchOscMax = "<b>&\"x\"";
+    v.yawOscMax = " 1 ";
+    v.yprOrderCB = 6;
+    v.ipAddress = "studio-mac.local";
+    v.portNumber = "9000";
+    return v;
+}
+
+juce::PropertiesFile::Options settingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.millisecondsBeforeSaving = -1;
+    return options;
+}
+} // namespace
+
+TEST (ReleasedSettingsFile, ReadsIntoTheSameValuesAndIsWrittenBackByteForByte)
+{
+    juce::PropertiesFile released (releasedSettingsFile(), settingsOptions());
+    const auto stored = released.getAllProperties();
+
+    ASSERT_TRUE (SettingsStore::shouldRestore (stored));
+    EXPECT_EQ (SettingsStore::fromProperties (stored), releasedSettingsValues());
+
+    TempFolder folder;
+    const auto rewritten = folder.folder.getChildFile (SettingsStore::fileName);
+
+    {
+        juce::PropertiesFile file (rewritten, settingsOptions());
+        const auto pairs = SettingsStore::toProperties (releasedSettingsValues());
+
+        for (int i = 0; i < pairs.size(); ++i)
+            file.setValue (pairs.getAllKeys()[i], pairs.getAllValues()[i]);
+
+        ASSERT_TRUE (file.save());
+    }
+
+    EXPECT_EQ (rewritten.loadFileAsString(), releasedSettingsFile().loadFileAsString());
+}
+
+TEST_F (MainComponentTest, ReleasedSettingsFileRestoresTheSameControls)
+{
+    ASSERT_TRUE (releasedSettingsFile().copyFileTo (settingsFile()));
+    auto c = makeComponent();
+    const auto expected = releasedSettingsValues();
+
+    EXPECT_TRUE (Access::quatsOscActive (*c).getToggleState());
+    EXPECT_FALSE (Access::rollOscActive (*c).getToggleState());
+    EXPECT_TRUE (Access::pitchOscActive (*c).getToggleState());
+    EXPECT_FALSE (Access::yawOscActive (*c).getToggleState());
+    EXPECT_TRUE (Access::rpyOscActive (*c).getToggleState());
+    EXPECT_EQ (Access::yprOrderCB (*c).getSelectedId(), 6);
+
+    const std::pair<juce::Label*, juce::String> texts[] = {
+        { &Access::quatsOscAddress (*c), expected.quatsOscAddress }, { &Access::quatsKey (*c), expected.quatsKey },
+        { &Access::rollOscAddress (*c), expected.rollOscAddress },   { &Access::pitchOscAddress (*c), expected.pitchOscAddress },
+        { &Access::yawOscAddress (*c), expected.yawOscAddress },     { &Access::rpyOscAddress (*c), expected.rpyOscAddress },
+        { &Access::rollOscMin (*c), expected.rollOscMin },           { &Access::pitchOscMin (*c), expected.pitchOscMin },
+        { &Access::yawOscMin (*c), expected.yawOscMin },             { &Access::rollOscMax (*c), expected.rollOscMax },
+        { &Access::pitchOscMax (*c), expected.pitchOscMax },         { &Access::yawOscMax (*c), expected.yawOscMax },
+        { &Access::ipAddress (*c), expected.ipAddress },             { &Access::portNumber (*c), expected.portNumber },
+    };
+
+    for (auto& [label, text] : texts)
+        EXPECT_EQ (label->getText(), text) << label->getName();
+
+    // The serial port is restored by its place in the list, which depends on the
+    // devices present; the engine gets the same place.
+    EXPECT_EQ (Access::bridge (*c).portIndex, Access::portListCB (*c).getSelectedItemIndex());
 }
