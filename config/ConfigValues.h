@@ -22,6 +22,14 @@ enum class PresetUse
     whenGiven   // taken only when the preset gives a non-empty value
 };
 
+/** Where the user sees and edits a field. */
+enum class FieldPlace
+{
+    mainWindow,
+    optionsWindow,
+    nowhere        // kept by the program itself (e.g. what it resumes at start)
+};
+
 /** One row of the configuration table. The key names the setting everywhere: in
     the settings file, in presets.xml and on the control that shows it.
 */
@@ -36,6 +44,7 @@ struct FieldSpec
     const char* whenEmpty;
 
     PresetUse presets;
+    FieldPlace place;
 };
 
 /** The configuration table: one row per setting, in the order the settings file
@@ -44,30 +53,30 @@ struct FieldSpec
     setting is one row here plus its control.
 
     Columns: key, kind, value before anything is loaded, text for an empty field,
-    what presets do with it.
+    what presets do with it, where the user edits it.
 */
-#define VANTOREL_CONFIG_FIELDS(FIELD)                                                        \
-    FIELD (portListCB,      itemId,     0,     nullptr,           never)                    \
-    FIELD (quatsOscActive,  flag,       false, nullptr,           always)                   \
-    FIELD (quatsOscAddress, oscAddress, "",    "/quaternions",    whenGiven)                \
-    FIELD (quatsKey,        text,       "",    "qW, qX, -qY, qZ", whenGiven)                \
-    FIELD (rollOscActive,   flag,       false, nullptr,           always)                   \
-    FIELD (pitchOscActive,  flag,       false, nullptr,           always)                   \
-    FIELD (yawOscActive,    flag,       false, nullptr,           always)                   \
-    FIELD (rpyOscActive,    flag,       false, nullptr,           always)                   \
-    FIELD (rollOscAddress,  oscAddress, "",    "/roll",           whenGiven)                \
-    FIELD (pitchOscAddress, oscAddress, "",    "/pitch",          whenGiven)                \
-    FIELD (yawOscAddress,   oscAddress, "",    "/yaw",            whenGiven)                \
-    FIELD (rpyOscAddress,   oscAddress, "",    "/rpy",            whenGiven)                \
-    FIELD (rollOscMin,      numberText, "",    nullptr,           whenGiven)                \
-    FIELD (pitchOscMin,     numberText, "",    nullptr,           whenGiven)                \
-    FIELD (yawOscMin,       numberText, "",    nullptr,           whenGiven)                \
-    FIELD (rollOscMax,      numberText, "",    nullptr,           whenGiven)                \
-    FIELD (pitchOscMax,     numberText, "",    nullptr,           whenGiven)                \
-    FIELD (yawOscMax,       numberText, "",    nullptr,           whenGiven)                \
-    FIELD (yprOrderCB,      itemId,     1,     nullptr,           whenGiven)                \
-    FIELD (ipAddress,       text,       "",    nullptr,           never)                    \
-    FIELD (portNumber,      numberText, "",    nullptr,           whenGiven)
+#define VANTOREL_CONFIG_FIELDS(FIELD)                                                    \
+    FIELD (portListCB,      itemId,     0,     nullptr,           never,     mainWindow) \
+    FIELD (quatsOscActive,  flag,       false, nullptr,           always,    mainWindow) \
+    FIELD (quatsOscAddress, oscAddress, "",    "/quaternions",    whenGiven, mainWindow) \
+    FIELD (quatsKey,        text,       "",    "qW, qX, -qY, qZ", whenGiven, mainWindow) \
+    FIELD (rollOscActive,   flag,       false, nullptr,           always,    mainWindow) \
+    FIELD (pitchOscActive,  flag,       false, nullptr,           always,    mainWindow) \
+    FIELD (yawOscActive,    flag,       false, nullptr,           always,    mainWindow) \
+    FIELD (rpyOscActive,    flag,       false, nullptr,           always,    mainWindow) \
+    FIELD (rollOscAddress,  oscAddress, "",    "/roll",           whenGiven, mainWindow) \
+    FIELD (pitchOscAddress, oscAddress, "",    "/pitch",          whenGiven, mainWindow) \
+    FIELD (yawOscAddress,   oscAddress, "",    "/yaw",            whenGiven, mainWindow) \
+    FIELD (rpyOscAddress,   oscAddress, "",    "/rpy",            whenGiven, mainWindow) \
+    FIELD (rollOscMin,      numberText, "",    nullptr,           whenGiven, mainWindow) \
+    FIELD (pitchOscMin,     numberText, "",    nullptr,           whenGiven, mainWindow) \
+    FIELD (yawOscMin,       numberText, "",    nullptr,           whenGiven, mainWindow) \
+    FIELD (rollOscMax,      numberText, "",    nullptr,           whenGiven, mainWindow) \
+    FIELD (pitchOscMax,     numberText, "",    nullptr,           whenGiven, mainWindow) \
+    FIELD (yawOscMax,       numberText, "",    nullptr,           whenGiven, mainWindow) \
+    FIELD (yprOrderCB,      itemId,     1,     nullptr,           whenGiven, mainWindow) \
+    FIELD (ipAddress,       text,       "",    nullptr,           never,     mainWindow) \
+    FIELD (portNumber,      numberText, "",    nullptr,           whenGiven, mainWindow)
 
 /** The C++ type that holds a field of each kind. */
 template <FieldKind kind> struct FieldValueType                   { using Type = juce::String; };
@@ -77,8 +86,8 @@ template <>               struct FieldValueType<FieldKind::itemId> { using Type 
 /** The rows of the table, by name (ConfigFields::quatsKey) and as a whole (all). */
 namespace ConfigFields
 {
-#define VANTOREL_FIELD_SPEC(name, kind, initial, whenEmpty, presets) \
-    inline constexpr FieldSpec name { #name, FieldKind::kind, whenEmpty, PresetUse::presets };
+#define VANTOREL_FIELD_SPEC(name, kind, initial, whenEmpty, presets, place) \
+    inline constexpr FieldSpec name { #name, FieldKind::kind, whenEmpty, PresetUse::presets, FieldPlace::place };
     VANTOREL_CONFIG_FIELDS (VANTOREL_FIELD_SPEC)
 #undef VANTOREL_FIELD_SPEC
 

@@ -181,7 +181,7 @@ TEST_F (MainComponentTest, FirstStartWithPresetsAppliesPresetOneAndListsPresetsI
     EXPECT_EQ (Access::portNumber (*c).getText(), "9003");
 }
 
-TEST_F (MainComponentTest, EveryConfigurationFieldHasOneControlOfItsKind)
+TEST_F (MainComponentTest, EveryMainWindowFieldHasOneControlOfItsKind)
 {
     auto c = makeComponent();
 
@@ -193,6 +193,12 @@ TEST_F (MainComponentTest, EveryConfigurationFieldHasOneControlOfItsKind)
         for (auto* child : c->getChildren())
             if (child->getName() == field->key)
                 named.push_back (child);
+
+        if (field->place != FieldPlace::mainWindow)
+        {
+            EXPECT_TRUE (named.empty());
+            continue;
+        }
 
         ASSERT_EQ (named.size(), 1u);
 
