@@ -1,0 +1,38 @@
+# shellcheck shell=bash
+# Sourced by the scripts here after their `set -euo pipefail`: the source
+# root, the configure step the build trees share, and `step`, which names
+# what runs now so that a failure says where it happened.
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+scriptName="scripts/$(basename "$0")"
+stepTag="${stepTag:-$(basename "$0")}"
+currentStep="setting up"
+
+step()
+{
+    currentStep="$*"
+    echo "== $stepTag: $* ($(date +%T)) =="
+}
+
+reportFailure()
+{
+    local rc=$?
+    # A failure inside a $( ) fails its caller too: report it once, there.
+    if [[ $BASHPID == "$$" ]]; then
+        echo "$scriptName: step '$currentStep' failed (exit $rc)" >&2
+    fi
+}
+
+# errtrace carries the trap into functions.
+set -o errtrace
+trap reportFailure ERR
+
+# Configuring on every run costs a second or two when nothing changed, and it
+# picks up what a glob finds anew or what a configure that stopped half-way
+# left undone.
+configure()
+{
+    local dir="$1"
+    shift
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+}
