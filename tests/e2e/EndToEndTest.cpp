@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <vector>
 
 using namespace EndToEnd;
 
@@ -48,6 +49,34 @@ int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour
                 ++count;
 
     return count;
+}
+
+/** A point of the window and the theme colour it should show. */
+struct Place
+{
+    const char* what;
+    int x, y;
+    juce::Colour expected;
+};
+
+/** The places a picture shows in another colour, one a line; empty when all match. */
+juce::String wrongColours (const juce::Image& screen, const std::vector<Place>& places)
+{
+    if (! screen.isValid() || screen.getWidth() != 300 || screen.getHeight() != 650)
+        return "no picture of the whole window";
+
+    juce::String wrong;
+
+    for (const auto& place : places)
+    {
+        const auto colour = screen.getPixelAt (place.x, place.y);
+
+        if (nearestThemeColour (colour) != place.expected)
+            wrong << place.what << " at " << place.x << ", " << place.y << ": " << colour.toDisplayString (false)
+                  << "\n";
+    }
+
+    return wrong;
 }
 
 /** The OSC input button shows it is on. */
@@ -273,17 +302,10 @@ TEST_F (EndToEndTest, ScreenShowsTheLayoutColoursAndTheOscTexts)
     writeSettings();
     startAndExpectWindow();
 
-    const auto serialScreen = program->screenshot();
-    ASSERT_TRUE (serialScreen.isValid());
-    ASSERT_EQ (serialScreen.getWidth(), 300);
-    ASSERT_EQ (serialScreen.getHeight(), 650);
-
-    const struct
-    {
-        const char* what;
-        int x, y;
-        juce::Colour expected;
-    } places[] = {
+    // Each look waits until the window shows everything it checks, hover
+    // colours gone: the pointer is parked off the buttons, but the repaint that
+    // follows may land after a picture that already shows the rest.
+    const std::vector<Place> serialPlaces {
         { "background", 5, 200, darkColour },
         { "input bar", 150, 85, lightColour },
         { "orientation bar", 150, 265, lightColour },
@@ -297,13 +319,16 @@ TEST_F (EndToEndTest, ScreenShowsTheLayoutColoursAndTheOscTexts)
         { "footer gap", 150, 640, darkColour },
     };
 
-    for (const auto& place : places)
-        EXPECT_EQ (nearestThemeColour (serialScreen.getPixelAt (place.x, place.y)), place.expected)
-            << place.what << " at " << place.x << ", " << place.y << ": "
-            << serialScreen.getPixelAt (place.x, place.y).toDisplayString (false);
-
     // Serial shows the port box's caption.
-    EXPECT_GT (countNear (serialScreen, { 10, 180, 135, 30 }, lightColour), 20);
+    const juce::Rectangle<int> captionArea { 10, 180, 135, 30 };
+    juce::Image serialScreen;
+    EXPECT_TRUE (program->screenshotUntil ([&] (const juce::Image& screen)
+    {
+        return wrongColours (screen, serialPlaces).isEmpty() && countNear (screen, captionArea, lightColour) > 20;
+    }, serialScreen)) << "the window did not come to show serial input as expected";
+
+    EXPECT_EQ (wrongColours (serialScreen, serialPlaces), "");
+    EXPECT_GT (countNear (serialScreen, captionArea, lightColour), 20);
 
     // The head is drawn over the orientation bar: not just the bar's colour. Its
     // OpenGL context may start after the rest is painted.
@@ -315,18 +340,24 @@ TEST_F (EndToEndTest, ScreenShowsTheLayoutColoursAndTheOscTexts)
             && countNear (screen, headArea, lightColour) < headArea.getWidth() * headArea.getHeight() * 9 / 10;
     }));
 
-    // OSC: the serial controls give way to the receiving port and address texts.
-    // Left of the centred texts, where the Refresh button was.
+    // OSC: its button on, Serial's off, and the serial controls give way to the
+    // receiving port and address texts. Left of the centred texts, where the
+    // Refresh button was, nothing of it is left.
+    const std::vector<Place> oscPlaces {
+        { "OSC button, on", 165, 106, onColour },
+        { "Serial button, off", 20, 106, accentColour },
+    };
     const juce::Rectangle<int> refreshArea { 10, 140, 60, 30 }, textRows { 40, 145, 220, 50 };
     juce::Image oscScreen;
     EXPECT_TRUE (program->clickUntil (oscButtonCentre, [&]
     {
         oscScreen = program->screenshot();
-        return oscScreen.isValid() && countNear (oscScreen, refreshArea, accentColour) == 0;
-    }));
+        return wrongColours (oscScreen, oscPlaces).isEmpty() && countNear (oscScreen, refreshArea, accentColour) == 0
+            && countNear (oscScreen, textRows, lightColour) > 100;
+    })) << "the window did not come to show OSC input as expected";
 
-    EXPECT_TRUE (oscIsOn (oscScreen));
-    EXPECT_EQ (nearestThemeColour (oscScreen.getPixelAt (20, 106)), accentColour);
+    EXPECT_EQ (wrongColours (oscScreen, oscPlaces), "");
+    EXPECT_EQ (countNear (oscScreen, refreshArea, accentColour), 0);
     EXPECT_GT (countNear (oscScreen, textRows, lightColour), 100);
 
     quitAndExpectCleanExit();

@@ -248,6 +248,22 @@ public:
         return image.getClippedImage (area).createCopy();
     }
 
+    /** Photographs the window until a picture shows what is asked: the program
+        paints in its own time (a repaint after the pointer left a button comes
+        late on a loaded machine), so a picture in which one part already shows
+        may hold another part still out of date. The last picture is left in
+        `shot` either way, so a check can say what it showed.
+    */
+    bool screenshotUntil (const std::function<bool (const juce::Image&)>& shows, juce::Image& shot,
+                          int timeoutMs = 20000) const
+    {
+        return waitFor ([&]
+        {
+            shot = screenshot();
+            return shows (shot);
+        }, timeoutMs, 100);
+    }
+
     /** What the window shows now (its own content, without a frame). */
     juce::Image screenshot() const
     {
