@@ -52,6 +52,17 @@ public:
             juce::JUCEApplication::getInstance()->systemRequestedQuit();
         }
 
+        /** [message thread] The window itself takes the focus when it is activated; its
+            content's shortcuts should work all the same.
+        */
+        bool keyPressed (const juce::KeyPress& key) override
+        {
+            if (auto* content = getContentComponent())
+                return content->keyPressed (key);
+
+            return false;
+        }
+
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };

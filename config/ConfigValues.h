@@ -76,7 +76,9 @@ struct FieldSpec
     FIELD (yawOscMax,       numberText, "",    nullptr,           whenGiven, mainWindow) \
     FIELD (yprOrderCB,      itemId,     1,     nullptr,           whenGiven, mainWindow) \
     FIELD (ipAddress,       text,       "",    nullptr,           never,     mainWindow) \
-    FIELD (portNumber,      numberText, "",    nullptr,           whenGiven, mainWindow)
+    FIELD (portNumber,      numberText, "",    nullptr,           whenGiven, mainWindow) \
+    FIELD (inputKey,        text,       "qW, qX, qY, qZ", "qW, qX, qY, qZ", never, optionsWindow) \
+    FIELD (resetYawOnly,    flag,       false, nullptr,           never,     optionsWindow)
 
 /** The C++ type that holds a field of each kind. */
 template <FieldKind kind> struct FieldValueType                   { using Type = juce::String; };

@@ -144,6 +144,9 @@ BridgeValues toBridgeValues (const ConfigValues& v)
     b.host = v.ipAddress;
     b.port = readInteger (v.portNumber);
 
+    b.inputKey = InputKey::parse (v.inputKey).key;
+    b.resetYawOnly = v.resetYawOnly;
+
     return b;
 }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "config/ConfigValues.h"
+#include "engine/InputKey.h"
+
+#include <optional>
 
 /**
     Turns the configuration controls into what the engine is given: the repairs
@@ -90,6 +93,12 @@ namespace EngineSettings
 
         juce::String host;       // as typed
         int port = 0;
+
+        /** The key the quaternion inputs are read with; empty when the text does not
+            parse (the engine keeps the last valid one, the Options window says why).
+        */
+        std::optional<InputKey> inputKey;
+        bool resetYawOnly = false;
     };
 
     /** Derives the engine's values from control values that have already been

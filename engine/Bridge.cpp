@@ -29,6 +29,14 @@ Bridge::Bridge()
     : outputConfig (std::make_shared<const OutputConfig>()),
       oscSocket (openOutputSocket())
 {
+    static_assert (std::atomic<InputKey>::is_always_lock_free, "the OSC thread reads the key on every message");
+
+    // What the library cannot parse may still be for the tracker input: OSC with
+    // float64 arguments, or opentrack's UDP datagrams. Called on the receiver's thread.
+    juce::OSCReceiver::registerFormatErrorHandler ([this] (const char* data, int size)
+    {
+        unparsedDatagramReceived (data, size);
+    });
 }
 
 Bridge::~Bridge()
@@ -123,8 +131,19 @@ void Bridge::send (const OscFloatMessage& message, const float* values)
 
 void Bridge::resetOrientation()
 {
+    const auto yawOnly = resetYawOnly.load();
     const juce::SpinLock::ScopedLockType lock (orientationLock);
-    referenceQuat = sampleQuat;
+    referenceQuat = yawOnly ? Orientation::headingOf (sampleQuat) : sampleQuat;
+}
+
+void Bridge::setInputKey (const InputKey& key)
+{
+    inputKey.store (key);
+}
+
+void Bridge::setResetYawOnly (bool yawOnly)
+{
+    resetYawOnly.store (yawOnly);
 }
 
 float Bridge::getRoll() const noexcept          { return rollDegrees.load(); }
@@ -270,12 +289,25 @@ bool Bridge::stopOscInput()
 
 void Bridge::oscMessageReceived (const juce::OSCMessage& message)
 {
-    if (const auto sample = OscFormat::readTrackerMessage (message))
-        processSample (*sample);
+    handle (TrackerInput::readOscMessage (message, inputKey.load()));
 }
 
 void Bridge::oscBundleReceived (const juce::OSCBundle& bundle)
 {
-    if (const auto sample = OscFormat::readTrackerBundle (bundle))
-        processSample (*sample);
+    handle (TrackerInput::readOscBundle (bundle, inputKey.load()));
+}
+
+void Bridge::unparsedDatagramReceived (const char* data, int size)
+{
+    handle (TrackerInput::readUnparsedDatagram (data, (size_t) size, inputKey.load()));
+}
+
+void Bridge::handle (const TrackerInput::Event& event)
+{
+    switch (event.kind)
+    {
+        case TrackerInput::Event::Kind::sample:   processSample (event.sample); break;
+        case TrackerInput::Event::Kind::reset:    resetOrientation(); break;
+        case TrackerInput::Event::Kind::nothing:  break;
+    }
 }

@@ -3,6 +3,7 @@
 #include "engine/Orientation.h"
 #include "engine/OscFloatMessage.h"
 #include "engine/SerialLineFramer.h"
+#include "engine/TrackerInput.h"
 #include "engine/UdpSockets.h"
 
 #include <juce_events/juce_events.h>
@@ -15,15 +16,17 @@
 
 /**
     The tracking engine. Takes orientation samples from the serial tracker (polled on the
-    message thread) or from OSC on UDP 8888 (on the OSC receiver's thread), re-references
+    message thread) or from UDP 8888 (OSC, or opentrack's UDP output; on the OSC
+    receiver's thread), re-references
     them to the Reset pose, turns them into roll, pitch and yaw, maps each into its output
     range and sends the enabled OSC messages.
 
-    Threads: configuration, Reset, the serial input and the getters run on the message
-    thread; OSC samples are processed on the receiver's thread. The output configuration
-    is an immutable snapshot swapped atomically, so a sample never sees half of a change;
-    results are atomics; the sample and reference share one small lock; the output
-    socket is guarded against being replaced while it sends.
+    Threads: configuration, the serial input and the getters run on the message thread;
+    OSC samples are processed on the receiver's thread; Reset comes from either. The
+    output configuration is an immutable snapshot swapped atomically, so a sample never
+    sees half of a change; the input key, the reset mode and the results are atomics;
+    the sample and reference share one small lock; the output socket is guarded against
+    being replaced while it sends.
 */
 class Bridge  : private juce::Timer,
                 private juce::OSCReceiver::Listener<juce::OSCReceiver::RealtimeCallback>,
@@ -43,9 +46,20 @@ public:
         sent and the previous results and the stored sample stay. */
     void processSample (const Quaternion& sample);
 
-    /** [message thread] Makes the last valid sample the reference (the Reset pose).
-        Nothing is recomputed or sent; the next sample uses the new reference. */
+    /** [any thread] Makes the last valid sample the reference (the Reset pose), or only
+        its heading when setResetYawOnly is on. Nothing is recomputed or sent; the next
+        sample uses the new reference. The Reset button and R key call it on the message
+        thread, "/bridge/reset" on the OSC receiver's; the reference's lock orders it
+        with the samples of either input. */
     void resetOrientation();
+
+    /** [message thread] The key the quaternion inputs (serial lines of four numbers,
+        "/bridge/quat") are read with. Takes effect from the next line or message. */
+    void setInputKey (const InputKey& key);
+
+    /** [message thread] When on, Reset re-references the heading alone: yaw reads zero
+        afterwards while pitch and roll stay measured against gravity. */
+    void setResetYawOnly (bool yawOnly);
 
     /** [any thread] The last angles, degrees: roll about Y, pitch about X, yaw about Z. */
     float getRoll() const noexcept;
@@ -112,7 +126,8 @@ public:
     };
 
     //==============================================================================
-    /** [message thread] Starts listening for "/bridge/quat" on UDP 8888. The port is
+    /** [message thread] Starts listening on UDP 8888 for "/bridge/quat", "/bridge/ypr",
+        "/bridge/reset" and opentrack's UDP datagrams (TrackerInput). The port is
         bound for this engine alone: returns false while any other socket (another
         instance of the program, say) holds it. */
     bool startOscInput();
@@ -181,6 +196,8 @@ private:
     void timerCallback() override;
     void oscMessageReceived (const juce::OSCMessage& message) override;
     void oscBundleReceived (const juce::OSCBundle& bundle) override;
+    void unparsedDatagramReceived (const char* data, int size);
+    void handle (const TrackerInput::Event& event);
 
     //==============================================================================
     // Serial input; message thread only.
@@ -193,9 +210,14 @@ private:
     SerialLineFramer serialFramer;
     std::vector<std::string> serialLines;
 
-    // Written by the input thread in processSample, read by resetOrientation.
+    // Written by the input thread in processSample and by resetOrientation, which
+    // either thread may call.
     juce::SpinLock orientationLock;
     Quaternion relativeQuat, sampleQuat, referenceQuat;
+
+    // Written on the message thread, read by the input threads and by resetOrientation.
+    std::atomic<InputKey> inputKey { InputKey() };
+    std::atomic<bool> resetYawOnly { false };
 
     // Written by the input thread, read by the display timer.
     std::atomic<float> rollDegrees { 0.0f }, pitchDegrees { 0.0f }, yawDegrees { 0.0f };

@@ -80,12 +80,9 @@ void Bridge::timerCallback()
     }
 
     serialFramer.endPoll (serialLines);
+    const auto key = inputKey.load();
 
     for (const auto& line : serialLines)
-    {
-        double wxyz[4];
-
-        if (SerialLineFramer::parseQuaternion (line, wxyz))
-            processSample ({ wxyz[0], wxyz[1], wxyz[2], wxyz[3] });
-    }
+        if (const auto sample = TrackerInput::parseSerialLine (line, key))
+            processSample (*sample);
 }

@@ -60,4 +60,36 @@ float scaleAngle (float angleDegrees, float min, float max) noexcept
     return ((max - min) * (angleDegrees - (-180.0f))) / 360.0f + min;
 }
 
+Quaternion multiply (const Quaternion& a, const Quaternion& b) noexcept
+{
+    return { a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z,
+             a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+             a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+             a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w };
+}
+
+Quaternion aboutAxis (int axis, double degrees) noexcept
+{
+    const auto half = juce::degreesToRadians (degrees) * 0.5;
+    Quaternion q { std::cos (half), 0.0, 0.0, 0.0 };
+    (axis == 0 ? q.x : axis == 1 ? q.y : q.z) = std::sin (half);
+    return q;
+}
+
+Quaternion fromEulerAngles (double yawDegrees, double pitchDegrees, double rollDegrees) noexcept
+{
+    // toEulerAngles mirrors the roll once the pitch passes +-90 degrees; undo that
+    // so the same angles read back.
+    const auto roll = (pitchDegrees < -90.0 || pitchDegrees > 90.0) ? -rollDegrees : rollDegrees;
+
+    return multiply (multiply (aboutAxis (2, -yawDegrees), aboutAxis (1, roll)), aboutAxis (0, pitchDegrees));
+}
+
+Quaternion headingOf (const Quaternion& q) noexcept
+{
+    // The yaw toEulerAngles reads, before its sign is turned for display.
+    const auto yaw = std::atan2 (2.0 * (q.z * q.w + q.y * q.x), 1.0 - 2.0 * (q.y * q.y + q.z * q.z));
+    return { std::cos (yaw * 0.5), 0.0, 0.0, std::sin (yaw * 0.5) };
+}
+
 } // namespace Orientation

@@ -31,4 +31,25 @@ namespace Orientation
 
     /** Maps -180..+180 degrees linearly onto min..max, unclamped (min > max reverses). */
     float scaleAngle (float angleDegrees, float min, float max) noexcept;
+
+    /** The Hamilton product a * b: b's rotation about a's turned axes. */
+    Quaternion multiply (const Quaternion& a, const Quaternion& b) noexcept;
+
+    /** A rotation by degrees about one axis of the frame (x right, y forward, z up:
+        axis 0, 1 or 2), anticlockwise when the axis points at the viewer.
+    */
+    Quaternion aboutAxis (int axis, double degrees) noexcept;
+
+    /** The orientation toEulerAngles reads as these angles, for a roll within
+        +-90 degrees: yaw (clockwise seen from above, so turning right is positive),
+        then roll about the turned y, then pitch about the turned x. Angles given in
+        the program's own convention come back unchanged.
+    */
+    Quaternion fromEulerAngles (double yawDegrees, double pitchDegrees, double rollDegrees) noexcept;
+
+    /** The heading of a unit quaternion alone: the rotation about z by the yaw
+        toEulerAngles reads from q. Taken as the reference it zeroes the yaw of q and
+        leaves its pitch and roll as they were, level with gravity.
+    */
+    Quaternion headingOf (const Quaternion& q) noexcept;
 }

@@ -59,28 +59,4 @@ std::array<float, 3> rpyArguments (int orderIndex, float roll, float pitch, floa
     }
 }
 
-std::optional<Quaternion> readTrackerMessage (const juce::OSCMessage& message)
-{
-    if (message.size() != 4 || message.getAddressPattern().toString() != trackerAddress)
-        return std::nullopt;
-
-    double values[4];
-
-    for (int i = 0; i < 4; ++i)
-    {
-        const auto& arg = message[i];
-        values[i] = arg.isFloat32() ? (double) arg.getFloat32() : 0.0;
-    }
-
-    return Quaternion { values[0], values[1], values[2], values[3] };
-}
-
-std::optional<Quaternion> readTrackerBundle (const juce::OSCBundle& bundle)
-{
-    if (bundle.isEmpty() || ! bundle[0].isMessage())
-        return std::nullopt;
-
-    return readTrackerMessage (bundle[0].getMessage());
-}
-
 } // namespace OscFormat

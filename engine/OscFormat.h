@@ -7,11 +7,17 @@
 #include <array>
 #include <optional>
 
-/** What the tracker's OSC messages carry, in and out: pure functions, callable from any thread. */
+/** The tracker input's addresses and what the output messages carry: pure functions, callable from any thread. */
 namespace OscFormat
 {
-    /** The address at which the tracker input listens. */
+    /** The address at which the tracker input takes a quaternion. */
     inline constexpr const char* trackerAddress = "/bridge/quat";
+
+    /** The address at which it takes yaw, pitch and roll in degrees. */
+    inline constexpr const char* trackerYprAddress = "/bridge/ypr";
+
+    /** The address that recentres, as the Reset button does. */
+    inline constexpr const char* trackerResetAddress = "/bridge/reset";
 
     /** The fixed UDP port of the tracker input. */
     inline constexpr int trackerPort = 8888;
@@ -54,11 +60,4 @@ namespace OscFormat
     /** The three values of the combined message in the order with the given index
         (0 to 5, as returned by findRpyOrder; the index into rpyOrders). */
     std::array<float, 3> rpyArguments (int orderIndex, float roll, float pitch, float yaw) noexcept;
-
-    /** The sample carried by a tracker message: exactly four arguments at exactly
-        trackerAddress, each a float32 or else read as 0. Nothing for any other message. */
-    std::optional<Quaternion> readTrackerMessage (const juce::OSCMessage& message);
-
-    /** A bundle yields at most one sample: the one of its first element, if that is a message. */
-    std::optional<Quaternion> readTrackerBundle (const juce::OSCBundle& bundle);
 }

@@ -61,30 +61,3 @@ void SerialLineFramer::reset()
     bytesThisPoll = false;
     seenLineEnd = false;
 }
-
-bool SerialLineFramer::parseQuaternion (const std::string& line, double (&wxyz)[4])
-{
-    // 8-bit text: only ASCII can belong to a number, so other bytes become '?'
-    // rather than being decoded as (possibly broken) UTF-8.
-    char text[maxLineLength + 1];
-    std::size_t length = 0;
-
-    for (const char c : line)
-    {
-        if (c == '\0' || length == maxLineLength)
-            break;
-
-        text[length++] = (static_cast<unsigned char> (c) < 0x80) ? c : '?';
-    }
-
-    juce::StringArray fields;
-    fields.addTokens (juce::String (text, length), ",", "\"");
-
-    if (fields.size() != 4)
-        return false;
-
-    for (int i = 0; i < 4; ++i)
-        wxyz[i] = static_cast<double> (fields[i].getFloatValue());
-
-    return true;
-}

@@ -44,14 +44,6 @@ public:
         to the first line boundary. [message thread] */
     void reset();
 
-    /** Turns one line into a quaternion w, x, y, z: the text up to its first
-        zero byte is split at commas (a comma between double quotes does not
-        split; empty fields count) and must hold exactly four fields, each read
-        with juce::String::getFloatValue (a field that is not a number gives 0).
-        Returns false, leaving wxyz untouched, for any other number of fields.
-        [any thread] */
-    static bool parseQuaternion (const std::string& line, double (&wxyz)[4]);
-
 private:
     std::string pending;
     bool discarding = true;   // skipping to the next line boundary

@@ -38,6 +38,7 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
     setUpCommandButton (refreshButton, "Refresh", false);
     setUpCommandButton (connectButton, "Connect", true);
     setUpCommandButton (resetButton, "Reset", false);
+    setUpCommandButton (optionsButton, "Options", false);
 
     struct Toggle
     {
@@ -130,6 +131,9 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
 
     addAndMakeVisible (headView);
 
+    // The shortcuts (keyPressed) need the focus somewhere in this window.
+    setWantsKeyboardFocus (true);
+
     loadSettings();
 
     startTimer (50);
@@ -155,6 +159,7 @@ void MainComponent::resized()
     pitchLabel.setBounds (70, 300, 65, 20);
     yawLabel.setBounds (70, 320, 65, 20);
     resetButton.setBounds (155, 280, 135, 60);
+    optionsButton.setBounds (118, 9, 64, 22);
     headView.setBounds (220, 220, 50, 50);
 
     quatsOscActive.setBounds (10, 410, 25, 25);

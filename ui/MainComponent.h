@@ -10,6 +10,8 @@
 #include "config/ConfigValues.h"
 #include "config/PresetsFile.h"
 #include "ui/FieldControls.h"
+#include "ui/OptionsWindow.h"
+#include "ui/Palette.h"
 #include "ui/SMLookAndFeel.h"
 
 struct MainComponentTestAccess;
@@ -39,8 +41,15 @@ public:
     /** [message thread] Places every control at its fixed place. */
     void resized() override;
 
-    /** [message thread] Input source, Refresh, Connect and Reset. */
+    /** [message thread] Input source, Refresh, Connect, Reset and Options. */
     void buttonClicked (juce::Button*) override;
+    /** [message thread] R recentres as Reset does; Ctrl+comma opens the Options window.
+        The main window hands on the keys nothing in it used, so these work wherever
+        the focus is, except while a field is being edited.
+    */
+    bool keyPressed (const juce::KeyPress&) override;
+    /** [message thread] Opens the Options window, or brings it to the front. */
+    void showOptions();
     /** [message thread] Copies the engine's current angles to the labels and the head view. */
     void timerCallback() override;
 
@@ -84,6 +93,10 @@ private:
 
     /** Closes the port and shows the serial controls as closed. */
     void closeSerialInput();
+    /** What Reset does, from the button or the R key: only while the button is enabled. */
+    void resetOrientation();
+    /** Shows values in every control bound to a field, in this window and the Options. */
+    void showInControls (const ConfigValues&);
 
     ConfigValues readControls() const;
     void writeControls (const ConfigValues&);
@@ -97,6 +110,8 @@ private:
 
     juce::TextButton serialButton, oscButton, refreshButton, connectButton, resetButton;
     juce::TextButton quatsOscActive, rollOscActive, pitchOscActive, yawOscActive, rpyOscActive;
+    // In the header's free space between the brand word and the title.
+    juce::TextButton optionsButton;
 
     juce::ComboBox portListCB, yprOrderCB, presetsCB;
 
@@ -120,10 +135,10 @@ private:
 
     Bridge bridge;
 
-    const juce::Colour accentColour { 0xff6580c8 };
-    const juce::Colour lightColour { 0xffd1dbf4 };
-    const juce::Colour darkColour { 0xff1d1d1d };
-    const juce::Colour onColour { 0xff65c89e };
+    const juce::Colour accentColour { Palette::accent };
+    const juce::Colour lightColour { Palette::light };
+    const juce::Colour darkColour { Palette::dark };
+    const juce::Colour onColour { Palette::on };
 
     juce::Font brandFont, textFont, labelFont;
     juce::Image serialImage;
@@ -135,6 +150,9 @@ private:
 
     const juce::File settingsFolder;
     const juce::File presetsSearchStart;
+
+    // Made when first opened; its fields live in config while it does not exist.
+    std::unique_ptr<OptionsWindow> optionsWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

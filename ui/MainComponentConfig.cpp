@@ -10,16 +10,28 @@ juce::File MainComponent::defaultSettingsFolder()
 
 ConfigValues MainComponent::readControls() const
 {
-    // Fields this window shows come from their controls; any other keeps its last value.
+    // Fields the windows show come from their controls; any other keeps its last value.
     auto values = config;
     fieldControls.read (values);
+
+    if (optionsWindow != nullptr)
+        optionsWindow->getOptions().read (values);
+
     return values;
 }
 
 void MainComponent::writeControls (const ConfigValues& values)
 {
     config = values;
+    showInControls (values);
+}
+
+void MainComponent::showInControls (const ConfigValues& values)
+{
     fieldControls.write (values);
+
+    if (optionsWindow != nullptr)
+        optionsWindow->getOptions().write (values);
 }
 
 void MainComponent::applyConfiguration()
@@ -27,7 +39,7 @@ void MainComponent::applyConfiguration()
     auto values = readControls();
 
     if (EngineSettings::repairTexts (values))
-        fieldControls.write (values);
+        showInControls (values);
 
     config = values;
 
@@ -56,6 +68,13 @@ void MainComponent::applyConfiguration()
     bridge.setYawOutput (yaw.enabled, yaw.address, yaw.min, yaw.max);
     bridge.setRpyOutput (engineValues.rpyEnabled, engineValues.rpyAddress, engineValues.rpyOrder);
     bridge.setOscTarget (engineValues.host, engineValues.port);
+
+    // A key that does not parse leaves the last valid one in force; the Options
+    // window shows why, in place.
+    if (engineValues.inputKey.has_value())
+        bridge.setInputKey (*engineValues.inputKey);
+
+    bridge.setResetYawOnly (engineValues.resetYawOnly);
 
     saveSettings();
 }

@@ -39,8 +39,49 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &resetButton)
     {
-        bridge.resetOrientation();
+        resetOrientation();
     }
+    else if (button == &optionsButton)
+    {
+        showOptions();
+    }
+}
+
+void MainComponent::resetOrientation()
+{
+    if (resetButton.isEnabled())
+        bridge.resetOrientation();
+}
+
+bool MainComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress ('r'))
+    {
+        resetOrientation();
+        return true;
+    }
+
+    if (key == juce::KeyPress (',', juce::ModifierKeys::commandModifier, 0))
+    {
+        showOptions();
+        return true;
+    }
+
+    return false;
+}
+
+void MainComponent::showOptions()
+{
+    if (optionsWindow == nullptr)
+    {
+        optionsWindow = std::make_unique<OptionsWindow> (smLookAndFeel, textFont, labelFont);
+        auto& options = optionsWindow->getOptions();
+        options.write (config);
+        options.onChange = [this] { applyConfiguration(); };
+        optionsWindow->centreAroundComponent (this, optionsWindow->getWidth(), optionsWindow->getHeight());
+    }
+
+    optionsWindow->open();
 }
 
 void MainComponent::closeSerialInput()

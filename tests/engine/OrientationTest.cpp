@@ -193,3 +193,52 @@ TEST (Orientation, SamplesWithoutDirectionAreRefused)
     ASSERT_TRUE (Orientation::normalise (tiny));
     EXPECT_EQ (tiny.x, 1.0);
 }
+
+TEST (Orientation, AnglesGivenInTheProgramsConventionReadBackUnchanged)
+{
+    // Yaw turns right positive (about -z), then roll about the turned y, then pitch
+    // about the turned x; past +-90 degrees of pitch the display mirrors the roll.
+    for (const double yaw : { -179.0, -120.0, -30.0, 0.0, 45.0, 135.0, 179.0 })
+        for (const double pitch : { -179.0, -135.0, -91.0, -60.0, 0.0, 20.0, 89.0, 91.0, 150.0, 179.0 })
+            for (const double roll : { -89.0, -45.0, -5.0, 0.0, 10.0, 60.0, 89.0 })
+            {
+                SCOPED_TRACE (testing::Message() << yaw << ", " << pitch << ", " << roll);
+                const auto q = Orientation::fromEulerAngles (yaw, pitch, roll);
+                const auto angles = Orientation::toEulerAngles (q);
+                EXPECT_NEAR (angles.yaw, yaw, 1e-3);
+                EXPECT_NEAR (angles.pitch, pitch, 1e-3);
+                EXPECT_NEAR (angles.roll, roll, 1e-3);
+
+                const auto rollTurn = (pitch < -90.0 || pitch > 90.0) ? -roll : roll;
+                const auto independent = hamilton (hamilton (aboutAxis (-yaw, 2), aboutAxis (rollTurn, 1)), aboutAxis (pitch, 0));
+                EXPECT_NEAR (q.w, independent.w, 1e-12);
+                EXPECT_NEAR (q.x, independent.x, 1e-12);
+                EXPECT_NEAR (q.y, independent.y, 1e-12);
+                EXPECT_NEAR (q.z, independent.z, 1e-12);
+            }
+}
+
+TEST (Orientation, TheHeadingAloneAsReferenceZeroesYawAndKeepsPitchAndRoll)
+{
+    struct Case
+    {
+        double yaw, pitch, roll;
+    };
+
+    for (const auto& c : { Case { 40.0, 10.0, 5.0 }, Case { -150.0, -30.0, 70.0 }, Case { 90.0, 0.0, 0.0 },
+                           Case { 10.0, 120.0, -20.0 }, Case { 0.0, 0.0, 0.0 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.yaw << ", " << c.pitch << ", " << c.roll);
+        const auto sample = Orientation::fromEulerAngles (c.yaw, c.pitch, c.roll);
+        const auto heading = Orientation::headingOf (sample);
+
+        // A turn about the vertical only, so "level" stays level.
+        EXPECT_EQ (heading.x, 0.0);
+        EXPECT_EQ (heading.y, 0.0);
+
+        const auto angles = Orientation::toEulerAngles (Orientation::relativeTo (heading, sample));
+        EXPECT_NEAR (angles.yaw, 0.0, 0.01);
+        EXPECT_NEAR (angles.pitch, c.pitch, 0.01);
+        EXPECT_NEAR (angles.roll, c.roll, 0.01);
+    }
+}

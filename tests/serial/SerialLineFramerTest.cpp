@@ -1,4 +1,5 @@
 #include "engine/SerialLineFramer.h"
+#include "engine/TrackerInput.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace
 {
     using Sample = std::array<double, 4>;
 
-    // Values as they come out of the parser: read as float, widened.
+    // Values as they come out of the line parser: read as float, widened.
     Sample q (float w, float x, float y, float z)
     {
         return { w, x, y, z };
@@ -33,12 +34,8 @@ namespace
             framer.endPoll (lines);
 
             for (const auto& line : lines)
-            {
-                double wxyz[4] {};
-
-                if (SerialLineFramer::parseQuaternion (line, wxyz))
-                    samples.push_back ({ wxyz[0], wxyz[1], wxyz[2], wxyz[3] });
-            }
+                if (const auto sample = TrackerInput::parseSerialLine (line, InputKey()))
+                    samples.push_back ({ sample->w, sample->x, sample->y, sample->z });
         }
 
         return samples;
@@ -77,18 +74,14 @@ TEST (SerialLineFramer, FramingCases)
         { "a pause inside a line once line ends were seen",
           { silent, "1,0,0,0\n0.5,0.5", silent, silent, ",0.5,0.5\n" },
           { q (1, 0, 0, 0), q (0.5f, 0.5f, 0.5f, 0.5f) } },
-        { "fields that are not numbers read 0", { silent, "a,b,c,d\n" }, { q (0, 0, 0, 0) } },
-        { "a quoted comma does not split", { silent, "\"1,2\",3,4,5\n" }, { q (0, 3, 4, 5) } },
-        { "other field counts are dropped", { silent, "1,2,3\n1,2,3,4,5\n\n1,,2,3\n" }, { q (1, 0, 2, 3) } },
-        { "signs, exponents, spaces and trailing text",
-          { silent, " -0.5e0, +2.5E-1 ,1x,0.25\n" }, { q (-0.5f, 0.25f, 1, 0.25f) } },
+        { "lines that are no sample are dropped, the next is kept",
+          { silent, "1,2\n1,2,3,4,5\n\na,b,c,d\n1,,2,3\n0,0,1,0\n" }, { q (0, 0, 1, 0) } },
         { "text ends at a zero byte", { silent, std::string ("1,0,0,0\0,9,9\n", 13) }, { q (1, 0, 0, 0) } },
         { "an overlong line is discarded up to its end",
           { silent, overlong.substr (0, 900), overlong.substr (900) + "1,0,0,0\n0,0,1,0\n" }, { q (0, 0, 1, 0) } },
         { "an overlong line without any line end, then a quiet poll",
           { silent, overlong, silent, "0,1,0,0", silent }, { q (0, 1, 0, 0) } },
         { "the longest line kept", { silent, longestLine + "\n" }, { q (1, 0, 0, 0) } },
-        { "bytes above ASCII are no digits", { silent, "\xc3\xa9" "1,\xff" "2,3,4\n" }, { q (0, 0, 3, 4) } },
 
         // Opened while the tracker sends: the stream may start inside a line.
         { "opened mid-line: the tail is dropped, the next lines kept",

@@ -1,0 +1,41 @@
+#include "ui/OptionsWindow.h"
+
+#include "ui/Palette.h"
+
+OptionsWindow::OptionsWindow (SMLookAndFeel& lookAndFeelToUse, const juce::Font& textFont, const juce::Font& labelFont)
+    : DocumentWindow (title, Palette::dark, DocumentWindow::closeButton),
+      options (lookAndFeelToUse, textFont, labelFont)
+{
+    setUsingNativeTitleBar (true);
+    setContentNonOwned (&options, true);
+    setResizable (false, false);
+}
+
+OptionsWindow::~OptionsWindow()
+{
+    // The content is a member: the window lets go of it before it goes.
+    clearContentComponent();
+}
+
+void OptionsWindow::open()
+{
+    setVisible (true);
+    toFront (true);
+    options.focusFirstControl();
+}
+
+void OptionsWindow::closeButtonPressed()
+{
+    setVisible (false);
+}
+
+bool OptionsWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::escapeKey)
+    {
+        closeButtonPressed();
+        return true;
+    }
+
+    return DocumentWindow::keyPressed (key);
+}
