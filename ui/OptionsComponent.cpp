@@ -54,6 +54,7 @@ OptionsComponent::OptionsComponent (SMLookAndFeel& lookAndFeelToUse, const juce:
     inputKeyStatus.setColour (juce::Label::textColourId, Palette::light);
     inputKeyStatus.setJustificationType (juce::Justification::topLeft);
     inputKeyStatus.setBorderSize ({});
+    inputKeyStatus.setMinimumHorizontalScale (1.0f);   // wrap onto the second line, never squeeze
 
     fieldControls.bind (ConfigFields::resetYawOnly, resetYawOnly);
     resetYawOnly.setButtonText ("Yaw only");

@@ -176,6 +176,8 @@ TEST (BridgeValues, DerivedFromTheControls)
     v.rpyOscActive = true;
     v.ipAddress = "10.0.0.2";
     v.portNumber = "9000abc";
+    v.inputKey = "qX, qY, qZ, qW";
+    v.resetYawOnly = true;
 
     const auto b = EngineSettings::toBridgeValues (v);
 
@@ -195,13 +197,25 @@ TEST (BridgeValues, DerivedFromTheControls)
     EXPECT_EQ (b.rpyOrder, "yrp");
     EXPECT_EQ (b.host, "10.0.0.2");
     EXPECT_EQ (b.port, 9000);
+    ASSERT_TRUE (b.inputKey.has_value());
+    EXPECT_EQ (b.inputKey->component, (std::array<std::int8_t, 4> { 1, 2, 3, 0 }));
+    EXPECT_TRUE (b.resetYawOnly);
 
     v.portListCB = 0;
     v.yprOrderCB = 0;
     v.quatsKey = "qW, qX, qY";
+    v.inputKey = "qX, qY, qZ, qX";
     const auto none = EngineSettings::toBridgeValues (v);
 
     EXPECT_EQ (none.portIndex, -1);
     EXPECT_EQ (none.rpyOrder, "");
     EXPECT_FALSE (none.quatKeyValid);
+    EXPECT_FALSE (none.inputKey.has_value());
+
+    // An empty key (a settings file from before it existed) is repaired to the
+    // reading the program always had.
+    v.inputKey = "";
+    ASSERT_TRUE (EngineSettings::repairTexts (v));
+    EXPECT_EQ (v.inputKey, "qW, qX, qY, qZ");
+    EXPECT_EQ (EngineSettings::toBridgeValues (v).inputKey, InputKey());
 }

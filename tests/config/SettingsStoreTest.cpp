@@ -28,18 +28,20 @@ ConfigValues sampleValues()
     v.yprOrderCB = 6;
     v.ipAddress = "192.168.1.20";
     v.portNumber = "9000";
+    v.inputKey = "qX, qY, qZ, qW";
+    v.resetYawOnly = true;
     return v;
 }
 }
 
-TEST (SettingsKeys, TwentyTwoInWritingOrder)
+TEST (SettingsKeys, TwentyFourInWritingOrder)
 {
     const juce::StringArray expected {
         "portListCB", "quatsOscActive", "quatsOscAddress", "quatsKey",
         "rollOscActive", "pitchOscActive", "yawOscActive", "rpyOscActive",
         "rollOscAddress", "pitchOscAddress", "yawOscAddress", "rpyOscAddress",
         "rollOscMin", "pitchOscMin", "yawOscMin", "rollOscMax", "pitchOscMax", "yawOscMax",
-        "yprOrderCB", "ipAddress", "portNumber", "loadSettingsFile"
+        "yprOrderCB", "ipAddress", "portNumber", "inputKey", "resetYawOnly", "loadSettingsFile"
     };
 
     EXPECT_EQ (SettingsStore::keys(), expected);
@@ -51,6 +53,8 @@ TEST (SettingsKeys, TwentyTwoInWritingOrder)
     EXPECT_EQ (stored["rollOscActive"], "0");
     EXPECT_EQ (stored["rollOscMin"], "12abc");
     EXPECT_EQ (stored["yprOrderCB"], "6");
+    EXPECT_EQ (stored["inputKey"], "qX, qY, qZ, qW");
+    EXPECT_EQ (stored["resetYawOnly"], "1");
     EXPECT_EQ (stored["loadSettingsFile"], "1");
 }
 
@@ -107,6 +111,10 @@ TEST (SettingsKeys, MissingKeysRestoreAsNothing)
     EXPECT_TRUE (v.quatsOscAddress.isEmpty());
     EXPECT_TRUE (v.ipAddress.isEmpty());
     EXPECT_TRUE (v.portNumber.isEmpty());
+
+    // Keys a file from before they existed lacks: empty until repaired, off.
+    EXPECT_TRUE (v.inputKey.isEmpty());
+    EXPECT_FALSE (v.resetYawOnly);
 }
 
 class SettingsFolder : public ::testing::Test

@@ -1,4 +1,5 @@
 #include "BridgeTestSupport.h"
+#include "RawOsc.h"
 
 #include <atomic>
 #include <random>
@@ -54,7 +55,7 @@ struct CheckingDrain
 };
 }
 
-TEST (BridgeConcurrency, OscInputWhileTheMessageThreadReconfiguresResetsAndReads)
+TEST (BridgeConcurrency, TrackerInputWhileTheMessageThreadReconfiguresResetsAndReads)
 {
     OscTestPeer peerA, peerB;
     Bridge bridge;
@@ -70,15 +71,27 @@ TEST (BridgeConcurrency, OscInputWhileTheMessageThreadReconfiguresResetsAndReads
     {
         juce::OSCSender sender;
         sender.connect ("127.0.0.1", 8888);
+        juce::DatagramSocket raw;
         std::mt19937 random (42);
         std::normal_distribution<float> component;
         int n = 0;
 
         while (! stopTracker)
         {
-            // Every seventh sample has no direction and must be dropped.
+            // Every seventh sample has no direction and must be dropped; recentring,
+            // angles and opentrack's datagrams come in between, on the same thread.
             if (++n % 7 == 0)
                 sender.send ("/bridge/quat", 0.0f, 0.0f, 0.0f, 0.0f);
+            else if (n % 11 == 0)
+                sender.send ("/bridge/reset");
+            else if (n % 13 == 0)
+                sender.send ("/bridge/ypr", 100.0f * component (random), 100.0f * component (random), 40.0f * component (random));
+            else if (n % 17 == 0)
+            {
+                const auto datagram = opentrackDatagram (0, 0, 0, 100.0 * component (random), 50.0 * component (random),
+                                                         50.0 * component (random));
+                raw.write ("127.0.0.1", 8888, datagram.data(), (int) datagram.size());
+            }
             else
                 sender.send ("/bridge/quat", component (random), component (random), component (random), component (random));
 
@@ -110,6 +123,9 @@ TEST (BridgeConcurrency, OscInputWhileTheMessageThreadReconfiguresResetsAndReads
 
         if (round % 3 == 0)
             bridge.resetOrientation();
+
+        bridge.setInputKey (InputKey::parse (b ? InputKeys::wLast : InputKeys::wFirst).key.value());
+        bridge.setResetYawOnly (round % 6 < 3);
 
         for (const auto v : { bridge.getRoll(), bridge.getPitch(), bridge.getYaw(),
                               bridge.getScaledRoll(), bridge.getScaledPitch(), bridge.getScaledYaw() })

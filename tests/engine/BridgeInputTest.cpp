@@ -1,4 +1,5 @@
 #include "BridgeTestSupport.h"
+#include "RawOsc.h"
 
 #include <limits>
 
@@ -78,14 +79,77 @@ TEST_F (BridgeInput, OtherMessagesAreIgnored)
     expectNothingBeforeMarker();
 }
 
-TEST_F (BridgeInput, ArgumentsOfOtherTypesCountAsZero)
+TEST_F (BridgeInput, NumbersCountByTheirValueAndOtherArgumentsDropTheMessage)
 {
     bridge.setPitchOutput (true, "/pitch", 0.0f, 1.0f);
 
-    // (1, int 1, 0, 0) is the identity, where (1, 1, 0, 0) would be a quarter turn about X.
+    // (1, int 1, 0, 0) is a quarter turn about X: the integer counts as 1.
     ASSERT_TRUE (tracker.send (juce::OSCAddressPattern ("/bridge/quat"), 1.0f, (juce::int32) 1, 0.0f, 0.0f));
     expectNext (peer, "/roll", { 0.5f });
+    expectNext (peer, "/pitch", { 0.75f });
+
+    // float64, which the OSC library cannot read, is read all the same.
+    juce::DatagramSocket raw;
+    const auto doubles = RawOsc::message ("/bridge/quat", ",dddd").d (1.0).d (0.0).d (0.0).d (0.0).bytes;
+    ASSERT_EQ (raw.write ("127.0.0.1", 8888, doubles.data(), (int) doubles.size()), (int) doubles.size());
+    expectNext (peer, "/roll", { 0.5f });
     expectNext (peer, "/pitch", { 0.5f });
+
+    // A string among the numbers drops the message: never a guessed 0.
+    ASSERT_TRUE (tracker.send (juce::OSCAddressPattern ("/bridge/quat"), 1.0f, juce::String ("1"), 0.0f, 0.0f));
+    expectNothingBeforeMarker();
+}
+
+TEST_F (BridgeInput, TheInputKeyAndTheAngleAddressShapeTheSample)
+{
+    bridge.setInputKey (InputKey::parse (InputKeys::wLast).key.value());
+
+    // x, y, z, w: a quarter turn about Y.
+    sendQuat (0.0f, 0.70710677f, 0.0f, 0.70710677f);
+    expectNext (peer, "/roll", { 0.75f }, 1e-4f);
+
+    // Three angles are read in the program's convention; the key does not apply.
+    ASSERT_TRUE (tracker.send (juce::OSCAddressPattern ("/bridge/ypr"), 0.0f, 0.0f, -45.0f));
+    expectNext (peer, "/roll", { 0.375f }, 1e-4f);
+}
+
+TEST_F (BridgeInput, ResetMessageRecentresLikeTheResetButton)
+{
+    bridge.setYawOutput (true, "/yaw", -180.0f, 180.0f);
+    const auto turned = aboutAxis (-30.0, 2);
+
+    sendQuat ((float) turned.w, 0.0f, 0.0f, (float) turned.z);
+    expectNext (peer, "/roll", { 0.5f });
+    expectNext (peer, "/yaw", { 30.0f }, 1e-4f);
+
+    // Any arguments; messages are handled in order, so the next sample reads zero.
+    ASSERT_TRUE (tracker.send (juce::OSCAddressPattern ("/bridge/reset"), juce::String ("now")));
+    sendQuat ((float) turned.w, 0.0f, 0.0f, (float) turned.z);
+    expectNext (peer, "/roll", { 0.5f });
+    expectNext (peer, "/yaw", { 0.0f }, 1e-4f);
+}
+
+TEST_F (BridgeInput, OpentracksUdpDatagramsArriveOnTheTrackerPort)
+{
+    bridge.setPitchOutput (true, "/pitch", -180.0f, 180.0f);
+    bridge.setYawOutput (true, "/yaw", -180.0f, 180.0f);
+
+    juce::DatagramSocket raw;
+    const auto send = [&raw] (const std::string& bytes)
+    {
+        ASSERT_EQ (raw.write ("127.0.0.1", 8888, bytes.data(), (int) bytes.size()), (int) bytes.size());
+    };
+
+    // Turned right 30 degrees and looking up 10: yaw and pitch keep opentrack's sign.
+    send (opentrackDatagram (12.0, -3.0, 40.0, 30.0, 10.0, 0.0));
+    expectNext (peer, "/roll", { 0.5f }, 1e-5f);
+    expectNext (peer, "/pitch", { 10.0f }, 1e-3f);
+    expectNext (peer, "/yaw", { 30.0f }, 1e-3f);
+
+    // Not finite, or not 48 bytes: nothing.
+    send (opentrackDatagram (0.0, 0.0, 0.0, std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0));
+    send (opentrackDatagram (0.0, 0.0, 0.0, 30.0, 10.0, 0.0).substr (0, 40));
+    expectNothingBeforeMarker();
 }
 
 TEST_F (BridgeInput, SamplesWithoutDirectionAreDropped)
@@ -96,7 +160,7 @@ TEST_F (BridgeInput, SamplesWithoutDirectionAreDropped)
     sendQuat (0.70710677f, 0.0f, -0.70710677f, 0.0f);
     expectNext (peer, "/roll", { 0.25f }, 1e-4f);
 
-    ASSERT_TRUE (tracker.send ("/bridge/quat", (juce::int32) 1, (juce::int32) 0, (juce::int32) 0, (juce::int32) 0));
+    ASSERT_TRUE (tracker.send ("/bridge/quat", (juce::int32) 0, (juce::int32) 0, (juce::int32) 0, (juce::int32) 0));
     expectNothingBeforeMarker();
     sendQuat (0.0f, 0.0f, 0.0f, 0.0f);
     expectNothingBeforeMarker();

@@ -251,6 +251,35 @@ TEST_F (BridgeOutput, ResetTakesTheNormalisedLastSample)
     expectNext (peer, "/quat", { (float) c45, (float) s45, 0.0f, 0.0f });
 }
 
+TEST_F (BridgeOutput, YawOnlyResetReReferencesTheHeadingAlone)
+{
+    const auto pose = Orientation::fromEulerAngles (40.0, 10.0, 5.0);
+    bridge.processSample (pose);
+
+    bridge.setResetYawOnly (true);
+    bridge.resetOrientation();
+    bridge.processSample (pose);
+    EXPECT_NEAR (bridge.getYaw(), 0.0f, 0.01f);
+    EXPECT_NEAR (bridge.getPitch(), 10.0f, 0.01f);
+    EXPECT_NEAR (bridge.getRoll(), 5.0f, 0.01f);
+
+    // Turning further still reads from the new heading; pitch and roll stay measured
+    // against gravity.
+    bridge.processSample (Orientation::fromEulerAngles (70.0, -20.0, 0.0));
+    EXPECT_NEAR (bridge.getYaw(), 30.0f, 0.01f);
+    EXPECT_NEAR (bridge.getPitch(), -20.0f, 0.01f);
+    EXPECT_NEAR (bridge.getRoll(), 0.0f, 0.01f);
+
+    // Switched off again, Reset takes the whole pose.
+    bridge.setResetYawOnly (false);
+    bridge.processSample (pose);
+    bridge.resetOrientation();
+    bridge.processSample (pose);
+    EXPECT_EQ (bridge.getYaw(), 0.0f);
+    EXPECT_EQ (bridge.getPitch(), 0.0f);
+    EXPECT_EQ (bridge.getRoll(), 0.0f);
+}
+
 TEST_F (BridgeOutput, ABatchOfChangesTakesEffectAsAWhole)
 {
     bridge.setRollOutput (true, "/roll", 0.0f, 1.0f);

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 #include "engine/OscTestPeer.h"
 #include "config/DisplayText.h"
+#include "config/EngineSettings.h"
 #include "config/SettingsStore.h"
 
 #include <X11/Xlib.h>
@@ -27,7 +28,7 @@ const juce::StringArray keysInWriteOrder {
     "portListCB",    "quatsOscActive", "quatsOscAddress", "quatsKey",       "rollOscActive",  "pitchOscActive",
     "yawOscActive",  "rpyOscActive",   "rollOscAddress",  "pitchOscAddress", "yawOscAddress", "rpyOscAddress",
     "rollOscMin",    "pitchOscMin",    "yawOscMin",       "rollOscMax",     "pitchOscMax",    "yawOscMax",
-    "yprOrderCB",    "ipAddress",      "portNumber",      "loadSettingsFile"
+    "yprOrderCB",    "ipAddress",      "portNumber",      "inputKey",       "resetYawOnly",   "loadSettingsFile"
 };
 
 const char* const badKey = "qW, qX, qY";
@@ -221,7 +222,7 @@ TEST_F (MainComponentTest, RestoresEveryKeyWithoutCallbacksAndAppliesOnce)
         { "rollOscMin", "12abc" },   { "pitchOscMin", "-1.5e2" },  { "yawOscMin", "-180" },
         { "rollOscMax", "1" },       { "pitchOscMax", "2" },       { "yawOscMax", "180" },
         { "yprOrderCB", "6" },       { "ipAddress", "10.0.0.7" },  { "portNumber", "9000abc" },
-        { "loadSettingsFile", "1" },
+        { "inputKey", "qX, qY, qZ, qW" }, { "resetYawOnly", "1" }, { "loadSettingsFile", "1" },
     };
     writeSettingsFile (settingsFile(), stored);
     writePresets();
@@ -565,6 +566,7 @@ ConfigValues releasedSettingsValues()
     v.yprOrderCB = 6;
     v.ipAddress = "studio-mac.local";
     v.portNumber = "9000";
+    v.inputKey = "";   // the first release had none: a missing key reads empty
     return v;
 }
 
@@ -577,7 +579,7 @@ juce::PropertiesFile::Options settingsOptions()
 }
 } // namespace
 
-TEST (ReleasedSettingsFile, ReadsIntoTheSameValuesAndIsWrittenBackByteForByte)
+TEST (ReleasedSettingsFile, ReadsIntoTheSameValuesAndKeepsItsBytesWhenWrittenBack)
 {
     juce::PropertiesFile released (releasedSettingsFile(), settingsOptions());
     const auto stored = released.getAllProperties();
@@ -587,10 +589,14 @@ TEST (ReleasedSettingsFile, ReadsIntoTheSameValuesAndIsWrittenBackByteForByte)
 
     TempFolder folder;
     const auto rewritten = folder.folder.getChildFile (SettingsStore::fileName);
+    ASSERT_TRUE (releasedSettingsFile().copyFileTo (rewritten));
 
+    // As the program does: the file it loaded takes the repaired values of every key.
     {
         juce::PropertiesFile file (rewritten, settingsOptions());
-        const auto pairs = SettingsStore::toProperties (releasedSettingsValues());
+        auto values = releasedSettingsValues();
+        EngineSettings::repairTexts (values);
+        const auto pairs = SettingsStore::toProperties (values);
 
         for (int i = 0; i < pairs.size(); ++i)
             file.setValue (pairs.getAllKeys()[i], pairs.getAllValues()[i]);
@@ -598,7 +604,13 @@ TEST (ReleasedSettingsFile, ReadsIntoTheSameValuesAndIsWrittenBackByteForByte)
         ASSERT_TRUE (file.save());
     }
 
-    EXPECT_EQ (rewritten.loadFileAsString(), releasedSettingsFile().loadFileAsString());
+    // Every key the first release wrote keeps its bytes and its place; the keys
+    // added since follow them.
+    const auto expected = releasedSettingsFile().loadFileAsString().replace (
+        "</PROPERTIES>", "  <VALUE name=\"inputKey\" val=\"qW, qX, qY, qZ\"/>\r\n"
+                         "  <VALUE name=\"resetYawOnly\" val=\"0\"/>\r\n"
+                         "</PROPERTIES>");
+    EXPECT_EQ (rewritten.loadFileAsString(), expected);
 }
 
 TEST_F (MainComponentTest, ReleasedSettingsFileRestoresTheSameControls)

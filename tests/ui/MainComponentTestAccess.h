@@ -15,6 +15,7 @@ struct MainComponentTestAccess
     VANTOREL_CONTROL (juce::TextButton, refreshButton)
     VANTOREL_CONTROL (juce::TextButton, connectButton)
     VANTOREL_CONTROL (juce::TextButton, resetButton)
+    VANTOREL_CONTROL (juce::TextButton, optionsButton)
     VANTOREL_CONTROL (juce::TextButton, quatsOscActive)
     VANTOREL_CONTROL (juce::TextButton, rollOscActive)
     VANTOREL_CONTROL (juce::TextButton, pitchOscActive)
@@ -48,6 +49,9 @@ struct MainComponentTestAccess
     VANTOREL_CONTROL (juce::Array<int>, quatsKeySigns)
 
 #undef VANTOREL_CONTROL
+
+    /** The Options window, once opened (it stays, hidden, when closed). */
+    static OptionsWindow* optionsWindow (MainComponent& c) { return c.optionsWindow.get(); }
 
     /** The fourteen editable fields, in construction order. */
     static std::vector<juce::Label*> editableFields (MainComponent& c)
