@@ -9,6 +9,10 @@ OptionsWindow::OptionsWindow (SMLookAndFeel& lookAndFeelToUse, const juce::Font&
     setUsingNativeTitleBar (true);
     setContentNonOwned (&options, true);
     setResizable (false, false);
+
+    // When the window gains the focus it passes it on to its first control, so the
+    // keyboard works at once.
+    setWantsKeyboardFocus (false);
 }
 
 OptionsWindow::~OptionsWindow()

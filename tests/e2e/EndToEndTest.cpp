@@ -3,6 +3,7 @@
 #include <juce_osc/juce_osc.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -17,7 +18,7 @@ const juce::Colour accentColour { 0xff6580c8 }, lightColour { 0xffd1dbf4 }, dark
     onColour { 0xff65c89e };
 
 /** Places of controls, in window pixels. */
-const juce::Point<int> oscButtonCentre { 222, 115 }, resetButtonCentre { 222, 310 };
+const juce::Point<int> oscButtonCentre { 222, 115 }, resetButtonCentre { 222, 310 }, optionsButtonCentre { 150, 20 };
 const juce::Rectangle<int> rollMaxField { 200, 440, 40, 25 }, pitchMaxField { 200, 470, 40, 25 };
 
 /** The nearest of the window's four colours: buttons shade their colour a little. */
@@ -198,10 +199,29 @@ protected:
 };
 
 /** Sends one tracker sample the way a tracker program would. */
-void sendSample (float w, float x, float y, float z)
+void sendSample (float w, float x, float y, float z, const char* types = "ffff")
 {
-    run ({ "oscsend", "127.0.0.1", "8888", "/bridge/quat", "ffff", juce::String (w, 7), juce::String (x, 7),
+    run ({ "oscsend", "127.0.0.1", "8888", "/bridge/quat", types, juce::String (w, 7), juce::String (x, 7),
            juce::String (y, 7), juce::String (z, 7) });
+}
+
+/** Sends what opentrack's "UDP over network" output sends: six little-endian doubles. */
+void sendOpentrackPose (double yaw, double pitch, double roll)
+{
+    char bytes[48];
+
+    for (int i = 0; i < 6; ++i)
+    {
+        const double value = i == 3 ? yaw : i == 4 ? pitch : i == 5 ? roll : 0.0;
+        juce::uint64 bits;
+        std::memcpy (&bits, &value, sizeof (bits));
+
+        for (int b = 0; b < 8; ++b)
+            bytes[i * 8 + b] = (char) ((bits >> (8 * b)) & 0xff);
+    }
+
+    juce::DatagramSocket socket;
+    socket.write ("127.0.0.1", 8888, bytes, (int) sizeof (bytes));
 }
 
 bool near (const std::vector<float>& got, const std::vector<float>& expected)
@@ -264,6 +284,113 @@ TEST_F (EndToEndTest, OscSamplesBecomeTheFiveMessagesAndResetZeroesThePose)
 
     // Ctrl+C in the terminal quits like the close button.
     quitAndExpectCleanExit (SIGINT);
+}
+
+TEST_F (EndToEndTest, TrackersOfEveryKindAndRecentringFromAnywhere)
+{
+    writeSettings();
+    OutputListener listener;
+    ASSERT_TRUE (listener.connected);
+    startAndExpectWindow();
+    ASSERT_TRUE (program->clickUntil (oscButtonCentre, [this] { return oscIsOn (program->screenshot()); }));
+
+    // Each step sends until what it does shows, so a datagram lost on a loaded
+    // machine costs time, not the test; every step may be repeated harmlessly.
+    const auto sendUntilYawReads = [&listener] (float degrees, const std::function<void()>& send, int timeoutMs = 10000)
+    {
+        listener.clear();
+
+        return waitFor ([&]
+        {
+            send();
+            const auto got = listener.latest();
+            return got.count ("/y") && near (got.at ("/y"), { degrees });
+        }, timeoutMs, 100);
+    };
+
+    // float64 arguments, as liblo writes them. Sent until the input listens.
+    const auto w = std::cos (juce::MathConstants<float>::pi / 8.0f);
+    const auto z = std::sin (juce::MathConstants<float>::pi / 8.0f);
+    ASSERT_TRUE (sendUntilYawReads (-45.0f, [&] { sendSample (w, 0.0f, 0.0f, z, "dddd"); }, 30000)) << program->output();
+
+    // opentrack's UDP output on the same port: turned right 30 degrees.
+    EXPECT_TRUE (sendUntilYawReads (30.0f, [] { sendOpentrackPose (30.0, 0.0, 0.0); }));
+
+    // "/bridge/reset" recentres: the same pose then reads zero.
+    EXPECT_TRUE (sendUntilYawReads (0.0f, []
+    {
+        run ({ "oscsend", "127.0.0.1", "8888", "/bridge/reset" });
+        sendOpentrackPose (30.0, 0.0, 0.0);
+    }));
+
+    // And so does R, with the window in front: a further 30 degrees reads 30 until then.
+    EXPECT_TRUE (sendUntilYawReads (30.0f, [] { sendOpentrackPose (60.0, 0.0, 0.0); }));
+
+    bool recentred = false;
+
+    for (int attempt = 0; attempt < 3 && ! recentred; ++attempt)
+    {
+        run ({ "xdotool", "key", "r" });
+        recentred = sendUntilYawReads (0.0f, [] { sendOpentrackPose (60.0, 0.0, 0.0); }, 3000);
+    }
+
+    EXPECT_TRUE (recentred);
+    quitAndExpectCleanExit();
+}
+
+TEST_F (EndToEndTest, OptionsWindowOpensFromTheHeaderAndTheKeyboardAndItsSettingsSurviveARestart)
+{
+    writeSettings();
+    startAndExpectWindow();
+
+    const auto optionsWindow = [this]
+    {
+        return run ({ "xdotool", "search", "--all", "--onlyvisible", "--pid", juce::String (program->processId()),
+                      "--name", "^Vantorel Options$" })
+            .trim();
+    };
+
+    ASSERT_TRUE (program->clickUntil (optionsButtonCentre, [&] { return optionsWindow().isNotEmpty(); }));
+
+    // Drawn in the main window's colours: a light section bar on the dark background.
+    juce::Image options;
+    ASSERT_TRUE (waitFor ([&]
+    {
+        options = program->screenshotOfWindow (optionsWindow());
+        return options.isValid() && nearestThemeColour (options.getPixelAt (250, 50)) == lightColour;
+    }));
+    EXPECT_EQ (nearestThemeColour (options.getPixelAt (5, 5)), darkColour);
+
+    // Escape closes it; Ctrl+comma in the main window opens it again.
+    run ({ "xdotool", "key", "Escape" });
+    ASSERT_TRUE (waitFor ([&] { return optionsWindow().isEmpty(); }));
+    run ({ "xdotool", "key", "ctrl+comma" });
+    ASSERT_TRUE (waitFor ([&] { return optionsWindow().isNotEmpty(); }));
+
+    // From the keyboard alone: the choice has the focus (Down picks "w last"), Tab
+    // twice reaches "Yaw only", Return switches it on.
+    run ({ "xdotool", "key", "Down" });
+    ASSERT_TRUE (waitFor ([this] { return storedValue ("inputKey") == "qX, qY, qZ, qW"; })) << storedValue ("inputKey");
+    run ({ "xdotool", "key", "Tab", "Tab", "Return" });
+    ASSERT_TRUE (waitFor ([this] { return storedValue ("resetYawOnly") == "1"; }));
+    quitAndExpectCleanExit();
+
+    // Restarted, the program reads w last at once.
+    OutputListener listener;
+    ASSERT_TRUE (listener.connected);
+    startAndExpectWindow();
+    ASSERT_TRUE (program->clickUntil (oscButtonCentre, [this] { return oscIsOn (program->screenshot()); }));
+
+    const auto w = std::cos (juce::MathConstants<float>::pi / 8.0f);
+    const auto z = std::sin (juce::MathConstants<float>::pi / 8.0f);
+    EXPECT_TRUE (waitFor ([&]
+    {
+        sendSample (0.0f, 0.0f, z, w);
+        const auto got = listener.latest();
+        return got.count ("/y") && near (got.at ("/y"), { -45.0f });
+    }, 30000, 300)) << program->output();
+
+    quitAndExpectCleanExit();
 }
 
 TEST_F (EndToEndTest, FieldChangesAreSavedAfterTheDelayAndAtQuit)

@@ -68,9 +68,15 @@ public:
 
     juce::File settingsFile() const { return folder.getChildFile ("VantorelSettings.conf"); }
 
-    /** Starts the program and waits for its window; false when it does not show. */
+    /** Starts the program and waits for its window; false when it does not show.
+        May be called again once the program has quit, to restart it.
+    */
     bool start()
     {
+        exited = false;
+        exitStatus = 0;
+        window.clear();
+
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
         posix_spawn_file_actions_addchdir_np (&actions, folder.getFullPathName().toRawUTF8());
@@ -267,11 +273,19 @@ public:
     /** What the window shows now (its own content, without a frame). */
     juce::Image screenshot() const
     {
+        return screenshotOfWindow (window);
+    }
+
+    /** What another window of the program shows now. */
+    juce::Image screenshotOfWindow (const juce::String& windowId) const
+    {
         const auto file = folder.getChildFile ("screen.png");
         file.deleteFile();
-        run ({ "import", "-window", window, "png:" + file.getFullPathName() });
+        run ({ "import", "-window", windowId, "png:" + file.getFullPathName() });
         return juce::ImageFileFormat::loadFrom (file);
     }
+
+    pid_t processId() const { return pid; }
 
     /** Asks the program to quit the way a terminal (SIGINT) or a service manager (SIGTERM) does. */
     void sendSignal (int signalNumber) const { ::kill (pid, signalNumber); }
