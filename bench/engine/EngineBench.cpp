@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -52,6 +53,26 @@ void processSampleSilently (benchmark::State& state)
 
     for (auto _ : state)
         bridge.processSample (sample);
+}
+
+// Reading what trackers send, before the sample is processed: a serial line of four
+// numbers, one of three angles, and opentrack's UDP datagram.
+void readSerialLine (benchmark::State& state, const std::string& line)
+{
+    const InputKey key;
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (TrackerInput::parseSerialLine (line, key));
+}
+
+void readOpentrackDatagram (benchmark::State& state)
+{
+    char datagram[TrackerInput::opentrackDatagramSize] {};
+    const double pose[] { 0.0, 0.0, 0.0, 30.0, -10.0, 5.0 };
+    std::memcpy (datagram, pose, sizeof (pose));   // little-endian machines, as opentrack's are
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (TrackerInput::readUnparsedDatagram (datagram, sizeof (datagram), InputKey()));
 }
 
 // The five datagrams the engine writes for the sample, caught on a second socket.
@@ -100,6 +121,9 @@ constexpr auto engineName = "engine: one sample, five outputs";
 constexpr auto floorName = "floor: five pre-encoded sendto";
 
 BENCHMARK (processSampleSilently)->Name ("engine: one sample, outputs off");
+BENCHMARK_CAPTURE (readSerialLine, quaternion, std::string ("0.9993,0.0121,-0.0342,0.0050"))->Name ("input: a serial line of four numbers");
+BENCHMARK_CAPTURE (readSerialLine, angles, std::string ("-40.5 10.25 5"))->Name ("input: a serial line of three angles");
+BENCHMARK (readOpentrackDatagram)->Name ("input: an opentrack datagram");
 
 // Repetitions, and the median of each, make the ratio usable on a busy machine.
 BENCHMARK (processSample)->Name (engineName)->MinTime (0.5)->Repetitions (7)->ReportAggregatesOnly (true);

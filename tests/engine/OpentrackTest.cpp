@@ -27,7 +27,7 @@ struct QtQuaternion
 // Qt's QQuaternion::fromEulerAngles (qquaternion.cpp), in float as Qt computes it.
 QtQuaternion qtFromEulerAngles (float pitch, float yaw, float roll)
 {
-    const auto degreesToRadians = float (M_PI / 180);   // qDegreesToRadians (float)
+    const auto degreesToRadians = float (juce::MathConstants<double>::pi / 180);   // qDegreesToRadians (float)
     pitch = pitch * degreesToRadians;
     yaw = yaw * degreesToRadians;
     roll = roll * degreesToRadians;
