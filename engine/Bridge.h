@@ -17,9 +17,8 @@
 /**
     The tracking engine. Takes orientation samples from the serial tracker (polled on the
     message thread) or from UDP 8888 (OSC, or opentrack's UDP output; on the OSC
-    receiver's thread), re-references
-    them to the Reset pose, turns them into roll, pitch and yaw, maps each into its output
-    range and sends the enabled OSC messages.
+    receiver's thread), re-references them to the Reset pose, turns them into roll,
+    pitch and yaw, maps each into its output range and sends the enabled OSC messages.
 
     Threads: configuration, the serial input and the getters run on the message thread;
     OSC samples are processed on the receiver's thread; Reset comes from either. The
