@@ -3,7 +3,35 @@
 #include <algorithm>
 #include <type_traits>
 
-juce::File PresetsFile::locate (const juce::File& startFolder)
+juce::Array<juce::File> PresetsFile::programPlaces (const juce::File& programFolder)
+{
+    if (programFolder == juce::File())
+        return {};
+
+    // A program started from a shell or a file manager has any working folder;
+    // its own folder (an unpacked zip, a build) and the install's data folder
+    // (bin/../share/vantorel) do not move.
+    const auto dataFolder = programFolder.getParentDirectory().getChildFile ("share").getChildFile ("vantorel");
+
+    return { programFolder.getChildFile ("presets.xml"),
+             programFolder.getChildFile ("Resources").getChildFile ("presets.xml"),
+             dataFolder.getChildFile ("presets.xml"),
+             dataFolder.getChildFile ("Resources").getChildFile ("presets.xml") };
+}
+
+juce::File PresetsFile::locate (const juce::File& startFolder, const juce::File& programFolder)
+{
+    if (auto found = locateFromWorkingFolder (startFolder); found != juce::File())
+        return found;
+
+    for (const auto& candidate : programPlaces (programFolder))
+        if (candidate.existsAsFile())
+            return candidate;
+
+    return {};
+}
+
+juce::File PresetsFile::locateFromWorkingFolder (const juce::File& startFolder)
 {
     const auto here = startFolder.getChildFile ("presets.xml");
 
@@ -25,9 +53,9 @@ juce::File PresetsFile::locate (const juce::File& startFolder)
     return {};
 }
 
-PresetsFile::Status PresetsFile::load (const juce::File& startFolder)
+PresetsFile::Status PresetsFile::load (const juce::File& startFolder, const juce::File& programFolder)
 {
-    const auto found = locate (startFolder);
+    const auto found = locate (startFolder, programFolder);
 
     if (found == juce::File())
     {

@@ -41,15 +41,26 @@ public:
 
     /** Finds the file from a starting folder: startFolder/"presets.xml" first, then
         "Resources"/"presets.xml" in the starting folder and up to 15 folders above.
-        Only files count (a folder named "presets.xml" is passed over). Returns
-        juce::File() when none is found. [any thread]
+        When none is there and a program folder is given, the places of
+        programPlaces (programFolder) are tried in their order. Only files count (a
+        folder named "presets.xml" is passed over). Returns juce::File() when none
+        is found. [any thread]
     */
-    static juce::File locate (const juce::File& startFolder);
+    static juce::File locate (const juce::File& startFolder, const juce::File& programFolder = {});
 
-    /** Locates and parses the file; the default start is the working directory,
-        not the executable's folder. Replaces whatever was loaded. [message thread]
+    /** Where an installed or unpacked program keeps its presets, relative to the
+        folder holding the executable: beside it, in a "Resources" folder beside it,
+        then in the install's data folder ../share/vantorel and its "Resources".
+        Empty when no folder is given. [any thread]
     */
-    Status load (const juce::File& startFolder = juce::File::getCurrentWorkingDirectory());
+    static juce::Array<juce::File> programPlaces (const juce::File& programFolder);
+
+    /** Locates and parses the file; the search starts at the working directory,
+        then looks where the program is (see locate). Replaces whatever was loaded.
+        [message thread]
+    */
+    Status load (const juce::File& startFolder = juce::File::getCurrentWorkingDirectory(),
+                 const juce::File& programFolder = {});
 
     /** Parses this file (for tests and for a file found elsewhere). [message thread] */
     Status loadFile (const juce::File& file);
@@ -92,6 +103,7 @@ public:
     const juce::XmlElement* getRoot() const noexcept    { return root.get(); }
 
 private:
+    static juce::File locateFromWorkingFolder (const juce::File& startFolder);
     static bool isCanonicalId (const juce::String& text, int& id);
 
     std::unique_ptr<juce::XmlElement> root;

@@ -11,13 +11,15 @@ juce::Font fontFromMemory (const char* data, int size)
 }
 } // namespace
 
-MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce::File& presetsSearchStartToUse)
+MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce::File& presetsSearchStartToUse,
+                              const juce::File& programFolderToUse)
     : brandFont (fontFromMemory (EmbeddedResources::Tbold_ttf, EmbeddedResources::Tbold_ttfSize)),
       textFont (fontFromMemory (EmbeddedResources::segoeui_ttf, EmbeddedResources::segoeui_ttfSize)),
       labelFont (fontFromMemory (EmbeddedResources::segoeui_ttf, EmbeddedResources::segoeui_ttfSize)),
       serialImage (juce::ImageCache::getFromMemory (EmbeddedResources::serial_png, EmbeddedResources::serial_pngSize)),
       settingsFolder (settingsFolderToUse),
-      presetsSearchStart (presetsSearchStartToUse)
+      presetsSearchStart (presetsSearchStartToUse),
+      programFolder (programFolderToUse)
 {
     auto setUpCommandButton = [this] (juce::TextButton& button, const juce::String& text, bool hasOnColour)
     {

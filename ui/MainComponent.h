@@ -9,6 +9,7 @@
 #include "headview/BinauralHeadView.h"
 #include "config/ConfigValues.h"
 #include "config/PresetsFile.h"
+#include "config/SettingsStore.h"
 #include "ui/FieldControls.h"
 #include "ui/OptionsWindow.h"
 #include "ui/Palette.h"
@@ -25,11 +26,13 @@ class MainComponent : public juce::Component,
 {
 public:
     /** [message thread] Builds the controls, reads the presets found from
-        presetsSearchStart upwards and restores the settings kept in
-        settingsFolder (or applies the first preset on a first start).
+        presetsSearchStart upwards or else where the program in programFolder keeps
+        them, and restores the settings kept in settingsFolder (or applies the first
+        preset on a first start).
     */
     explicit MainComponent (const juce::File& settingsFolder = defaultSettingsFolder(),
-                            const juce::File& presetsSearchStart = juce::File::getCurrentWorkingDirectory());
+                            const juce::File& presetsSearchStart = juce::File::getCurrentWorkingDirectory(),
+                            const juce::File& programFolder = SettingsStore::executableFolder());
 
     /** [message thread] Stops the display timer first; pending settings are
         written when appProperties goes.
@@ -150,6 +153,7 @@ private:
 
     const juce::File settingsFolder;
     const juce::File presetsSearchStart;
+    const juce::File programFolder;
 
     // Made when first opened; its fields live in config while it does not exist.
     std::unique_ptr<OptionsWindow> optionsWindow;

@@ -125,7 +125,7 @@ void MainComponent::saveSettings()
 
 bool MainComponent::loadPresetsFile()
 {
-    return presetsXml.load (presetsSearchStart) != PresetsFile::Status::missing;
+    return presetsXml.load (presetsSearchStart, programFolder) != PresetsFile::Status::missing;
 }
 
 void MainComponent::fillPresetsBox()

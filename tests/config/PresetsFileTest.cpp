@@ -93,6 +93,80 @@ TEST_F (PresetsSearch, FoldersNamedLikeTheFileAreSkipped)
     EXPECT_EQ (PresetsFile::locate (start), file);
 }
 
+// An installed program is started from any folder: after the working folder
+// come the program's own folder and the install's data folder. Paths are
+// relative to a fake root: the program lives in usr/bin, the user works in
+// home/user. A trailing "/" makes a folder in place of the file.
+TEST_F (PresetsSearch, AfterTheWorkingFolderComeTheProgramsPlaces)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> present;
+        const char* expected;  // nullptr: none found
+    };
+
+    const std::vector<Case> cases {
+        { "the working folder wins over the program's",
+          { "home/user/presets.xml", "usr/bin/presets.xml", "usr/share/vantorel/presets.xml" }, "home/user/presets.xml" },
+        { "a Resources folder above the working folder wins too",
+          { "home/Resources/presets.xml", "usr/bin/presets.xml" }, "home/Resources/presets.xml" },
+        { "beside the program, before its Resources and the data folder",
+          { "usr/bin/presets.xml", "usr/bin/Resources/presets.xml", "usr/share/vantorel/presets.xml" }, "usr/bin/presets.xml" },
+        { "the program's Resources before the data folder",
+          { "usr/bin/Resources/presets.xml", "usr/share/vantorel/presets.xml" }, "usr/bin/Resources/presets.xml" },
+        { "the installed data folder",
+          { "usr/share/vantorel/presets.xml", "usr/share/vantorel/Resources/presets.xml" }, "usr/share/vantorel/presets.xml" },
+        { "the data folder's Resources, as older installs keep it",
+          { "usr/share/vantorel/Resources/presets.xml" }, "usr/share/vantorel/Resources/presets.xml" },
+        { "folders named like the file are passed over",
+          { "usr/bin/presets.xml/", "usr/bin/Resources/presets.xml/", "usr/share/vantorel/presets.xml" }, "usr/share/vantorel/presets.xml" },
+        { "other data folders are not searched",
+          { "usr/share/presets.xml", "usr/share/Vantorel/presets.xml", "usr/local/share/vantorel/presets.xml" }, nullptr },
+        { "nothing anywhere", {}, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto fakeRoot = root.getChildFile (juce::String (&c - cases.data()));
+
+        for (auto* path : c.present)
+        {
+            const juce::String relative (path);
+
+            if (relative.endsWith ("/"))
+                ASSERT_TRUE (fakeRoot.getChildFile (relative.dropLastCharacters (1)).createDirectory().wasOk());
+            else
+                writePresets (fakeRoot.getChildFile (relative));
+        }
+
+        const auto work = fakeRoot.getChildFile ("home/user");
+        const auto program = fakeRoot.getChildFile ("usr/bin");
+        ASSERT_TRUE (work.createDirectory().wasOk());
+        ASSERT_TRUE (program.createDirectory().wasOk());
+
+        const auto expected = c.expected != nullptr ? fakeRoot.getChildFile (c.expected) : juce::File();
+        EXPECT_EQ (PresetsFile::locate (work, program), expected);
+
+        PresetsFile presets;
+        EXPECT_EQ (presets.load (work, program), c.expected != nullptr ? PresetsFile::Status::loaded : PresetsFile::Status::missing);
+        EXPECT_EQ (presets.getFile(), expected);
+    }
+}
+
+TEST_F (PresetsSearch, WithoutAProgramFolderOnlyTheWorkingFolderCounts)
+{
+    // The data folder is found relative to the program, never to the working folder.
+    const auto work = nested (2);
+    const auto data = writePresets (root.getChildFile ("d1/share/vantorel/presets.xml"));
+
+    EXPECT_EQ (PresetsFile::locate (work), juce::File());
+    EXPECT_EQ (PresetsFile::locate (work, juce::File()), juce::File());
+    EXPECT_TRUE (PresetsFile::programPlaces (juce::File()).isEmpty());
+    EXPECT_EQ (PresetsFile::locate (work, work), data);
+}
+
 TEST_F (PresetsSearch, EntriesInIdOrderWhateverTheFileOrder)
 {
     const auto start = nested (1);

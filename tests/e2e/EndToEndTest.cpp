@@ -1,4 +1,5 @@
 #include "RunningProgram.h"
+#include "config/PresetsFile.h"
 
 #include <juce_osc/juce_osc.h>
 
@@ -527,8 +528,16 @@ TEST (Install, PutsProgramPresetsDesktopEntryAndIconWhereTheyAreFound)
     EXPECT_EQ (entry["Exec"], program.getFullPathName());
     EXPECT_EQ (entry["Icon"], "vantorel");
 
-    // The desktop entry starts the program where the presets search looks first.
-    EXPECT_TRUE (juce::File (entry["Path"]).getChildFile ("Resources/presets.xml").existsAsFile()) << entry["Path"];
+    // The program finds its presets from its own folder, so the entry need not
+    // say where to start it, and a start from a shell finds them too.
+    EXPECT_FALSE (entry.containsKey ("Path"));
+    const auto elsewhere = prefix.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+    EXPECT_EQ (PresetsFile::locate (elsewhere, program.getParentDirectory()),
+               prefix.getChildFile ("share/vantorel/presets.xml"));
+
+    EXPECT_TRUE (prefix.getChildFile ("share/doc/vantorel/README").existsAsFile());
+    EXPECT_TRUE (prefix.getChildFile ("share/doc/vantorel/copyright").loadFileAsString().contains ("License: GPL-3+"));
 
     prefix.deleteRecursively();
 }

@@ -52,7 +52,7 @@ protected:
 
     std::unique_ptr<MainComponent> makeComponent()
     {
-        return std::make_unique<MainComponent> (settings.folder, presets.folder);
+        return std::make_unique<MainComponent> (settings.folder, presets.folder, program.folder);
     }
 
     juce::File settingsFile() const { return settings.folder.getChildFile ("VantorelSettings.conf"); }
@@ -73,7 +73,7 @@ protected:
         return runs;
     }
 
-    TempFolder settings, presets;
+    TempFolder settings, presets, program;
 };
 } // namespace
 
@@ -180,6 +180,19 @@ TEST_F (MainComponentTest, FirstStartWithPresetsAppliesPresetOneAndListsPresetsI
     EXPECT_TRUE (Access::rpyOscActive (*c).getToggleState());
     EXPECT_EQ (Access::rpyOscAddress (*c).getText(), "/first/ypr");
     EXPECT_EQ (Access::portNumber (*c).getText(), "9003");
+}
+
+TEST_F (MainComponentTest, PresetsBesideTheProgramServeAStartFromAnyFolder)
+{
+    program.folder.getChildFile ("presets.xml").replaceWithText (presetsText);
+    auto c = makeComponent();
+
+    auto& box = Access::presetsCB (*c);
+    ASSERT_EQ (box.getNumItems(), 3);
+    EXPECT_EQ (box.getItemText (0), "First");
+    EXPECT_EQ (box.getTextWhenNothingSelected(), "select preset");
+    EXPECT_EQ (Access::quatsOscAddress (*c).getText(), "/first/q");
+    EXPECT_EQ (Access::portNumber (*c).getText(), "9000");
 }
 
 TEST_F (MainComponentTest, EveryMainWindowFieldHasOneControlOfItsKind)
@@ -399,7 +412,7 @@ void expectState (MainComponent& c, const InputState& expected, const char* step
 
 TEST_F (MainComponentTest, InputSourceStateMachine)
 {
-    FakeSerialComponent c (settings.folder, presets.folder);
+    FakeSerialComponent c (settings.folder, presets.folder, program.folder);
     auto click = [&] (juce::Button& b) { c.buttonClicked (&b); };
     auto& connect = Access::connectButton (c);
 

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The Debian package as a person gets it. What it holds; apt-get install; the
+# installed program started by an ordinary user from their home folder on a
+# virtual display: it finds the installed presets, applies preset 1 on its
+# first start and saves it in that user's settings, lists the presets for
+# picking, shows the brand word whole and quits cleanly; apt-get remove then
+# leaves none of the package's files behind.
+# Usage (as root): deb.sh DEB
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+source "$here/harness.sh"
+deb="$(realpath "$1")"
+user="vantorel-check"
+
+[[ $(id -u) -eq 0 ]] || fail "installing a package needs root"
+export DEBIAN_FRONTEND=noninteractive
+apt=(apt-get -y -q -o DPkg::Lock::Timeout=600)
+
+work="$(mktemp -d)"
+chmod 755 "$work"
+createdUser=0
+installed=0
+cleanup()
+{
+    if ((installed)); then
+        "${apt[@]}" remove vantorel > /dev/null 2>&1 || true
+    fi
+    if ((createdUser)); then
+        pkill -KILL -u "$user" 2> /dev/null || true
+        userdel -r "$user" 2> /dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# What the package holds.
+version="$(sed -nE 's/^project \(Vantorel VERSION ([0-9.]+).*/\1/p' "$root/CMakeLists.txt")"
+[[ "$(dpkg-deb -f "$deb" Package)" == "vantorel" ]] || fail "the package is not named vantorel"
+[[ "$(dpkg-deb -f "$deb" Version)" == "$version" ]] \
+    || fail "package version $(dpkg-deb -f "$deb" Version), the project's is $version"
+depends="$(dpkg-deb -f "$deb" Depends)"
+# libc6 with a version comes from dpkg-shlibdeps; X11 is opened at run time.
+for dependency in "libc6 (>= " "libfreetype6" "libgl1" "libx11-6" "libxext6"; do
+    [[ "$depends" == *"$dependency"* ]] || fail "Depends lacks $dependency: $depends"
+done
+
+dpkg-deb -c "$deb" | awk '{ print substr ($6, 2) }' > "$work/contents"
+for path in /usr/bin/Vantorel /usr/share/vantorel/presets.xml /usr/share/applications/vantorel.desktop \
+            /usr/share/icons/hicolor/scalable/apps/vantorel.svg /usr/share/doc/vantorel/README \
+            /usr/share/doc/vantorel/copyright; do
+    grep -qxF "$path" "$work/contents" || fail "the package lacks $path"
+done
+# Nothing outside the program's places (more programs may join /usr/bin).
+unexpected="$(grep -vE '^/usr/(bin/.*|share/vantorel/.*|share/doc/vantorel/.*|share/applications/vantorel\.desktop|share/icons/.*|share/.*/|bin/|share/|)$' "$work/contents" || true)"
+[[ -z "$unexpected" ]] || fail "unexpected files in the package: $unexpected"
+dpkg-deb -x "$deb" "$work/unpacked"
+cmp -s "$work/unpacked/usr/share/vantorel/presets.xml" "$root/resources/Resources/presets.xml" \
+    || fail "the packaged presets.xml is not the project's"
+grep -qxF "Exec=/usr/bin/Vantorel" "$work/unpacked/usr/share/applications/vantorel.desktop" \
+    || fail "the desktop entry does not start /usr/bin/Vantorel"
+file "$work/unpacked/usr/bin/Vantorel" | grep -q ", stripped" || fail "the program is not stripped"
+echo "the package holds the program, presets, desktop entry, icon and documents; Depends: $depends"
+
+# Installed as a person installs it.
+if dpkg-query -W -f '${Status}' vantorel 2> /dev/null | grep -q "ok installed"; then
+    echo "removing the vantorel installed before this check"
+    "${apt[@]}" remove vantorel > /dev/null
+fi
+installed=1
+"${apt[@]}" install "$deb" > "$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "apt-get install"; }
+# Each installed path with its kind, taken while it is there.
+while IFS= read -r path; do
+    [[ -z "$path" || "$path" == "/." ]] && continue
+    if [[ -d "$path" && ! -L "$path" ]]; then echo "folder $path"; else echo "file $path"; fi
+done < <(dpkg -L vantorel) > "$work/files"
+command -v Vantorel > /dev/null || fail "Vantorel is not on the PATH after installing"
+
+# An ordinary user with a home folder and no settings yet.
+if ! id "$user" > /dev/null 2>&1; then
+    useradd -m -s /bin/bash "$user"
+    createdUser=1
+fi
+home="$(getent passwd "$user" | cut -d: -f6)"
+rm -rf "$home/.config/Vantorel"
+cp "$here/harness.sh" "$here/deb-user.sh" "$work/"
+chmod 644 "$work/harness.sh" "$work/deb-user.sh"
+
+echo "starting the installed program as $user from $home"
+runuser -u "$user" -- env -i HOME="$home" USER="$user" LOGNAME="$user" PATH=/usr/local/bin:/usr/bin:/bin \
+    LANG=C.UTF-8 bash -c 'cd "$HOME" && exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$1/deb-user.sh" "$1"' \
+    deb-user "$work" || fail "the installed program as $user"
+
+# Removed: none of the package's files stay, nor its own folders.
+installed=0
+"${apt[@]}" remove vantorel > "$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; fail "apt-get remove"; }
+if dpkg-query -W -f '${Status}' vantorel 2> /dev/null | grep -qv "not-installed"; then
+    fail "after removing, dpkg still knows vantorel: $(dpkg-query -W -f '${Status}' vantorel)"
+fi
+left=()
+while read -r kind path; do
+    if [[ "$kind" == file ]]; then
+        if [[ -e "$path" || -L "$path" ]]; then left+=("$path"); fi
+    elif [[ -e "$path" ]] && ! dpkg -S "$path" > /dev/null 2>&1; then
+        # A folder stays only while another package has it too.
+        left+=("$path/")
+    fi
+done < "$work/files"
+((${#left[@]} == 0)) || fail "left behind after removing: ${left[*]}"
+echo "installed, ran as $user, removed: all $(grep -c '^file ' "$work/files") files of the package are gone"

@@ -1,0 +1,139 @@
+# Sourced by the package checks: waiting, reading presets and settings, and
+# looking at the program's window the way a person would. Needs a display.
+
+fail()
+{
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# waitFor SECONDS DESCRIPTION COMMAND...: polls COMMAND until it succeeds.
+waitFor()
+{
+    local seconds="$1" what="$2"
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        if ((SECONDS >= deadline)); then
+            fail "$what: not within ${seconds} s"
+        fi
+        sleep 0.2
+    done
+}
+
+# presetValues PRESETS_XML ID: the attributes of preset ID as "key=value"
+# lines, without ID and name.
+presetValues()
+{
+    awk -v id="$2" 'BEGIN { RS = "/>" }
+        $0 ~ "<preset[ \t\r\n]" && $0 ~ "[ \t\r\n]ID=\"" id "\"" {
+            text = substr ($0, index ($0, "<preset"))
+            while (match (text, /[A-Za-z]+="[^"]*"/)) {
+                pair = substr (text, RSTART, RLENGTH)
+                text = substr (text, RSTART + RLENGTH)
+                key = substr (pair, 1, index (pair, "=") - 1)
+                value = substr (pair, index (pair, "=") + 2)
+                sub (/"$/, "", value)
+                if (key != "ID" && key != "name") print key "=" value
+            }
+        }' "$1"
+}
+
+# presetCount PRESETS_XML: how many presets the file holds.
+presetCount()
+{
+    grep -c '<preset[[:space:]]' "$1"
+}
+
+# settingsValue SETTINGS KEY: the stored text of one key.
+settingsValue()
+{
+    sed -n "s/.*<VALUE name=\"$2\" val=\"\\([^\"]*\\)\".*/\\1/p" "$1" | tr -d '\r'
+}
+
+# settingsHoldPreset SETTINGS PRESETS_XML ID: true when the settings file
+# holds every value preset ID sets.
+settingsHoldPreset()
+{
+    [[ -f "$1" ]] || return 1
+    local pair
+    while IFS= read -r pair; do
+        [[ "$(settingsValue "$1" "${pair%%=*}")" == "${pair#*=}" ]] || return 1
+    done < <(presetValues "$2" "$3")
+}
+
+# visibleWindows PID: the visible X windows of a process, one id a line.
+visibleWindows()
+{
+    xdotool search --all --onlyvisible --pid "$1" 2> /dev/null || true
+}
+
+findMainWindow()
+{
+    mainWindow="$(xdotool search --all --onlyvisible --pid "$programPid" --name '^Vantorel$' 2> /dev/null | head -n 1)"
+    [[ -n "$mainWindow" ]]
+}
+
+# waitForMainWindow: sets mainWindow once the program's window shows.
+waitForMainWindow()
+{
+    # A cold Wine on a loaded machine takes tens of seconds to show a window.
+    waitFor 120 "the Vantorel window" findMainWindow
+}
+
+# shoot FILE: the main window as it shows now.
+shoot()
+{
+    import -window "$mainWindow" "png:$1" 2> /dev/null
+}
+
+# windowPainted FILE: true once a shot of the whole 300 x 650 window shows
+# the header, the bars and the footer painted (not the background only).
+windowPainted()
+{
+    shoot "$1" || return 1
+    [[ "$(identify -format '%wx%h' "$1" 2> /dev/null)" == "300x650" ]] || return 1
+    local colours
+    colours="$(convert "$1" -crop 300x650+0+0 +repage -unique-colors -format '%w' info: 2> /dev/null)"
+    ((colours > 20))
+}
+
+# brandLetters FILE: how many letter-sized marks of the brand word's colour
+# the header's brand rectangle (10, 0, 90, 38) holds. "velmora" drawn whole
+# has seven; cut short to "velm..." it has four (the dots are too small).
+brandLetters()
+{
+    convert "$1" -crop 90x38+10+0 +repage -fuzz 25% -fill black +opaque "#6580c8" \
+            -fill white -opaque "#6580c8" -threshold 50% \
+            -define connected-components:verbose=true -connected-components 8 null: 2> /dev/null \
+        | awk 'NR > 1 && $NF == "srgb(255,255,255)" { split ($2, box, /[x+]/); if (box[2] >= 8) ++n }
+               END { print n + 0 }'
+}
+
+# pickPreset ID COUNT: opens the presets box, waits for its list and clicks
+# entry ID of COUNT (the list is as tall as its entries).
+pickPreset()
+{
+    local before popup=""
+    before="$(visibleWindows "$programPid")"
+    xdotool mousemove --window "$mainWindow" 150 601 click 1
+    findPopup()
+    {
+        popup="$(comm -13 <(sort <<< "$before") <(visibleWindows "$programPid" | sort) | head -n 1)"
+        [[ -n "$popup" ]]
+    }
+    waitFor 30 "the list of presets opening" findPopup
+    local height width
+    eval "$(xdotool getwindowgeometry --shell "$popup" | grep -E '^(WIDTH|HEIGHT)=')"
+    height="$HEIGHT" width="$WIDTH"
+    ((height >= 10 * $2)) || fail "the list of presets is ${height} pixels tall, too short for $2 entries"
+    xdotool mousemove --window "$popup" $((width / 2)) $(((2 * $1 - 1) * height / (2 * $2))) click 1
+    xdotool mousemove --window "$mainWindow" 296 646
+}
+
+# programEnded: true once the program's process is gone (or a zombie).
+programEnded()
+{
+    local state
+    ! state="$(ps -o stat= -p "$programPid" 2> /dev/null)" || [[ "$state" == Z* ]]
+}
