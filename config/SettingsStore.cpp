@@ -61,6 +61,16 @@ ConfigValues fromProperties (const juce::StringPairArray& stored)
 
 juce::File executableFolder()
 {
+   #if JUCE_LINUX
+    // JUCE names the running program as it was started (dladdr gives argv[0]
+    // for the executable itself), so one found through PATH would seem to live
+    // in the working folder. The kernel knows where it is.
+    const juce::File self ("/proc/self/exe");
+
+    if (self.isSymbolicLink())
+        return self.getLinkedTarget().getParentDirectory();
+   #endif
+
     return juce::File::getSpecialLocation (juce::File::currentApplicationFile).getParentDirectory();
 }
 

@@ -51,7 +51,9 @@ namespace SettingsStore
     */
     ConfigValues fromProperties (const juce::StringPairArray& stored);
 
-    /** The folder holding the running executable. */
+    /** The folder holding the running executable, however it was started (by
+        its path, or by its name through PATH from any folder).
+    */
     juce::File executableFolder();
 
     /** userApplicationDataDirectory/"Vantorel" (on Linux ~/.config/Vantorel). */

@@ -491,6 +491,43 @@ TEST_F (EndToEndTest, ScreenShowsTheLayoutColoursAndTheOscTexts)
     quitAndExpectCleanExit();
 }
 
+// As a shell starts an installed program: by its name through PATH, from the
+// user's own folder. It finds the presets beside itself, applies preset 1 on
+// its first start and keeps its settings beside itself (its folder is
+// writable here), leaving the folder it was started from alone.
+TEST_F (EndToEndTest, StartedByNameFromAnotherFolderUsesItsOwnFolder)
+{
+    const auto presets = folder.getChildFile ("presets.xml");
+    ASSERT_TRUE (juce::File (VANTOREL_SOURCE_DIR).getChildFile ("resources/Resources/presets.xml").copyFileTo (presets));
+    auto presetsXml = juce::XmlDocument::parse (presets);
+    ASSERT_NE (presetsXml, nullptr);
+    auto* first = presetsXml->getChildByAttribute ("ID", "1");
+    ASSERT_NE (first, nullptr);
+
+    const auto home = folder.getSiblingFile (folder.getFileName() + "-home");
+    ASSERT_TRUE (home.createDirectory().wasOk());
+    ASSERT_TRUE (program->start (home)) << program->output();
+
+    const auto holdsPresetOne = [this, first]
+    {
+        for (int i = 0; i < first->getNumAttributes(); ++i)
+        {
+            const auto key = first->getAttributeName (i);
+
+            if (key != "ID" && key != "name" && storedValue (key) != first->getAttributeValue (i))
+                return false;
+        }
+
+        return true;
+    };
+
+    EXPECT_TRUE (waitFor (holdsPresetOne)) << program->settingsFile().loadFileAsString();
+    quitAndExpectCleanExit();
+    EXPECT_TRUE (holdsPresetOne());
+    EXPECT_EQ (home.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 0);
+    home.deleteRecursively();
+}
+
 TEST_F (EndToEndTest, SecondInstanceOpensItsOwnWindow)
 {
     startAndExpectWindow();

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <vector>
 
 extern char** environ;
 
@@ -69,24 +70,41 @@ public:
     juce::File settingsFile() const { return folder.getChildFile ("VantorelSettings.conf"); }
 
     /** Starts the program and waits for its window; false when it does not show.
-        May be called again once the program has quit, to restart it.
+        May be called again once the program has quit, to restart it. Without a
+        working folder it is started from its own folder by its path; with one,
+        from there by its name, found through PATH, as a shell starts an installed
+        program.
     */
-    bool start()
+    bool start (const juce::File& workingFolder = {})
     {
         exited = false;
         exitStatus = 0;
         window.clear();
 
+        const auto byName = workingFolder != juce::File();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addchdir_np (&actions, folder.getFullPathName().toRawUTF8());
+        posix_spawn_file_actions_addchdir_np (&actions, (byName ? workingFolder : folder).getFullPathName().toRawUTF8());
         const auto log = folder.getChildFile ("output.log").getFullPathName();
         posix_spawn_file_actions_addopen (&actions, 1, log.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2 (&actions, 1, 2);
 
+        // By name: the program's folder first on PATH, the rest of the environment as it is.
+        juce::StringArray environment;
+        for (auto** variable = environ; *variable != nullptr; ++variable)
+            if (! juce::String (*variable).startsWith ("PATH="))
+                environment.add (*variable);
+        environment.add ("PATH=" + folder.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"));
+        std::vector<char*> envp;
+        for (auto& variable : environment)
+            envp.push_back (const_cast<char*> (variable.toRawUTF8()));
+        envp.push_back (nullptr);
+
+        // A shell runs the file it found on PATH with the typed name as argv[0].
         const auto path = program.getFullPathName();
-        char* const argv[] = { const_cast<char*> (path.toRawUTF8()), nullptr };
-        const auto spawned = posix_spawn (&pid, path.toRawUTF8(), &actions, nullptr, argv, environ);
+        const auto name = byName ? program.getFileName() : path;
+        char* const argv[] = { const_cast<char*> (name.toRawUTF8()), nullptr };
+        const auto spawned = posix_spawn (&pid, path.toRawUTF8(), &actions, nullptr, argv, byName ? envp.data() : environ);
         posix_spawn_file_actions_destroy (&actions);
 
         if (spawned != 0)

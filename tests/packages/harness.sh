@@ -56,10 +56,12 @@ settingsValue()
 settingsHoldPreset()
 {
     [[ -f "$1" ]] || return 1
-    local pair
+    local pair values
+    values="$(presetValues "$2" "$3")"
+    [[ -n "$values" ]] || fail "$2 has no preset $3"
     while IFS= read -r pair; do
         [[ "$(settingsValue "$1" "${pair%%=*}")" == "${pair#*=}" ]] || return 1
-    done < <(presetValues "$2" "$3")
+    done <<< "$values"
 }
 
 # visibleWindows PID: the visible X windows of a process, one id a line.
@@ -110,24 +112,28 @@ brandLetters()
                END { print n + 0 }'
 }
 
-# pickPreset ID COUNT: opens the presets box, waits for its list and clicks
-# entry ID of COUNT (the list is as tall as its entries).
+# pickPreset ID COUNT: opens the presets box, waits for its list (a window of
+# its own, as tall as its COUNT entries) and clicks entry ID.
 pickPreset()
 {
-    local before popup=""
+    local before
     before="$(visibleWindows "$programPid")"
     xdotool mousemove --window "$mainWindow" 150 601 click 1
+    popup="" popupWidth=0 popupHeight=0
     findPopup()
     {
-        popup="$(comm -13 <(sort <<< "$before") <(visibleWindows "$programPid" | sort) | head -n 1)"
-        [[ -n "$popup" ]]
+        local window WIDTH HEIGHT
+        for window in $(comm -13 <(sort <<< "$before") <(visibleWindows "$programPid" | sort)); do
+            eval "$(xdotool getwindowgeometry --shell "$window" 2> /dev/null | grep -E '^(WIDTH|HEIGHT)=')"
+            if ((${HEIGHT:-0} >= 10 * $2)); then
+                popup="$window" popupWidth="$WIDTH" popupHeight="$HEIGHT"
+                return 0
+            fi
+        done
+        return 1
     }
-    waitFor 30 "the list of presets opening" findPopup
-    local height width
-    eval "$(xdotool getwindowgeometry --shell "$popup" | grep -E '^(WIDTH|HEIGHT)=')"
-    height="$HEIGHT" width="$WIDTH"
-    ((height >= 10 * $2)) || fail "the list of presets is ${height} pixels tall, too short for $2 entries"
-    xdotool mousemove --window "$popup" $((width / 2)) $(((2 * $1 - 1) * height / (2 * $2))) click 1
+    waitFor 30 "the list of $2 presets opening" findPopup "$1" "$2"
+    xdotool mousemove --window "$popup" $((popupWidth / 2)) $(((2 * $1 - 1) * popupHeight / (2 * $2))) click 1
     xdotool mousemove --window "$mainWindow" 296 646
 }
 
