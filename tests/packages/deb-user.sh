@@ -20,8 +20,11 @@ waitFor 30 "preset 1 saved in $settings" settingsHoldPreset "$settings" "$preset
 letters="$(brandLetters "$shot")"
 [[ "$letters" == 7 ]] || fail "the brand word shows $letters letters, not the 7 of \"velmora\""
 
-# The presets are listed: picking the second changes the saved settings.
-pickPreset 2 "$(presetCount "$presets")"
+# The presets are listed: the box's list shows them all, and picking the
+# second changes the saved settings.
+count="$(presetCount "$presets")"
+openPresetList "$count"
+pickFromList 2 "$count"
 waitFor 30 "preset 2 saved after picking it" settingsHoldPreset "$settings" "$presets" 2
 
 # Quit as a service manager or the desktop's session end asks it to.

@@ -112,28 +112,77 @@ brandLetters()
                END { print n + 0 }'
 }
 
-# pickPreset ID COUNT: opens the presets box, waits for its list (a window of
-# its own, as tall as its COUNT entries) and clicks entry ID.
-pickPreset()
+# textRows FILE: how many lines of dark text on a light ground an image shows
+# (a frame of 4 pixels around it left out).
+textRows()
+{
+    convert "$1" -shave 4x4 -colorspace gray -threshold 50% -negate -scale '1x!' -threshold 0 \
+            -depth 8 txt:- 2> /dev/null \
+        | awk 'NR > 1 { ink = ($0 ~ /#FFFFFF|white/) } ink && ! previous { ++rows } { previous = ink } END { print rows + 0 }'
+}
+
+# openPresetList COUNT: opens the presets box and waits for its list, a window
+# of its own as tall as its entries and showing COUNT lines of text (the edges
+# of its shadow are windows too, narrow ones). Sets presetList and its size.
+openPresetList()
 {
     local before
     before="$(visibleWindows "$programPid")"
     xdotool mousemove --window "$mainWindow" 150 601 click 1
-    popup="" popupWidth=0 popupHeight=0
-    findPopup()
+    xdotool mousemove --window "$mainWindow" 296 646
+    presetList="" presetListWidth=0 presetListHeight=0
+    findList()
     {
         local window WIDTH HEIGHT
         for window in $(comm -13 <(sort <<< "$before") <(visibleWindows "$programPid" | sort)); do
             eval "$(xdotool getwindowgeometry --shell "$window" 2> /dev/null | grep -E '^(WIDTH|HEIGHT)=')"
-            if ((${HEIGHT:-0} >= 10 * $2)); then
-                popup="$window" popupWidth="$WIDTH" popupHeight="$HEIGHT"
+            if ((${HEIGHT:-0} >= 10 * $1 && ${WIDTH:-0} >= 100)); then
+                presetList="$window" presetListWidth="$WIDTH" presetListHeight="$HEIGHT"
                 return 0
             fi
         done
         return 1
     }
-    waitFor 30 "the list of $2 presets opening" findPopup "$1" "$2"
-    xdotool mousemove --window "$popup" $((popupWidth / 2)) $(((2 * $1 - 1) * popupHeight / (2 * $2))) click 1
+    waitFor 30 "the list of $1 presets opening" findList "$1"
+    local shot
+    shot="$(mktemp --suffix .png)"
+    listShowsAll()
+    {
+        import -window "$presetList" "png:$shot" 2> /dev/null && [[ "$(textRows "$shot")" == "$1" ]]
+    }
+    waitFor 30 "the list showing $1 presets" listShowsAll "$1"
+    rm -f "$shot"
+}
+
+presetListClosed()
+{
+    ! visibleWindows "$programPid" | grep -qx "$presetList"
+}
+
+# closePresetList: a click beside the open list closes it, picking nothing.
+closePresetList()
+{
+    xdotool mousemove --window "$mainWindow" 296 646 click 1
+    waitFor 30 "the list of presets closing" presetListClosed
+}
+
+# pickFromList ID COUNT: clicks entry ID of the open list of COUNT presets.
+pickFromList()
+{
+    # A list ignores a click in its first quarter second (so the click that
+    # opened it picks nothing): a click it took closes it, one it ignored
+    # leaves it open for the next.
+    local attempt deadline
+    for attempt in 1 2 3 4 5; do
+        xdotool mousemove --window "$presetList" $((presetListWidth / 2)) \
+                          $(((2 * $1 - 1) * presetListHeight / (2 * $2))) click 1
+        deadline=$((SECONDS + 2))
+        until presetListClosed || ((SECONDS >= deadline)); do
+            sleep 0.1
+        done
+        presetListClosed && break
+    done
+    presetListClosed || fail "the list of presets took none of five clicks"
     xdotool mousemove --window "$mainWindow" 296 646
 }
 
