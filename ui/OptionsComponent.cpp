@@ -2,6 +2,7 @@
 
 #include "engine/InputKey.h"
 #include "ui/Palette.h"
+#include "ui/WholeText.h"
 
 namespace
 {
@@ -133,13 +134,13 @@ void OptionsComponent::paint (juce::Graphics& g)
             g.fillRoundedRectangle (captionArea.toFloat(), 3.0f);
             g.setColour (Palette::dark);
             g.setFont (textFont.withPointHeight (15.0f));
-            g.drawText (row.caption, captionArea.withTrimmedLeft (10), juce::Justification::left, true);
+            WholeText::draw (g, row.caption, captionArea.withTrimmedLeft (10), juce::Justification::left);
         }
         else if (row.caption.isNotEmpty())
         {
             g.setColour (Palette::light);
             g.setFont (textFont.withPointHeight (14.0f));
-            g.drawText (row.caption, captionArea, juce::Justification::centredLeft, true);
+            WholeText::draw (g, row.caption, captionArea, juce::Justification::centredLeft);
         }
     });
 }
