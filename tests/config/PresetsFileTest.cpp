@@ -122,7 +122,7 @@ TEST_F (PresetsSearch, AfterTheWorkingFolderComeTheProgramsPlaces)
         { "folders named like the file are passed over",
           { "usr/bin/presets.xml/", "usr/bin/Resources/presets.xml/", "usr/share/vantorel/presets.xml" }, "usr/share/vantorel/presets.xml" },
         { "other data folders are not searched",
-          { "usr/share/presets.xml", "usr/share/Vantorel/presets.xml", "usr/local/share/vantorel/presets.xml" }, nullptr },
+          { "usr/share/presets.xml", "usr/share/vantorel-data/presets.xml", "usr/local/share/vantorel/presets.xml" }, nullptr },
         { "nothing anywhere", {}, nullptr },
     };
 
