@@ -27,8 +27,7 @@ cleanup()
         "${apt[@]}" remove vantorel > /dev/null 2>&1 || true
     fi
     if ((createdUser)); then
-        pkill -KILL -u "$user" 2> /dev/null || true
-        userdel -r "$user" 2> /dev/null || true
+        userdel -r "$user" 2> /dev/null || echo "warning: could not remove the user $user" >&2
     fi
     rm -rf "$work"
 }
