@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Run by deb.sh as the ordinary user, in their home folder, on a virtual
 # display: the installed program as they would start it from a shell.
 # Usage: deb-user.sh FOLDER_WITH_HARNESS

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the package checks: waiting, reading presets and settings, and
 # looking at the program's window the way a person would. Needs a display.
 
@@ -172,8 +173,8 @@ pickFromList()
     # A list ignores a click in its first quarter second (so the click that
     # opened it picks nothing): a click it took closes it, one it ignored
     # leaves it open for the next.
-    local attempt deadline
-    for attempt in 1 2 3 4 5; do
+    local deadline
+    for _ in 1 2 3 4 5; do
         xdotool mousemove --window "$presetList" $((presetListWidth / 2)) \
                           $(((2 * $1 - 1) * presetListHeight / (2 * $2))) click 1
         deadline=$((SECONDS + 2))
