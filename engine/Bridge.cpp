@@ -23,6 +23,13 @@ std::unique_ptr<juce::DatagramSocket> openOutputSocket()
 
     return socket;
 }
+
+// A message at one of the addresses the tracker input takes samples at.
+bool isTrackerAddress (const juce::OSCMessage& message)
+{
+    const auto address = message.getAddressPattern().toString();
+    return address == OscFormat::trackerAddress || address == OscFormat::trackerYprAddress;
+}
 }
 
 Bridge::Bridge()
@@ -37,12 +44,13 @@ Bridge::Bridge()
     {
         unparsedDatagramReceived (data, size);
     });
+
+    serialRetryTimer.onTick = [this] { retrySerial(); };
 }
 
 Bridge::~Bridge()
 {
-    if (polling)
-        disconnectSerial();
+    disconnectSerial();
 
     stopOscInput();
 
@@ -56,7 +64,12 @@ void Bridge::processSample (const Quaternion& input)
     auto sample = input;
 
     if (! Orientation::normalise (sample))
+    {
+        inputActivity.countMalformed();
         return;
+    }
+
+    inputActivity.countSample();
 
     Quaternion relative;
 
@@ -89,27 +102,46 @@ void Bridge::sendOutputs (const OutputConfig& config, const Quaternion& relative
 
     // Each message goes out as its own datagram, in this order; one whose address the
     // library rejected is skipped without holding up the others.
-    if (config.quatEnabled && config.quatMessage && OscFormat::isQuaternionFormat (config.quatOrder, config.quatSigns))
+    if (config.quatEnabled && OscFormat::isQuaternionFormat (config.quatOrder, config.quatSigns))
     {
-        const auto args = OscFormat::quaternionArguments (relative, config.quatOrder, config.quatSigns);
-        send (*config.quatMessage, args.data());
+        if (config.quatMessage)
+        {
+            const auto args = OscFormat::quaternionArguments (relative, config.quatOrder, config.quatSigns);
+            send (*config.quatMessage, args.data());
+        }
+        else
+        {
+            droppedForAddress.fetch_add (1, std::memory_order_relaxed);
+        }
     }
 
     sendAngle (config.roll, roll);
     sendAngle (config.pitch, pitch);
     sendAngle (config.yaw, yaw);
 
-    if (config.rpyEnabled && config.rpyMessage && config.rpyOrderIndex >= 0)
+    if (config.rpyEnabled && config.rpyOrderIndex >= 0)
     {
-        const auto args = OscFormat::rpyArguments (config.rpyOrderIndex, roll, pitch, yaw);
-        send (*config.rpyMessage, args.data());
+        if (config.rpyMessage)
+        {
+            const auto args = OscFormat::rpyArguments (config.rpyOrderIndex, roll, pitch, yaw);
+            send (*config.rpyMessage, args.data());
+        }
+        else
+        {
+            droppedForAddress.fetch_add (1, std::memory_order_relaxed);
+        }
     }
 }
 
 void Bridge::sendAngle (const OutputConfig::Angle& angle, float value)
 {
-    if (angle.enabled && angle.message)
+    if (! angle.enabled)
+        return;
+
+    if (angle.message)
         send (*angle.message, &value);
+    else
+        droppedForAddress.fetch_add (1, std::memory_order_relaxed);
 }
 
 void Bridge::send (const OscFloatMessage& message, const float* values)
@@ -162,16 +194,73 @@ void Bridge::setOscTarget (const juce::String& host, int port)
     targetHost = host;
     targetPort = port;
 
-    // Looked up once, here, where the user typed it: a name that does not resolve must
-    // not stall every sample in the resolver, and the senders never wait on a lookup.
+    auto state = EngineStatus::Output::sending;
+    std::optional<UdpSockets::Destination> address;
+    bool needsLookUp = false;
+
+    if (host.isEmpty())
+        state = EngineStatus::Output::noHost;
+    else if (port < 1 || port > 65535)
+        state = EngineStatus::Output::invalidPort;
+    else if (! (address = UdpSockets::resolveNumeric (host, port)))
+        needsLookUp = true;
+
     auto socket = openOutputSocket();
-    const auto address = UdpSockets::resolve (host, port);
+    std::uint64_t ticket = 0;
 
     {
         const std::lock_guard<std::mutex> lock (senderLock);
         std::swap (oscSocket, socket);
-        targetAddress = address;
+        ticket = ++destinationTicket;
+        lookupRunning = false;
+
+        if (needsLookUp && host == resolvedHost && targetAddress.has_value())
+        {
+            // Only the port changed: the address found for this name still holds.
+            targetAddress->port = juce::ByteOrder::swapIfLittleEndian ((juce::uint16) port);
+            needsLookUp = false;
+        }
+        else if (needsLookUp)
+        {
+            // The last good address keeps serving until the lookup ends.
+            lookupHost = host;
+            lookupRunning = targetAddress.has_value();
+            state = lookupRunning ? EngineStatus::Output::sending : EngineStatus::Output::lookingUp;
+        }
+        else
+        {
+            targetAddress = address;
+            resolvedHost.clear();
+        }
+
+        destinationState = state;
     }
+
+    // Outside senderLock: the resolver reports results holding its own lock and
+    // then takes senderLock, so the two are never taken in the other order.
+    if (needsLookUp)
+        resolver.request (ticket, host, port);
+    else
+        resolver.cancel();
+}
+
+void Bridge::setHostLookUp (HostResolver::LookUp lookUp, int retryIntervalMs)
+{
+    resolver.setLookUp (std::move (lookUp), retryIntervalMs);
+}
+
+void Bridge::destinationFound (std::uint64_t ticket, const std::optional<UdpSockets::Destination>& address)
+{
+    // [resolver thread]
+    const std::lock_guard<std::mutex> lock (senderLock);
+
+    if (ticket != destinationTicket)
+        return;   // the destination changed meanwhile
+
+    lookupRunning = false;
+    targetAddress = address;
+    resolvedHost = address.has_value() ? lookupHost : juce::String();
+    destinationState = address.has_value() ? EngineStatus::Output::sending : EngineStatus::Output::hostNotFound;
 }
 
 template <typename Change>
@@ -267,6 +356,9 @@ bool Bridge::startOscInput()
     if (! stopOscInput())
         return false;
 
+    activityMeter.restart (inputActivity, juce::Time::getMillisecondCounterHiRes());
+    oscInputState = EngineStatus::OscInput::portInUse;
+
     // juce::OSCReceiver::connect would bind with address reuse on, so a second
     // instance would share the port and one of the two would silently hear nothing.
     auto socket = std::make_unique<juce::DatagramSocket> (false);
@@ -275,7 +367,12 @@ bool Bridge::startOscInput()
         return false;
 
     inputSocket = std::move (socket);
-    return juce::OSCReceiver::connectToSocket (*inputSocket);
+
+    if (! juce::OSCReceiver::connectToSocket (*inputSocket))
+        return false;
+
+    oscInputState = EngineStatus::OscInput::listening;
+    return true;
 }
 
 bool Bridge::stopOscInput()
@@ -284,22 +381,41 @@ bool Bridge::stopOscInput()
         return false;
 
     inputSocket.reset();
+    oscInputState = EngineStatus::OscInput::off;
     return true;
 }
 
 void Bridge::oscMessageReceived (const juce::OSCMessage& message)
 {
-    handle (TrackerInput::readOscMessage (message, inputKey.load()));
+    const auto event = TrackerInput::readOscMessage (message, inputKey.load());
+
+    // Meant for the tracker, but not what it takes: counted, so the window can say so.
+    if (event.kind == TrackerInput::Event::Kind::nothing && isTrackerAddress (message))
+        inputActivity.countMalformed();
+
+    handle (event);
 }
 
 void Bridge::oscBundleReceived (const juce::OSCBundle& bundle)
 {
-    handle (TrackerInput::readOscBundle (bundle, inputKey.load()));
+    const auto event = TrackerInput::readOscBundle (bundle, inputKey.load());
+
+    if (event.kind == TrackerInput::Event::Kind::nothing && ! bundle.isEmpty() && bundle[0].isMessage()
+        && isTrackerAddress (bundle[0].getMessage()))
+        inputActivity.countMalformed();
+
+    handle (event);
 }
 
 void Bridge::unparsedDatagramReceived (const char* data, int size)
 {
-    handle (TrackerInput::readUnparsedDatagram (data, (size_t) size, inputKey.load()));
+    const auto event = TrackerInput::readUnparsedDatagram (data, (size_t) size, inputKey.load());
+
+    // Sent to the tracker port, and neither OSC nor opentrack's datagram.
+    if (event.kind == TrackerInput::Event::Kind::nothing)
+        inputActivity.countMalformed();
+
+    handle (event);
 }
 
 void Bridge::handle (const TrackerInput::Event& event)
@@ -310,4 +426,57 @@ void Bridge::handle (const TrackerInput::Event& event)
         case TrackerInput::Event::Kind::reset:    resetOrientation(); break;
         case TrackerInput::Event::Kind::nothing:  break;
     }
+}
+
+//==============================================================================
+EngineStatus Bridge::getStatus()
+{
+    EngineStatus status;
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    status.osc = oscInputState;
+    status.oscPort = OscFormat::trackerPort;
+    status.serial = serialLink.getState();
+    status.serialPort = serialLink.getPortName();
+    status.serialReason = serialLink.getReason();
+
+    // The window keeps the two inputs apart; should both run, OSC is the one that listens.
+    if (oscInputState != EngineStatus::OscInput::off)
+        status.input = EngineStatus::Input::osc;
+    else if (status.serial != SerialReconnect::State::closed)
+        status.input = EngineStatus::Input::serial;
+
+    status.activity = activityMeter.read (inputActivity, now);
+
+    const auto config = std::atomic_load (&outputConfig);
+    const auto consider = [&status] (bool enabled, bool encoded, const juce::String& address)
+    {
+        if (! enabled)
+            return;
+
+        status.anyMessageOn = true;
+
+        if (! encoded)
+            status.rejectedAddresses.addIfNotAlreadyThere (address);
+    };
+
+    consider (config->quatEnabled && OscFormat::isQuaternionFormat (config->quatOrder, config->quatSigns),
+              config->quatMessage.has_value(), config->quatAddress);
+
+    for (auto* angle : { &config->roll, &config->pitch, &config->yaw })
+        consider (angle->enabled, angle->message.has_value(), angle->address);
+
+    consider (config->rpyEnabled && config->rpyOrderIndex >= 0, config->rpyMessage.has_value(), config->rpyAddress);
+
+    status.droppedForAddress = droppedForAddress.load (std::memory_order_relaxed);
+    status.host = targetHost;
+    status.port = targetPort;
+
+    {
+        const std::lock_guard<std::mutex> lock (senderLock);
+        status.output = destinationState;
+        status.lookupRunning = lookupRunning;
+    }
+
+    return status;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "engine/EngineStatus.h"
+#include "engine/HostResolver.h"
 #include "engine/Orientation.h"
 #include "engine/OscFloatMessage.h"
 #include "engine/SerialLineFramer.h"
+#include "engine/SerialReconnect.h"
 #include "engine/TrackerInput.h"
 #include "engine/UdpSockets.h"
 
@@ -75,11 +78,18 @@ public:
     float getScaledYaw() const noexcept;
 
     //==============================================================================
-    /** [message thread] Aims the output at host:port. The sender's socket is replaced,
-        and the host looked up, only when either differs from the current destination;
-        messages are then sent to the address found without any further lookup. A host
-        that does not resolve sends nothing until the destination changes again. */
+    /** [message thread] Aims the output at host:port. The sender's socket is replaced
+        only when either differs from the current destination. A numeric address takes
+        effect at once; a name is looked up on the resolver's thread, so this never
+        waits, and the last address found keeps serving until the lookup ends. A name
+        that does not resolve sends nothing and is looked up again every few seconds.
+        Messages go to the address found without any further lookup. */
     void setOscTarget (const juce::String& host, int port);
+
+    /** [message thread] Replaces the name lookup (UdpSockets::resolve) and the wait
+        between tries of a name that did not resolve; tests use a stand-in. */
+    void setHostLookUp (HostResolver::LookUp lookUp,
+                        int retryIntervalMs = HostResolver::defaultRetryIntervalMs);
 
     /** [message thread] The quaternion message: argument k carries component order[k]
         (0 = w, 1 = x, 2 = y, 3 = z) times signs[k]; sent only when both hold four entries. */
@@ -141,16 +151,37 @@ public:
         still open is closed first (enumerating rebuilds the table). */
     juce::StringArray getPortNames();
 
-    /** [message thread] Opens port portIndex and starts the 10 ms poll; false when the
-        index is outside the table or the port cannot be opened. A port already
-        connected is disconnected first. */
+    /** [message thread] Opens the port at position portIndex of the last getPortNames
+        list, as connectSerial (name, false) does; false when the index is outside
+        that list or the port cannot be opened. */
     bool connectSerial();
 
-    /** [message thread] Closes the port and stops the poll; harmless when not connected. */
+    /** [message thread] Opens the port of this name (as getPortNames lists it) and
+        starts the 10 ms poll; a port already connected is disconnected first. Returns
+        true when the port is open now.
+
+        The port is then kept: when it goes away (read error, end of file, unplugged)
+        it is closed and reopened by its name as soon as it is back, looked for twice
+        a second. keepTrying: a port that cannot be opened now is waited for the same
+        way (resuming at start); otherwise the refusal is reported and that is all (a
+        click on Connect). getStatus tells which. */
+    bool connectSerial (const juce::String& portName, bool keepTrying);
+
+    /** [message thread] Closes the port, stops the poll and gives up any wait for the
+        port; harmless when not connected. */
     void disconnectSerial();
 
-    /** [message thread] Index into the current port table of the port connectSerial
-        opens; the owner writes it directly. */
+    /** [message thread] True while a port is wanted: open, lost or waited for. */
+    bool isSerialEngaged() const;
+
+    //==============================================================================
+    /** [message thread] What the engine is doing now, as one value: the input's state
+        and activity, the destination's state. Meant to be called regularly (the
+        window's display timer): each call also advances the rate measurement. */
+    EngineStatus getStatus();
+
+    /** [message thread] Position, in the last getPortNames list, of the port
+        connectSerial() opens; the owner writes it directly. */
     int portIndex = -1;
 
 private:
@@ -193,6 +224,10 @@ private:
     void send (const OscFloatMessage& message, const float* values);
 
     void timerCallback() override;
+    bool openWantedPort();
+    void retrySerial();
+    void serialPortLost();
+    void destinationFound (std::uint64_t ticket, const std::optional<UdpSockets::Destination>& address);
     void oscMessageReceived (const juce::OSCMessage& message) override;
     void oscBundleReceived (const juce::OSCBundle& bundle) override;
     void unparsedDatagramReceived (const char* data, int size);
@@ -206,8 +241,31 @@ private:
     int portCursor = 0;
     bool polling = false;
     int connectedIndex = -1;   // the table index actually open, whatever portIndex says now
+    juce::StringArray listedPorts;   // what getPortNames last returned, in its order
     SerialLineFramer serialFramer;
     std::vector<std::string> serialLines;
+
+    // The port wanted, and when to look for it again; the retry timer ticks while it
+    // is lost or waited for. Message thread only.
+    SerialReconnect serialLink;
+
+    struct RetryTimer  : public juce::Timer
+    {
+        std::function<void()> onTick;
+        void timerCallback() override   { onTick(); }
+    };
+
+    RetryTimer serialRetryTimer;
+
+    // The OSC input's state; message thread only.
+    EngineStatus::OscInput oscInputState = EngineStatus::OscInput::off;
+
+    // Bumped by whichever thread processes samples; read by getStatus on the message thread.
+    InputActivity inputActivity;
+    InputActivity::Meter activityMeter;   // message thread only
+
+    // Messages not sent because their address was rejected; bumped by the input thread.
+    std::atomic<std::uint64_t> droppedForAddress { 0 };
 
     // Written by the input thread in processSample and by resetOrientation, which
     // either thread may call.
@@ -236,11 +294,24 @@ private:
 
     // The output socket, bound to an ephemeral port like juce::OSCSender's, the address
     // found for the destination, and the buffer each message is encoded into. The input
-    // thread sends while the message thread may reconnect.
+    // thread sends while the message thread may reconnect and the resolver's thread
+    // may deliver an address; the destination's state goes with them.
     std::mutex senderLock;
     std::unique_ptr<juce::DatagramSocket> oscSocket;
     std::optional<UdpSockets::Destination> targetAddress;
     std::vector<char> sendBuffer;
+    EngineStatus::Output destinationState = EngineStatus::Output::noHost;
+    std::uint64_t destinationTicket = 0;   // the request the destination waits for
+    juce::String lookupHost;               // the name that request looks up
+    juce::String resolvedHost;             // the name targetAddress was found for
+    bool lookupRunning = false;
+
+    // Looks names up on its own thread; declared after everything its results touch,
+    // so it goes first and no result arrives into a half-destroyed engine.
+    HostResolver resolver { [this] (std::uint64_t ticket, const std::optional<UdpSockets::Destination>& address)
+                            {
+                                destinationFound (ticket, address);
+                            } };
 
     // The tracker input's socket, bound exclusively. The receiver's thread reads it, so
     // it is released only after the receiver has stopped; message thread only.

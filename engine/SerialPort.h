@@ -37,7 +37,8 @@ namespace serial
 
     /** Opens the port exclusively with the given baud rate, 8 data bits, no
         parity, one stop bit and reads that never wait. A port of the same index
-        that is open is closed first. Returns 1 on success, 0 on failure.
+        that is open is closed first. Returns 1 on success, 0 on failure (then
+        getLastError says why).
         [message thread] */
     int openPort (int index, int baudRate);
 
@@ -46,10 +47,18 @@ namespace serial
 
     /** One read that never waits: copies what has arrived, at most
         readBufferSize bytes, and returns the byte count. Nothing waiting, a
-        closed port, an invalid index and read errors all give 0. The data is
+        closed port and an invalid index give 0. A port that is gone (a read
+        error, end of file, the device hung up or unplugged) gives -1, and
+        getLastError says why; the port stays open until closePort. The data is
         not terminated.
         [message thread] */
     int readPort (int index, char (&buffer)[readBufferSize]);
+
+    /** The system's words for the last failure of openPort or readPort, such as
+        "Permission denied"; empty before any. Valid until the next call of
+        either.
+        [message thread] */
+    const char* getLastError();
 
    #if ! defined (_WIN32)
     /** Sets the folder that enumeratePorts scans for serial devices ("/dev"

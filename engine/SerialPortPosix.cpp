@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -30,6 +31,17 @@ namespace
     // Process-wide, touched only on the message thread.
     std::vector<PortEntry> portTable;
     std::string scanDirectory = "/dev";
+    std::string lastError;
+
+    void setLastError (const std::string& text)
+    {
+        lastError = text;
+    }
+
+    void setLastErrorFromErrno (int error)
+    {
+        lastError = std::strerror (error);
+    }
 
     bool isValidIndex (int index)
     {
@@ -220,19 +232,25 @@ int openPort (int index, int baudRate)
     const int fd = ::open (entry.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 
     if (fd < 0)
+    {
+        // EACCES (not in the dialout group), EBUSY (another program's exclusive hold), ENOENT ...
+        setLastErrorFromErrno (errno);
         return 0;
+    }
 
     // Exclusive: the advisory lock keeps out other instances and well-behaved
     // programs, root or not; TIOCEXCL refuses any further open except root's.
     // A port someone else holds is left exactly as they set it.
     if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
     {
+        setLastError (errno == EWOULDBLOCK ? "in use by another program" : std::strerror (errno));
         ::close (fd);
         return 0;
     }
 
     if (::ioctl (fd, TIOCEXCL) != 0 || ! configureLine (fd, baudRate))
     {
+        setLastError ("cannot set its line to " + std::to_string (baudRate) + " baud 8N1");
         ::ioctl (fd, TIOCNXCL);
         ::close (fd);
         return 0;
@@ -253,7 +271,37 @@ int readPort (int index, char (&buffer)[readBufferSize])
     if (! isValidIndex (index) || portTable[(size_t) index].handle < 0)
         return 0;
 
-    const auto count = ::read (portTable[(size_t) index].handle, buffer, readBufferSize);
-    return count > 0 ? static_cast<int> (count) : 0;
+    const int fd = portTable[(size_t) index].handle;
+    const auto count = ::read (fd, buffer, readBufferSize);
+
+    if (count > 0)
+        return static_cast<int> (count);
+
+    if (count < 0)
+    {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+            return 0;
+
+        setLastErrorFromErrno (errno);   // EIO, ENXIO, ENODEV: the device is gone
+        return -1;
+    }
+
+    // With reads that never wait, 0 means nothing waiting and end of file alike;
+    // only the hang-up (a USB device unplugged, a pseudo-terminal's other end
+    // closed) tells them apart.
+    struct pollfd state { fd, POLLIN, 0 };
+
+    if (::poll (&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+    {
+        setLastError ("the device hung up");
+        return -1;
+    }
+
+    return 0;
+}
+
+const char* getLastError()
+{
+    return lastError.c_str();
 }
 }

@@ -26,6 +26,23 @@ namespace
 
     char nameBuffer[32];
     char pathBuffer[32];
+    char lastError[256] = "";
+
+    // The system's words for a Win32 error code, without the trailing line end.
+    void setLastErrorFromCode (DWORD code)
+    {
+        const DWORD length = FormatMessageA (FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                             nullptr, code, 0, lastError, sizeof (lastError), nullptr);
+
+        if (length == 0)
+        {
+            std::snprintf (lastError, sizeof (lastError), "error %lu", static_cast<unsigned long> (code));
+            return;
+        }
+
+        for (DWORD i = length; i > 0 && (lastError[i - 1] == '\r' || lastError[i - 1] == '\n' || lastError[i - 1] == '.'); --i)
+            lastError[i - 1] = '\0';
+    }
 
     // QueryDosDevice lists are a few tens of KiB; a size past this means the
     // call keeps asking for more, and doubling on would overflow its DWORD.
@@ -112,7 +129,10 @@ int openPort (int index, int baudRate)
                                        0, nullptr, OPEN_EXISTING, 0, nullptr);
 
     if (handle == INVALID_HANDLE_VALUE)
+    {
+        setLastErrorFromCode (GetLastError());   // e.g. "Access is denied" while another program has it
         return 0;
+    }
 
     portTable[index].handle = handle;
 
@@ -145,6 +165,7 @@ int openPort (int index, int baudRate)
 
     if (! SetCommState (handle, &dcb))
     {
+        setLastErrorFromCode (GetLastError());
         CloseHandle (handle);
         portTable[index].handle = nullptr;
         return 0;
@@ -169,9 +190,19 @@ int readPort (int index, char (&buffer)[readBufferSize])
 
     DWORD count = 0;
 
+    // A device unplugged fails every read from then on (access denied, device not
+    // connected ...); the handle is of no use any more.
     if (! ReadFile (portTable[index].handle, buffer, readBufferSize, &count, nullptr))
-        return 0;
+    {
+        setLastErrorFromCode (GetLastError());
+        return -1;
+    }
 
     return static_cast<int> (count > static_cast<DWORD> (readBufferSize) ? readBufferSize : count);
+}
+
+const char* getLastError()
+{
+    return lastError;
 }
 }

@@ -91,14 +91,22 @@ int setReceiveBufferSize (juce::DatagramSocket& socket, int bytes)
 
 std::optional<Destination> resolve (const juce::String& host, int port)
 {
+    // A dotted address needs no resolver, so it never touches the network.
+    if (const auto numeric = resolveNumeric (host, port))
+        return numeric;
+
     if (host.isEmpty() || port < 1 || port > 65535)
         return std::nullopt;
 
-    // A dotted address needs no resolver, so it never touches the network.
-    if (const auto numeric = lookUp (host, port, AI_NUMERICHOST))
-        return numeric;
-
     return lookUp (host, port, 0);
+}
+
+std::optional<Destination> resolveNumeric (const juce::String& host, int port)
+{
+    if (host.isEmpty() || port < 1 || port > 65535)
+        return std::nullopt;
+
+    return lookUp (host, port, AI_NUMERICHOST);
 }
 
 int sendTo (juce::DatagramSocket& socket, const Destination& destination,

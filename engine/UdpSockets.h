@@ -38,6 +38,10 @@ namespace UdpSockets
         is not 1 to 65535. */
     std::optional<Destination> resolve (const juce::String& host, int port);
 
+    /** [any thread] The same for a numeric IPv4 address only: never asks the network,
+        never waits. Nothing for a name, an empty host or a port outside 1 to 65535. */
+    std::optional<Destination> resolveNumeric (const juce::String& host, int port);
+
     /** [any thread] Writes one datagram from socket to destination, without any lookup;
         returns the bytes written or -1. */
     int sendTo (juce::DatagramSocket& socket, const Destination& destination,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -182,18 +183,47 @@ TEST_F (SerialPortTest, EnumeratingReleasesOpenPorts)
     ::close (other);
 }
 
-TEST_F (SerialPortTest, AnUnpluggedDeviceReadsAsNothing)
+TEST_F (SerialPortTest, AnUnpluggedDeviceIsReportedGoneWithTheSystemsWord)
 {
     ASSERT_TRUE (folder.link ("ttyUSB0", first.devicePath()));
     ASSERT_EQ (serial::enumeratePorts(), 1);
     ASSERT_EQ (serial::openPort (0, 115200), 1);
 
+    // Plugged in and quiet: nothing to read, and that is all.
+    char buffer[serial::readBufferSize];
+    EXPECT_EQ (serial::readPort (0, buffer), 0);
+
+    // Bytes that came before the hang-up are still delivered; then the port is gone,
+    // read after read, until it is closed.
+    ASSERT_TRUE (first.write ("1,0,0,0\n"));
+    EXPECT_EQ (readAtLeast (0, 8), "1,0,0,0\n");
     first.closeController();
 
-    char buffer[serial::readBufferSize];
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (serial::readPort (0, buffer), -1);
 
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ (serial::readPort (0, buffer), 0);
+    EXPECT_STRNE (serial::getLastError(), "");
 
     serial::closePort (0);
+    EXPECT_EQ (serial::readPort (0, buffer), 0);
+}
+
+TEST_F (SerialPortTest, ARefusedOpenSaysWhy)
+{
+    ASSERT_TRUE (folder.link ("ttyUSB0", first.devicePath()));
+    ASSERT_TRUE (folder.link ("ttyUSB1", first.devicePath()));
+    ASSERT_EQ (serial::enumeratePorts(), 2);
+    ASSERT_EQ (serial::openPort (0, 115200), 1);
+
+    // The same device under its other name: held by us already. Root passes
+    // TIOCEXCL and meets the lock; anyone else meets TIOCEXCL.
+    EXPECT_EQ (serial::openPort (1, 115200), 0);
+    const std::string reason = serial::getLastError();
+    EXPECT_TRUE (reason == "in use by another program" || reason == std::strerror (EBUSY)) << reason;
+
+    // A device node that went away.
+    serial::closePort (0);
+    ASSERT_EQ (::unlink ((folder.path() + "/ttyUSB1").c_str()), 0);
+    EXPECT_EQ (serial::openPort (1, 115200), 0);
+    EXPECT_EQ (std::string (serial::getLastError()), std::strerror (ENOENT));
 }

@@ -1,0 +1,253 @@
+#include "engine/EngineStatus.h"
+
+namespace StatusText
+{
+namespace
+{
+    using State = SerialReconnect::State;
+
+    juce::String duration (double seconds)
+    {
+        const auto whole = (int) seconds;
+
+        if (whole < 60)
+            return juce::String (whole) + " s";
+
+        if (whole < 3600)
+            return juce::String (whole / 60) + " min";
+
+        return juce::String (whole / 3600) + " h";
+    }
+
+    juce::String rate (double perSecond)
+    {
+        // Below one sample a second the tenths say more than a rounded 0 or 1.
+        if (perSecond > 0.0 && perSecond < 0.95)
+            return juce::String (perSecond, 1) + " Hz";
+
+        return juce::String (juce::roundToInt (perSecond)) + " Hz";
+    }
+
+    bool isRunning (const EngineStatus& s)
+    {
+        return (s.input == EngineStatus::Input::osc && s.osc == EngineStatus::OscInput::listening)
+            || (s.input == EngineStatus::Input::serial && s.serial == State::connected);
+    }
+
+    // Only malformed samples came during the last second: the tracker talks, but
+    // not in four numbers w, x, y, z.
+    bool onlyMalformed (const InputActivity::Reading& a)
+    {
+        return a.malformedLastSecond > 0 && juce::roundToInt (a.samplesPerSecond * 10.0) == 0;
+    }
+
+    // Silent for a while. An OSC input that has never had a sample is simply
+    // listening (no sender yet); a serial port that never sent is worth a word.
+    bool isSilent (const EngineStatus& s)
+    {
+        const auto& a = s.activity;
+
+        if (! a.hadSample && s.input == EngineStatus::Input::osc)
+            return false;
+
+        return a.secondsSinceSample >= silentAfterSeconds;
+    }
+
+    Short running (const EngineStatus& s, const juce::String& idle)
+    {
+        const auto& a = s.activity;
+
+        if (onlyMalformed (a))
+            return { "malformed data", Tone::attention };
+
+        if (isSilent (s))
+            return { "no data for " + duration (a.secondsSinceSample), Tone::attention };
+
+        if (! a.hadSample)
+            return { idle, Tone::fine };
+
+        if (a.malformedLastSecond > 0)
+            return { rate (a.samplesPerSecond) + ", " + juce::String (a.malformedLastSecond) + " malformed",
+                     Tone::attention };
+
+        return { rate (a.samplesPerSecond), Tone::fine };
+    }
+
+    juce::String destination (const EngineStatus& s)
+    {
+        return s.host + ":" + juce::String (s.port);
+    }
+}
+
+Short input (const EngineStatus& s)
+{
+    switch (s.input)
+    {
+        case EngineStatus::Input::osc:
+            if (s.osc == EngineStatus::OscInput::portInUse)
+                return { "port " + juce::String (s.oscPort) + " in use", Tone::attention };
+
+            return running (s, "listening on " + juce::String (s.oscPort));
+
+        case EngineStatus::Input::serial:
+            switch (s.serial)
+            {
+                case State::connected:
+                    return running (s, "connected");
+
+                case State::refused:
+                    return { s.serialReason.isEmpty() ? juce::String ("port not found")
+                                                      : "refused: " + s.serialReason,
+                             Tone::attention };
+
+                case State::lost:
+                    return { "lost: waiting for " + s.serialPort, Tone::attention };
+
+                case State::waiting:
+                    return { s.serialReason.isEmpty() ? "waiting for " + s.serialPort
+                                                      : "refused: " + s.serialReason + ", retrying",
+                             Tone::attention };
+
+                case State::closed:
+                    break;
+            }
+
+            break;
+
+        case EngineStatus::Input::none:
+            break;
+    }
+
+    return { "no input", Tone::fine };
+}
+
+Short output (const EngineStatus& s)
+{
+    switch (s.output)
+    {
+        case EngineStatus::Output::noHost:        return { "no host", Tone::attention };
+        case EngineStatus::Output::invalidPort:   return { "invalid port", Tone::attention };
+        case EngineStatus::Output::hostNotFound:  return { "host not found", Tone::attention };
+        case EngineStatus::Output::lookingUp:     return { "looking up host", Tone::fine };
+        case EngineStatus::Output::sending:       break;
+    }
+
+    if (s.rejectedAddresses.size() == 1)
+        return { "address rejected", Tone::attention };
+
+    if (s.rejectedAddresses.size() > 1)
+        return { juce::String (s.rejectedAddresses.size()) + " addresses rejected", Tone::attention };
+
+    if (! s.anyMessageOn)
+        return { "all messages off", Tone::fine };
+
+    return { "sending", Tone::fine };
+}
+
+juce::String inputLine (const EngineStatus& s)
+{
+    juce::String line;
+
+    switch (s.input)
+    {
+        case EngineStatus::Input::none:
+            return "input: none";
+
+        case EngineStatus::Input::osc:
+            if (s.osc == EngineStatus::OscInput::portInUse)
+                return "input: OSC, UDP port " + juce::String (s.oscPort)
+                     + " is in use by another program: nothing is received";
+
+            line = "input: OSC, listening on UDP port " + juce::String (s.oscPort) + " for /bridge/quat";
+            break;
+
+        case EngineStatus::Input::serial:
+            switch (s.serial)
+            {
+                case State::connected:
+                    line = "input: serial, connected to " + s.serialPort;
+                    break;
+
+                case State::refused:
+                    return "input: serial, " + s.serialPort
+                         + (s.serialReason.isEmpty() ? juce::String (" not found") : " refused: " + s.serialReason);
+
+                case State::lost:
+                    return "input: serial, " + s.serialPort + " lost"
+                         + (s.serialReason.isEmpty() ? juce::String() : " (" + s.serialReason + ")")
+                         + "; reopening it as soon as it is back";
+
+                case State::waiting:
+                    return "input: serial, waiting for " + s.serialPort
+                         + (s.serialReason.isEmpty() ? juce::String() : " (refused: " + s.serialReason + ")");
+
+                case State::closed:
+                    return "input: none";
+            }
+
+            break;
+    }
+
+    if (isRunning (s))
+    {
+        if (onlyMalformed (s.activity))
+            line << "; only malformed data (not four numbers w, x, y, z)";
+        else if (isSilent (s))
+            line << "; no data for " << juce::String ((int) silentAfterSeconds) << " s or more";
+    }
+
+    return line;
+}
+
+juce::String outputLine (const EngineStatus& s)
+{
+    switch (s.output)
+    {
+        case EngineStatus::Output::noHost:
+            return "output: no host given: nothing is sent";
+
+        case EngineStatus::Output::invalidPort:
+            return "output: port " + juce::String (s.port) + " is not a UDP port (1 to 65535): nothing is sent";
+
+        case EngineStatus::Output::hostNotFound:
+            return "output: host " + s.host + " not found: nothing is sent; looking it up again every few seconds";
+
+        case EngineStatus::Output::lookingUp:
+            return "output: looking up " + s.host;
+
+        case EngineStatus::Output::sending:
+            break;
+    }
+
+    juce::String line = "output: sending to " + destination (s);
+
+    if (s.lookupRunning)
+        line << " (the last address found, while " << s.host << " is looked up)";
+
+    if (! s.rejectedAddresses.isEmpty())
+        line << "; address rejected, never sent: " << s.rejectedAddresses.joinIntoString (", ");
+    else if (! s.anyMessageOn)
+        line << "; every message is switched off";
+
+    return line;
+}
+
+juce::String rateLine (const EngineStatus& s)
+{
+    const auto& a = s.activity;
+    juce::String line;
+    line << "rate: " << juce::String (a.samplesPerSecond, 1) << " samples/s"
+         << ", malformed: " << juce::String ((juce::int64) a.malformedLastSecond) << " in the last second, "
+         << juce::String ((juce::int64) a.malformedSinceStart) << " since the input started";
+
+    if (a.hadSample)
+        line << ", last sample " << juce::String (a.secondsSinceSample, 1) << " s ago";
+    else
+        line << ", no sample yet";
+
+    if (s.droppedForAddress > 0)
+        line << ", " << juce::String ((juce::int64) s.droppedForAddress) << " messages dropped for a rejected address";
+
+    return line;
+}
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/UdpSockets.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+/**
+    Looks host names up on a thread of its own, so the system's resolver (which can
+    take many seconds when the network is down) never holds the caller. A name that
+    does not resolve is tried again every few seconds until it does or another
+    request replaces it.
+
+    The thread starts with the first request. A lookup still inside the system's
+    resolver when the object goes is left to finish on its own: it holds nothing of
+    the object's owner, and its result is dropped, so destruction never waits.
+*/
+class HostResolver
+{
+public:
+    /** The lookup itself: UdpSockets::resolve, or a stand-in for tests. Called on the
+        resolver's thread. */
+    using LookUp = std::function<std::optional<UdpSockets::Destination> (const juce::String& host, int port)>;
+
+    /** Receives each lookup's result with the ticket of its request, on the
+        resolver's thread, never after the destructor has returned. */
+    using Result = std::function<void (std::uint64_t ticket, const std::optional<UdpSockets::Destination>&)>;
+
+    static constexpr int defaultRetryIntervalMs = 3000;
+
+    /** [message thread] */
+    explicit HostResolver (Result onResult);
+
+    /** [message thread] Drops any request; no Result is called once this returns. */
+    ~HostResolver();
+
+    /** [message thread] Replaces the lookup and the wait between tries of a name that
+        did not resolve. Takes effect from the next try.
+    */
+    void setLookUp (LookUp lookUp, int retryIntervalMs = defaultRetryIntervalMs);
+
+    /** [message thread] Looks host up, replacing any earlier request; a lookup of the
+        earlier one already running finishes, but its result is reported with its own
+        ticket. Failures are tried again until a result comes or cancel is called.
+    */
+    void request (std::uint64_t ticket, const juce::String& host, int port);
+
+    /** [message thread] Drops the current request; no more tries. */
+    void cancel();
+
+private:
+    struct Shared;
+    static void run (std::shared_ptr<Shared>);
+
+    std::shared_ptr<Shared> shared;
+    bool threadStarted = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostResolver)
+};

@@ -1,0 +1,49 @@
+#include "engine/InputActivity.h"
+
+namespace
+{
+    constexpr double rateWindowMs = 1000.0;
+}
+
+void InputActivity::Meter::restart (const InputActivity& activity, double nowMs)
+{
+    startSamples = windowSamples = lastSeenSamples = activity.getSamples();
+    startMalformed = windowMalformed = activity.getMalformed();
+    windowStartMs = lastSampleMs = nowMs;
+    hadSample = false;
+    rate = 0.0;
+    malformedInWindow = 0;
+}
+
+InputActivity::Reading InputActivity::Meter::read (const InputActivity& activity, double nowMs)
+{
+    const auto samplesNow = activity.getSamples();
+    const auto malformedNow = activity.getMalformed();
+
+    if (samplesNow != lastSeenSamples)
+    {
+        lastSeenSamples = samplesNow;
+        lastSampleMs = nowMs;
+        hadSample = true;
+    }
+
+    // The rate changes once a second, so a display that shows it repaints no more often.
+    const auto elapsed = nowMs - windowStartMs;
+
+    if (elapsed >= rateWindowMs)
+    {
+        rate = (double) (samplesNow - windowSamples) * 1000.0 / elapsed;
+        malformedInWindow = malformedNow - windowMalformed;
+        windowSamples = samplesNow;
+        windowMalformed = malformedNow;
+        windowStartMs = nowMs;
+    }
+
+    Reading reading;
+    reading.samplesPerSecond = rate;
+    reading.malformedLastSecond = malformedInWindow;
+    reading.malformedSinceStart = malformedNow - startMalformed;
+    reading.hadSample = hadSample;
+    reading.secondsSinceSample = juce::jmax (0.0, (nowMs - lastSampleMs) / 1000.0);
+    return reading;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+
+/**
+    How busy the tracker input is: samples taken and samples dropped as malformed.
+
+    The input's thread (the message thread for serial, the OSC receiver's thread for
+    OSC) only bumps two atomic counters, so a sample costs no clock reading and no
+    lock. The message thread reads them now and then through a Meter, which turns
+    the counts into a rate and a time since the last sample.
+*/
+class InputActivity
+{
+public:
+    /** [input thread] One sample reached the output. */
+    void countSample() noexcept     { samples.fetch_add (1, std::memory_order_relaxed); }
+
+    /** [input thread] One sample was dropped: a line or message that is not four
+        numbers, or four numbers without a direction (all zero, not a number).
+    */
+    void countMalformed() noexcept  { malformed.fetch_add (1, std::memory_order_relaxed); }
+
+    /** [any thread] Totals since the engine was made. */
+    std::uint64_t getSamples() const noexcept     { return samples.load (std::memory_order_relaxed); }
+    std::uint64_t getMalformed() const noexcept   { return malformed.load (std::memory_order_relaxed); }
+
+    /** What a Meter makes of the counts. */
+    struct Reading
+    {
+        /** Samples per second over the last whole second (0 until one has passed). */
+        double samplesPerSecond = 0.0;
+
+        /** Samples dropped as malformed during that same second, and since the input started. */
+        std::uint64_t malformedLastSecond = 0;
+        std::uint64_t malformedSinceStart = 0;
+
+        /** True once a sample has come since the input started. */
+        bool hadSample = false;
+
+        /** Seconds since the last sample, or since the input started when none has come. */
+        double secondsSinceSample = 0.0;
+    };
+
+    /**
+        Turns the counters into a Reading. Time comes from the caller (milliseconds on
+        a steady clock), and a sample is taken to have come at the first reading that
+        sees the count move, so the time since the last sample is as fine as the
+        readings are frequent (the window reads every 50 ms).
+        [message thread]
+    */
+    class Meter
+    {
+    public:
+        /** A new input starts: counting begins again from the counters' present values. */
+        void restart (const InputActivity& activity, double nowMs);
+
+        /** Reads the counters. */
+        Reading read (const InputActivity& activity, double nowMs);
+
+    private:
+        std::uint64_t startSamples = 0, startMalformed = 0;
+        std::uint64_t windowSamples = 0, windowMalformed = 0, lastSeenSamples = 0;
+        double windowStartMs = 0.0, lastSampleMs = 0.0;
+        bool hadSample = false;
+        double rate = 0.0;
+        std::uint64_t malformedInWindow = 0;
+    };
+
+private:
+    std::atomic<std::uint64_t> samples { 0 }, malformed { 0 };
+};

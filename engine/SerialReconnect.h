@@ -1,0 +1,81 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    What the serial input is doing with its port, and when it should try to open it
+    again. It does no I/O: whoever reads the port (today the 10 ms poll on the
+    message thread) reports what happened, asks whether an attempt is due and
+    makes it. So the rules stay the same whatever reads the bytes.
+
+    The rules: a port the user connects is kept. When it goes away (read error,
+    end of file, device unplugged) it is reopened, by its name, as soon as it is
+    back; a port resumed at start that is not there yet is waited for the same
+    way. Only the user's Disconnect gives it up. A port the user's Connect could
+    not open is reported and left alone.
+
+    Times are milliseconds on any steady clock the caller chooses.
+    [message thread] (one thread at a time; the class holds no lock)
+*/
+class SerialReconnect
+{
+public:
+    enum class State
+    {
+        closed,     // no port wanted
+        connected,  // the port is open
+        refused,    // the user's Connect could not open it; not tried again
+        lost,       // it was open and went away; reopened when it is back
+        waiting     // wanted but not there (or not openable) yet; opened when it is
+    };
+
+    /** How often a port that is lost or waited for is looked for: twice a second. */
+    static constexpr int retryIntervalMs = 500;
+
+    /** A port is wanted from now on. keepTrying: wait for it if it cannot be opened
+        now (resuming at start) rather than report it refused (a click on Connect).
+        An attempt is due at once.
+    */
+    void start (const juce::String& portName, bool keepTrying);
+
+    /** The wanted port was opened. */
+    void opened();
+
+    /** An attempt to open the wanted port failed; reason is the system's word for
+        it, or empty when the port is not present at all.
+    */
+    void openFailed (const juce::String& reason, double nowMs);
+
+    /** The open port went away: read error, end of file or vanished device. From now
+        on it is looked for again, whatever start's keepTrying said.
+    */
+    void lost (const juce::String& reason, double nowMs);
+
+    /** The user's Disconnect: nothing is wanted any more. */
+    void stop();
+
+    /** True when the port should be looked for now: it is lost or waited for, and the
+        last attempt was at least retryIntervalMs ago (or there was none yet).
+    */
+    bool isAttemptDue (double nowMs) const;
+
+    /** True while the user's choice stands: connected, lost or waiting. The window
+        shows Disconnect for all three.
+    */
+    bool isEngaged() const;
+
+    State getState() const                   { return state; }
+    const juce::String& getPortName() const  { return portName; }
+
+    /** The system's reason for the last refusal or loss; empty when there is none or
+        when the port is simply absent.
+    */
+    const juce::String& getReason() const    { return reason; }
+
+private:
+    State state = State::closed;
+    juce::String portName, reason;
+    bool keepTrying = false;
+    bool attemptMade = false;
+    double lastAttemptMs = 0.0;
+};
