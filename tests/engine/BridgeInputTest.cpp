@@ -246,6 +246,54 @@ TEST (BridgeInputPort, StartFailsWhileAnySocketHoldsThePort)
     }
 }
 
+TEST (BridgeInputPort, APortHeldElsewhereIsReportedInUseWithItsNumber)
+{
+    Bridge bridge;
+    EXPECT_EQ (bridge.getStatus().input, EngineStatus::Input::none);
+
+    {
+        juce::DatagramSocket holder (false);
+        ASSERT_TRUE (holder.bindToPort (8888));
+        EXPECT_FALSE (bridge.startOscInput());
+
+        const auto status = bridge.getStatus();
+        EXPECT_EQ (status.input, EngineStatus::Input::osc);
+        EXPECT_EQ (status.osc, EngineStatus::OscInput::portInUse);
+        EXPECT_EQ (StatusText::input (status).text, "port 8888 in use");
+        EXPECT_EQ (StatusText::input (status).tone, StatusText::Tone::attention);
+        EXPECT_TRUE (StatusText::inputLine (status).contains ("UDP port 8888 is in use")) << StatusText::inputLine (status);
+    }
+
+    // Once it is free, the next start listens and says so.
+    ASSERT_TRUE (bridge.startOscInput());
+    EXPECT_EQ (StatusText::input (bridge.getStatus()).text, "listening on 8888");
+
+    EXPECT_TRUE (bridge.stopOscInput());
+    EXPECT_EQ (bridge.getStatus().input, EngineStatus::Input::none);
+}
+
+TEST_F (BridgeInput, MalformedTrackerMessagesAreCountedOtherTrafficIsNot)
+{
+    const auto malformed = [this] { return bridge.getStatus().activity.malformedSinceStart; };
+    EXPECT_EQ (malformed(), 0u);
+
+    // Meant for the tracker input, but not a sample: counted.
+    ASSERT_TRUE (tracker.send (juce::OSCMessage ("/bridge/quat", 1.0f, 0.0f, 0.0f)));
+    ASSERT_TRUE (tracker.send (juce::OSCBundle()));
+    sendQuat (0.0f, 0.0f, 0.0f, 0.0f);
+    expectNothingBeforeMarker();
+    EXPECT_EQ (malformed(), 2u);
+
+    // Another program's messages are none of the tracker's business.
+    ASSERT_TRUE (tracker.send (juce::OSCMessage ("/other/thing", 1.0f)));
+    expectNothingBeforeMarker();
+    EXPECT_EQ (malformed(), 2u);
+
+    const auto status = bridge.getStatus();
+    EXPECT_TRUE (status.activity.hadSample);
+    EXPECT_EQ (status.input, EngineStatus::Input::osc);
+}
+
 TEST (BridgeInputPort, ASecondInstanceGetsThePortOnlyOnceTheFirstLetsGo)
 {
     OscTestPeer firstPeer, secondPeer;

@@ -192,6 +192,42 @@ TEST_F (BridgeOutput, ARejectedAddressSkipsOnlyItsOwnMessage)
     expectNext (peer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
 }
 
+TEST_F (BridgeOutput, ARejectedAddressIsReportedAndEveryMessageItCostsCounted)
+{
+    enableAllOutputs (bridge);
+    EXPECT_EQ (StatusText::output (bridge.getStatus()).text, "sending");
+
+    bridge.setRollOutput (true, "/ro ll", 0.0f, 1.0f);
+    bridge.setRpyOutput (true, "/r#py", "ypr");
+
+    // Known as soon as it is set, before any sample.
+    auto status = bridge.getStatus();
+    EXPECT_EQ (status.rejectedAddresses, juce::StringArray ("/ro ll", "/r#py"));
+    EXPECT_EQ (status.droppedForAddress, 0u);
+    EXPECT_EQ (StatusText::output (status).text, "2 addresses rejected");
+
+    for (int i = 0; i < 3; ++i)
+        bridge.processSample (identity);
+
+    EXPECT_EQ (bridge.getStatus().droppedForAddress, 6u);
+
+    // A message switched off costs nothing and is not reported.
+    bridge.setRollOutput (false, "/ro ll", 0.0f, 1.0f);
+    bridge.setRpyOutput (true, "/rpy", "ypr");
+    bridge.processSample (identity);
+    status = bridge.getStatus();
+    EXPECT_TRUE (status.rejectedAddresses.isEmpty());
+    EXPECT_EQ (status.droppedForAddress, 6u);
+    EXPECT_EQ (StatusText::output (status).text, "sending");
+
+    // Everything off is said as such.
+    bridge.setQuaternionOutput (false, "/quat", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
+    bridge.setPitchOutput (false, "/pitch", 0.0f, 1.0f);
+    bridge.setYawOutput (false, "/yaw", 0.0f, 1.0f);
+    bridge.setRpyOutput (false, "/rpy", "ypr");
+    EXPECT_EQ (StatusText::output (bridge.getStatus()).text, "all messages off");
+}
+
 TEST_F (BridgeOutput, SamplesWithoutDirectionAreDroppedAndNeverBecomeTheReference)
 {
     enableAllOutputs (bridge);

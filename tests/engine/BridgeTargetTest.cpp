@@ -1,7 +1,12 @@
 #include "BridgeTestSupport.h"
 
+#include "support/OscSink.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
+#include <set>
 
 #if JUCE_LINUX
  #include <dlfcn.h>
@@ -25,6 +30,7 @@ extern "C" int getaddrinfo (const char* node, const char* service,
 #endif
 
 using namespace BridgeTestSupport;
+using TestSupport::pumpUntil;
 
 namespace
 {
@@ -39,10 +45,18 @@ TEST (BridgeTarget, AHostIsLookedUpOnceWhenTheTargetChangesNeverPerMessage)
     OscTestPeer peer;
     Bridge bridge;
     enableAllOutputs (bridge);
+
+    // The system's resolver, tried again only after far longer than this test takes.
+    bridge.setHostLookUp (UdpSockets::resolve, 3600 * 1000);
     const auto lookupsBefore = nameLookups.load();
+    const auto outputIs = [&bridge] (EngineStatus::Output state)
+    {
+        return pumpUntil ([&] { return bridge.getStatus().output == state; });
+    };
 
     // A mistyped name: under the reserved ".invalid" domain nothing leaves the machine.
     bridge.setOscTarget ("no-such-mixer.invalid", peer.getPort());
+    ASSERT_TRUE (outputIs (EngineStatus::Output::hostNotFound));
     EXPECT_EQ (nameLookups.load() - lookupsBefore, 1);
 
     for (int i = 0; i < 1000; ++i)
@@ -57,6 +71,7 @@ TEST (BridgeTarget, AHostIsLookedUpOnceWhenTheTargetChangesNeverPerMessage)
 
     // A numeric address needs no lookup at all, and the next sample arrives.
     bridge.setOscTarget ("127.0.0.1", peer.getPort());
+    EXPECT_EQ (bridge.getStatus().output, EngineStatus::Output::sending);
     EXPECT_EQ (nameLookups.load() - lookupsBefore, 1);
     bridge.processSample (identity);
     expectNext (peer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
@@ -64,6 +79,8 @@ TEST (BridgeTarget, AHostIsLookedUpOnceWhenTheTargetChangesNeverPerMessage)
     // A name that resolves is looked up once and then sent to.
     peer.drain();
     bridge.setOscTarget ("localhost", peer.getPort());
+    ASSERT_TRUE (pumpUntil ([&] { return bridge.getStatus().output == EngineStatus::Output::sending
+                                      && ! bridge.getStatus().lookupRunning; }));
     EXPECT_EQ (nameLookups.load() - lookupsBefore, 2);
 
     for (int i = 0; i < 3; ++i)
@@ -75,4 +92,225 @@ TEST (BridgeTarget, AHostIsLookedUpOnceWhenTheTargetChangesNeverPerMessage)
 
     EXPECT_EQ (nameLookups.load() - lookupsBefore, 2);
    #endif
+}
+
+namespace
+{
+/** Stands in for the system's resolver: every name is this machine, reached at the
+    port asked for, unless it is listed as unknown. While holding, a lookup takes as
+    long as a resolver timing out on a dead network (5 s and more): until released.
+*/
+struct FakeResolver  : std::enable_shared_from_this<FakeResolver>
+{
+    std::mutex lock;   // the resolver's thread and the test's
+    std::set<juce::String> unknown;
+    std::vector<juce::String> asked;
+    std::atomic<bool> holding { false };
+    std::atomic<int> running { 0 };
+    juce::WaitableEvent release { true };
+
+    // The lookup keeps its resolver alive: it may run on after the test is over.
+    HostResolver::LookUp lookUp()
+    {
+        return [self = shared_from_this()] (const juce::String& host, int port)
+        {
+            return self->find (host, port);
+        };
+    }
+
+    std::optional<UdpSockets::Destination> find (const juce::String& host, int port)
+    {
+        ++running;
+
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            asked.push_back (host);
+        }
+
+        if (holding)
+            release.wait();
+
+        bool isUnknown = false;
+
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            isUnknown = unknown.count (host) > 0;
+        }
+
+        --running;
+
+        if (isUnknown)
+            return std::nullopt;
+
+        return UdpSockets::resolveNumeric ("127.0.0.1", port);
+    }
+
+    int timesAsked (const juce::String& host)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return (int) std::count (asked.begin(), asked.end(), host);
+    }
+
+    void setUnknown (const juce::String& host, bool isUnknown)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        if (isUnknown)
+            unknown.insert (host);
+        else
+            unknown.erase (host);
+    }
+};
+
+// Shared with the resolver's thread, which may outlive the test's scope.
+std::shared_ptr<FakeResolver> makeFakeResolver()
+{
+    return std::make_shared<FakeResolver>();
+}
+
+bool outputBecomes (Bridge& bridge, EngineStatus::Output state)
+{
+    return pumpUntil ([&] { return bridge.getStatus().output == state; });
+}
+} // namespace
+
+TEST (BridgeTarget, ANameThatDoesNotResolveIsTriedAgainUntilItDoes)
+{
+    OscTestPeer peer;
+    Bridge bridge;
+    enableAllOutputs (bridge);
+    auto resolver = makeFakeResolver();
+    bridge.setHostLookUp (resolver->lookUp(), 10);
+
+    // The network is not up yet at login: the name does not resolve, nothing is sent.
+    resolver->setUnknown ("studio-mac.local", true);
+    bridge.setOscTarget ("studio-mac.local", peer.getPort());
+    ASSERT_TRUE (outputBecomes (bridge, EngineStatus::Output::hostNotFound));
+    ASSERT_TRUE (pumpUntil ([&] { return resolver->timesAsked ("studio-mac.local") >= 3; }));
+
+    bridge.processSample (identity);
+    EXPECT_FALSE (peer.receive (200).has_value());
+
+    // Then it does: found without anyone touching the settings, and sent to.
+    resolver->setUnknown ("studio-mac.local", false);
+    ASSERT_TRUE (outputBecomes (bridge, EngineStatus::Output::sending));
+    bridge.processSample (identity);
+    expectNext (peer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
+
+    // A found name is not looked up again, however many tries' time goes by.
+    const auto asked = resolver->timesAsked ("studio-mac.local");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (bridge.getStatus().output, EngineStatus::Output::sending);
+    EXPECT_EQ (resolver->timesAsked ("studio-mac.local"), asked);
+}
+
+TEST (BridgeTarget, TheLastGoodAddressServesWhileANewNameIsLookedUp)
+{
+    OscTestPeer first, second;
+    Bridge bridge;
+    enableAllOutputs (bridge);
+    auto resolver = makeFakeResolver();
+    bridge.setHostLookUp (resolver->lookUp(), 10);
+
+    bridge.setOscTarget ("left.test", first.getPort());
+    ASSERT_TRUE (outputBecomes (bridge, EngineStatus::Output::sending));
+
+    // Only the port changes: the address found for the name serves at once, no lookup.
+    bridge.setOscTarget ("left.test", second.getPort());
+    EXPECT_EQ (bridge.getStatus().output, EngineStatus::Output::sending);
+    bridge.processSample (identity);
+    expectNext (second, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
+    second.drain();
+    EXPECT_EQ (resolver->timesAsked ("left.test"), 1);
+
+    // A new name is held in the resolver: meanwhile the last address serves.
+    resolver->holding = true;
+    bridge.setOscTarget ("right.test", first.getPort());
+    ASSERT_TRUE (pumpUntil ([&] { return resolver->running > 0; }));
+
+    const auto during = bridge.getStatus();
+    EXPECT_EQ (during.output, EngineStatus::Output::sending);
+    EXPECT_TRUE (during.lookupRunning);
+    bridge.processSample (identity);
+    expectNext (second, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
+
+    // Found: the new destination takes over.
+    resolver->release.signal();
+    ASSERT_TRUE (pumpUntil ([&] { return ! bridge.getStatus().lookupRunning; }));
+    second.drain();
+    bridge.processSample (identity);
+    expectNext (first, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
+    EXPECT_FALSE (second.receive (200).has_value());
+
+    // A new name that is not found stops the sending: the old host is not the one asked for.
+    resolver->holding = false;
+    resolver->setUnknown ("typo.test", true);
+    bridge.setOscTarget ("typo.test", first.getPort());
+    ASSERT_TRUE (outputBecomes (bridge, EngineStatus::Output::hostNotFound));
+    first.drain();
+    bridge.processSample (identity);
+    EXPECT_FALSE (first.receive (200).has_value());
+}
+
+TEST (BridgeTarget, ASlowResolverNeverHoldsTheCallerNorTheEnd)
+{
+    OscTestPeer peer;
+    auto resolver = makeFakeResolver();
+    resolver->holding = true;
+
+    {
+        Bridge bridge;
+        enableAllOutputs (bridge);
+        bridge.setHostLookUp (resolver->lookUp());
+
+        // Returns while the lookup is still inside the (five second) resolver.
+        bridge.setOscTarget ("slow.test", peer.getPort());
+        ASSERT_TRUE (pumpUntil ([&] { return resolver->running > 0; }));
+        EXPECT_EQ (bridge.getStatus().output, EngineStatus::Output::lookingUp);
+
+        // Samples keep being processed; with no address yet nothing goes out.
+        bridge.processSample (aboutAxis (30, 2));
+        EXPECT_NEAR (std::abs (bridge.getYaw()), 30.0f, 1e-3f);
+        EXPECT_FALSE (peer.receive (100).has_value());
+
+        // The engine goes while the lookup still runs: it does not wait for it.
+    }
+
+    EXPECT_GT (resolver->running.load(), 0);
+
+    // The lookup ends after its engine is gone and reports to nobody.
+    resolver->release.signal();
+    ASSERT_TRUE (pumpUntil ([&] { return resolver->running == 0; }));
+}
+
+TEST (BridgeTarget, EmptyHostsAndPortsOutsideTheRangeSendNothingAndSaySo)
+{
+    OscTestPeer peer;
+    Bridge bridge;
+    enableAllOutputs (bridge);
+
+    const struct
+    {
+        const char* host;
+        int port;
+        EngineStatus::Output expected;
+    } cases[] = {
+        { "127.0.0.1", peer.getPort(), EngineStatus::Output::sending },
+        { "", peer.getPort(), EngineStatus::Output::noHost },
+        { "127.0.0.1", 0, EngineStatus::Output::invalidPort },
+        { "127.0.0.1", -1, EngineStatus::Output::invalidPort },
+        { "127.0.0.1", 65536, EngineStatus::Output::invalidPort },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.host) + ":" + juce::String (c.port));
+        bridge.setOscTarget (c.host, c.port);
+        EXPECT_EQ (bridge.getStatus().output, c.expected);
+
+        peer.drain();
+        bridge.processSample (identity);
+        EXPECT_EQ (peer.receive (c.expected == EngineStatus::Output::sending ? 10000 : 200).has_value(),
+                   c.expected == EngineStatus::Output::sending);
+    }
 }

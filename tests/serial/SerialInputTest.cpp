@@ -268,3 +268,145 @@ TEST_F (SerialInputTest, GarbageNeverStallsAndNeverSendsNotANumber)
 
     EXPECT_TRUE (std::isfinite (bridge.getRoll()) && std::isfinite (bridge.getPitch()) && std::isfinite (bridge.getYaw()));
 }
+
+//==============================================================================
+namespace
+{
+    using LinkState = SerialReconnect::State;
+
+    class SerialReconnectTest : public SerialInputTest
+    {
+    protected:
+        std::string pathOf (const std::string& name) const   { return folder.path() + "/" + name; }
+
+        bool serialBecomes (LinkState state, int seconds = 20)
+        {
+            return pumpUntil ([&] { return bridge.getStatus().serial == state; }, seconds);
+        }
+
+        // Writes lines until one comes out as a sample (the first may be cut by the
+        // port's opening); false when none does.
+        bool samplesFlowFrom (PseudoTerminal& device)
+        {
+            const auto before = sink.count();
+            return pumpUntil ([&]
+            {
+                device.write ("0,0,0,1\n");
+                return sink.count() > before;
+            });
+        }
+
+        // The tracker unplugged: its end hangs up and its device node goes.
+        void unplug (PseudoTerminal& device, const std::string& name)
+        {
+            device.closeController();
+            ::unlink (pathOf (name).c_str());
+        }
+    };
+}
+
+TEST_F (SerialReconnectTest, AnUnpluggedTrackerIsLostThenReopenedByItsNameWhenItReturns)
+{
+    ASSERT_TRUE (folder.link ("ttyACM0", tracker.devicePath()));
+    ASSERT_EQ (bridge.getPortNames().indexOf (juce::String (pathOf ("ttyACM0"))), 0);
+    ASSERT_TRUE (bridge.connectSerial (juce::String (pathOf ("ttyACM0")), false));
+    EXPECT_EQ (StatusText::input (bridge.getStatus()).text, "connected");
+    ASSERT_TRUE (samplesFlowFrom (tracker));
+
+    unplug (tracker, "ttyACM0");
+    ASSERT_TRUE (serialBecomes (LinkState::lost));
+
+    const auto lost = bridge.getStatus();
+    EXPECT_EQ (lost.input, EngineStatus::Input::serial);
+    EXPECT_EQ (StatusText::input (lost).text, "lost: waiting for " + juce::String (pathOf ("ttyACM0")));
+    EXPECT_FALSE (lost.serialReason.isEmpty());
+    EXPECT_TRUE (bridge.isSerialEngaged());
+
+    // Plugged in again, as a new device under the same name, with another device
+    // now listed before it: found by name, opened without a click, and its samples flow.
+    PseudoTerminal returned, firstNow;
+    ASSERT_TRUE (returned.isOpen() && firstNow.isOpen());
+    ASSERT_TRUE (folder.link ("ttyACM00", firstNow.devicePath()));
+    ASSERT_TRUE (folder.link ("ttyACM0", returned.devicePath()));
+
+    ASSERT_TRUE (serialBecomes (LinkState::connected));
+    EXPECT_TRUE (isLockedByAnother (returned.devicePath()));
+    EXPECT_FALSE (isLockedByAnother (firstNow.devicePath()));
+    ASSERT_TRUE (samplesFlowFrom (returned));
+    EXPECT_EQ (sink.messages().back().values, (std::vector<float> { 0, 0, 0, 1 }));
+
+    // Lost once more and then Disconnect: the wait ends, a return opens nothing.
+    unplug (returned, "ttyACM0");
+    ASSERT_TRUE (serialBecomes (LinkState::lost));
+    bridge.disconnectSerial();
+    EXPECT_EQ (bridge.getStatus().input, EngineStatus::Input::none);
+
+    PseudoTerminal third;
+    ASSERT_TRUE (folder.link ("ttyACM0", third.devicePath()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * SerialReconnect::retryIntervalMs);
+    EXPECT_FALSE (isLockedByAnother (third.devicePath()));
+    EXPECT_EQ (bridge.getStatus().serial, LinkState::closed);
+}
+
+TEST_F (SerialReconnectTest, AResumedPortThatIsNotThereYetIsWaitedFor)
+{
+    const juce::String name (pathOf ("ttyUSB1"));
+    EXPECT_FALSE (bridge.connectSerial (name, true));
+
+    const auto waiting = bridge.getStatus();
+    EXPECT_EQ (waiting.serial, LinkState::waiting);
+    EXPECT_EQ (StatusText::input (waiting).text, "waiting for " + name);
+    EXPECT_TRUE (bridge.isSerialEngaged());
+
+    ASSERT_TRUE (folder.link ("ttyUSB0", other.devicePath()));
+    ASSERT_TRUE (folder.link ("ttyUSB1", tracker.devicePath()));
+    ASSERT_TRUE (serialBecomes (LinkState::connected));
+    EXPECT_TRUE (isLockedByAnother (tracker.devicePath()));
+    EXPECT_FALSE (isLockedByAnother (other.devicePath()));
+    EXPECT_TRUE (samplesFlowFrom (tracker));
+}
+
+TEST_F (SerialReconnectTest, AClickedConnectThatIsRefusedSaysWhyAndTriesNoMore)
+{
+    ASSERT_TRUE (folder.link ("ttyUSB0", tracker.devicePath()));
+    const juce::String name (pathOf ("ttyUSB0"));
+
+    // Another program has it.
+    const int holder = ::open (tracker.devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE (holder, 0);
+    ASSERT_EQ (::flock (holder, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_FALSE (bridge.connectSerial (name, false));
+    const auto refused = bridge.getStatus();
+    EXPECT_EQ (refused.serial, LinkState::refused);
+    EXPECT_EQ (StatusText::input (refused).text, "refused: in use by another program");
+    EXPECT_FALSE (bridge.isSerialEngaged());
+
+    ::close (holder);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * SerialReconnect::retryIntervalMs);
+    EXPECT_EQ (bridge.getStatus().serial, LinkState::refused);
+    EXPECT_FALSE (isLockedByAnother (tracker.devicePath()));
+
+    // No port chosen at all.
+    EXPECT_FALSE (bridge.connectSerial ({}, false));
+    EXPECT_EQ (StatusText::input (bridge.getStatus()).text, "refused: no port selected");
+}
+
+TEST_F (SerialReconnectTest, ASilentPortIsShownAndKeptOpen)
+{
+    ASSERT_TRUE (folder.link ("ttyUSB0", tracker.devicePath()));
+    ASSERT_TRUE (bridge.connectSerial (juce::String (pathOf ("ttyUSB0")), false));
+    ASSERT_TRUE (samplesFlowFrom (tracker));
+
+    // Malformed lines are counted, and are no sign of life.
+    ASSERT_TRUE (tracker.write ("90,0,0\n1;0;0;0\n"));
+    ASSERT_TRUE (pumpUntil ([this] { return bridge.getStatus().activity.malformedSinceStart == 2; }));
+
+    ASSERT_TRUE (pumpUntil ([this] { return StatusText::input (bridge.getStatus()).text.startsWith ("no data for "); }));
+    EXPECT_EQ (bridge.getStatus().serial, LinkState::connected);
+    EXPECT_TRUE (isLockedByAnother (tracker.devicePath()));
+
+    // Data again: the rate comes back, nothing was reopened.
+    EXPECT_TRUE (samplesFlowFrom (tracker));
+    EXPECT_TRUE (pumpUntil ([this] { return StatusText::input (bridge.getStatus()).text.endsWith (" Hz"); }));
+}

@@ -1,0 +1,319 @@
+#include "engine/EngineStatus.h"
+
+#include <gtest/gtest.h>
+
+using State = SerialReconnect::State;
+
+//==============================================================================
+TEST (SerialReconnect, AClickedConnectThatFailsIsReportedAndLeftAlone)
+{
+    SerialReconnect link;
+    link.start ("/dev/ttyACM0", false);
+    EXPECT_TRUE (link.isAttemptDue (0.0)) << "the first attempt comes at once";
+
+    link.openFailed ("Permission denied", 0.0);
+    EXPECT_EQ (link.getState(), State::refused);
+    EXPECT_EQ (link.getReason(), "Permission denied");
+    EXPECT_FALSE (link.isEngaged());
+    EXPECT_FALSE (link.isAttemptDue (60000.0));
+}
+
+TEST (SerialReconnect, ALostPortIsLookedForTwiceASecondUntilItIsBack)
+{
+    SerialReconnect link;
+    link.start ("/dev/ttyACM0", false);
+    link.opened();
+    ASSERT_EQ (link.getState(), State::connected);
+    EXPECT_FALSE (link.isAttemptDue (1000.0));
+
+    // Unplugged at t = 10 s: looked for at most half a second later, and every half
+    // second after that, however often it is asked.
+    link.lost ("the device hung up", 10000.0);
+    EXPECT_EQ (link.getState(), State::lost);
+    EXPECT_EQ (link.getReason(), "the device hung up");
+    EXPECT_TRUE (link.isEngaged()) << "the window keeps showing Disconnect";
+
+    int attempts = 0;
+
+    for (double t = 10000.0; t <= 12000.0; t += 10.0)
+    {
+        if (link.isAttemptDue (t))
+        {
+            ++attempts;
+            link.openFailed ({}, t);   // not back yet
+        }
+    }
+
+    EXPECT_EQ (attempts, 4);
+    EXPECT_EQ (link.getState(), State::lost) << "a failed look does not end the wait";
+    EXPECT_TRUE (link.isAttemptDue (12500.0));
+
+    // Back: connected again, by the same name.
+    link.opened();
+    EXPECT_EQ (link.getState(), State::connected);
+    EXPECT_EQ (link.getPortName(), "/dev/ttyACM0");
+    EXPECT_TRUE (link.getReason().isEmpty());
+    EXPECT_FALSE (link.isAttemptDue (20000.0));
+}
+
+TEST (SerialReconnect, AResumedPortIsWaitedForEvenWhileItRefuses)
+{
+    SerialReconnect link;
+    link.start ("/dev/ttyUSB1", true);
+    link.openFailed ({}, 0.0);
+    EXPECT_EQ (link.getState(), State::waiting);
+    EXPECT_TRUE (link.getReason().isEmpty());
+
+    // Present, but udev has not given it its group yet.
+    link.openFailed ("Permission denied", 500.0);
+    EXPECT_EQ (link.getState(), State::waiting);
+    EXPECT_EQ (link.getReason(), "Permission denied");
+    EXPECT_FALSE (link.isAttemptDue (999.0));
+    EXPECT_TRUE (link.isAttemptDue (1000.0));
+
+    link.opened();
+    EXPECT_EQ (link.getState(), State::connected);
+}
+
+TEST (SerialReconnect, DisconnectEndsEveryWaitAndLateNewsChangesNothing)
+{
+    for (const bool wasLost : { false, true })
+    {
+        SCOPED_TRACE (wasLost ? "lost" : "waiting");
+        SerialReconnect link;
+        link.start ("/dev/ttyACM0", true);
+
+        if (wasLost)
+        {
+            link.opened();
+            link.lost ("Input/output error", 0.0);
+        }
+        else
+        {
+            link.openFailed ({}, 0.0);
+        }
+
+        link.stop();
+        EXPECT_EQ (link.getState(), State::closed);
+        EXPECT_FALSE (link.isEngaged());
+        EXPECT_FALSE (link.isAttemptDue (10000.0));
+
+        link.opened();
+        link.openFailed ("late", 1.0);
+        link.lost ("late", 1.0);
+        EXPECT_EQ (link.getState(), State::closed);
+    }
+}
+
+//==============================================================================
+TEST (InputActivity, RateIsMeasuredOverWholeSecondsAndSilenceFromTheLastSample)
+{
+    InputActivity activity;
+    InputActivity::Meter meter;
+    meter.restart (activity, 0.0);
+
+    auto reading = meter.read (activity, 0.0);
+    EXPECT_FALSE (reading.hadSample);
+    EXPECT_EQ (reading.samplesPerSecond, 0.0);
+
+    // 100 samples a second, read every 50 ms as the window does.
+    double t = 0.0;
+
+    for (int tick = 0; tick < 40; ++tick)
+    {
+        for (int i = 0; i < 5; ++i)
+            activity.countSample();
+
+        t += 50.0;
+        reading = meter.read (activity, t);
+    }
+
+    EXPECT_TRUE (reading.hadSample);
+    EXPECT_NEAR (reading.samplesPerSecond, 100.0, 1e-9);
+    EXPECT_EQ (reading.secondsSinceSample, 0.0);
+
+    // Silence: the time since the last sample grows; the rate falls at the next second.
+    reading = meter.read (activity, t + 3000.0);
+    EXPECT_NEAR (reading.secondsSinceSample, 3.0, 1e-9);
+    EXPECT_EQ (reading.samplesPerSecond, 0.0);
+    EXPECT_TRUE (reading.hadSample);
+}
+
+TEST (InputActivity, MalformedSamplesAreCountedPerSecondAndSinceTheInputStarted)
+{
+    InputActivity activity;
+    InputActivity::Meter meter;
+
+    // Counted before this input started: not its own.
+    activity.countMalformed();
+    activity.countSample();
+    meter.restart (activity, 1000.0);
+
+    for (int i = 0; i < 7; ++i)
+        activity.countMalformed();
+
+    for (int i = 0; i < 50; ++i)
+        activity.countSample();
+
+    auto reading = meter.read (activity, 2000.0);
+    EXPECT_EQ (reading.malformedLastSecond, 7u);
+    EXPECT_EQ (reading.malformedSinceStart, 7u);
+    EXPECT_NEAR (reading.samplesPerSecond, 50.0, 1e-9);
+
+    reading = meter.read (activity, 3000.0);
+    EXPECT_EQ (reading.malformedLastSecond, 0u);
+    EXPECT_EQ (reading.malformedSinceStart, 7u);
+
+    // Before the first sample the silence counts from the start.
+    InputActivity quiet;
+    meter.restart (quiet, 5000.0);
+    reading = meter.read (quiet, 9500.0);
+    EXPECT_FALSE (reading.hadSample);
+    EXPECT_NEAR (reading.secondsSinceSample, 4.5, 1e-9);
+}
+
+//==============================================================================
+namespace
+{
+EngineStatus oscListening (double rate, double silent, bool hadSample = true, std::uint64_t malformed = 0)
+{
+    EngineStatus s;
+    s.input = EngineStatus::Input::osc;
+    s.osc = EngineStatus::OscInput::listening;
+    s.oscPort = 8888;
+    s.activity.samplesPerSecond = rate;
+    s.activity.secondsSinceSample = silent;
+    s.activity.hadSample = hadSample;
+    s.activity.malformedLastSecond = malformed;
+    return s;
+}
+
+EngineStatus serialIn (State state, const juce::String& reason = {}, bool hadSample = false, double silent = 0.0)
+{
+    EngineStatus s;
+    s.input = EngineStatus::Input::serial;
+    s.serial = state;
+    s.serialPort = "/dev/ttyACM0";
+    s.serialReason = reason;
+    s.activity.hadSample = hadSample;
+    s.activity.secondsSinceSample = silent;
+    return s;
+}
+
+EngineStatus sendingTo (EngineStatus::Output state)
+{
+    EngineStatus s;
+    s.output = state;
+    s.host = "studio-mac.local";
+    s.port = 9000;
+    s.anyMessageOn = true;
+    return s;
+}
+} // namespace
+
+TEST (StatusText, InputInTheTitleBar)
+{
+    using StatusText::Tone;
+    auto inUse = oscListening (0, 0);
+    inUse.osc = EngineStatus::OscInput::portInUse;
+
+    const struct
+    {
+        const char* what;
+        EngineStatus status;
+        const char* text;
+        Tone tone;
+    } cases[] = {
+        { "nothing runs", EngineStatus {}, "no input", Tone::fine },
+        { "port held elsewhere", inUse, "port 8888 in use", Tone::attention },
+        { "no sender yet", oscListening (0, 42, false), "listening on 8888", Tone::fine },
+        { "samples", oscListening (99.6, 0.01), "100 Hz", Tone::fine },
+        { "slow samples", oscListening (0.5, 0.8), "0.5 Hz", Tone::fine },
+        { "silent a while", oscListening (0, 3.2), "no data for 3 s", Tone::attention },
+        { "silent long", oscListening (0, 125), "no data for 2 min", Tone::attention },
+        { "some malformed", oscListening (98, 0, true, 2), "98 Hz, 2 malformed", Tone::attention },
+        { "only malformed", oscListening (0, 5, false, 100), "malformed data", Tone::attention },
+        { "serial open, quiet", serialIn (State::connected, {}, false, 1.0), "connected", Tone::fine },
+        { "serial never sent", serialIn (State::connected, {}, false, 3.0), "no data for 3 s", Tone::attention },
+        { "serial silent", serialIn (State::connected, {}, true, 7.5), "no data for 7 s", Tone::attention },
+        { "refused", serialIn (State::refused, "Permission denied"), "refused: Permission denied", Tone::attention },
+        { "not there", serialIn (State::refused), "port not found", Tone::attention },
+        { "lost", serialIn (State::lost, "the device hung up"), "lost: waiting for /dev/ttyACM0", Tone::attention },
+        { "resuming", serialIn (State::waiting), "waiting for /dev/ttyACM0", Tone::attention },
+        { "resuming, refused", serialIn (State::waiting, "Device or resource busy"),
+          "refused: Device or resource busy, retrying", Tone::attention },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto shown = StatusText::input (c.status);
+        EXPECT_EQ (shown.text, c.text);
+        EXPECT_EQ (shown.tone, c.tone);
+    }
+}
+
+TEST (StatusText, OutputInTheTitleBar)
+{
+    using StatusText::Tone;
+    using Output = EngineStatus::Output;
+    auto allOff = sendingTo (Output::sending);
+    allOff.anyMessageOn = false;
+    auto rejected = sendingTo (Output::sending);
+    rejected.rejectedAddresses = { "/ro ll" };
+    auto twoRejected = rejected;
+    twoRejected.rejectedAddresses.add ("/y#");
+
+    const struct
+    {
+        const char* what;
+        EngineStatus status;
+        const char* text;
+        Tone tone;
+    } cases[] = {
+        { "sending", sendingTo (Output::sending), "sending", Tone::fine },
+        { "all off", allOff, "all messages off", Tone::fine },
+        { "one rejected", rejected, "address rejected", Tone::attention },
+        { "two rejected", twoRejected, "2 addresses rejected", Tone::attention },
+        { "no host", sendingTo (Output::noHost), "no host", Tone::attention },
+        { "bad port", sendingTo (Output::invalidPort), "invalid port", Tone::attention },
+        { "first lookup", sendingTo (Output::lookingUp), "looking up host", Tone::fine },
+        { "not found", sendingTo (Output::hostNotFound), "host not found", Tone::attention },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto shown = StatusText::output (c.status);
+        EXPECT_EQ (shown.text, c.text);
+        EXPECT_EQ (shown.tone, c.tone);
+    }
+}
+
+TEST (StatusText, LogLinesChangeOnlyWithTheState)
+{
+    // The rate and the seconds of silence move by themselves; the line does not.
+    EXPECT_EQ (StatusText::inputLine (oscListening (100, 0)), StatusText::inputLine (oscListening (37, 1.5)));
+    EXPECT_EQ (StatusText::inputLine (oscListening (0, 3)), StatusText::inputLine (oscListening (0, 300)));
+    EXPECT_NE (StatusText::inputLine (oscListening (100, 0)), StatusText::inputLine (oscListening (0, 3)));
+
+    auto inUse = oscListening (0, 0);
+    inUse.osc = EngineStatus::OscInput::portInUse;
+    EXPECT_TRUE (StatusText::inputLine (inUse).contains ("8888 is in use")) << StatusText::inputLine (inUse);
+
+    const auto lost = StatusText::inputLine (serialIn (State::lost, "Input/output error"));
+    EXPECT_TRUE (lost.contains ("/dev/ttyACM0") && lost.contains ("Input/output error")) << lost;
+
+    auto rejected = sendingTo (EngineStatus::Output::sending);
+    rejected.host = "127.0.0.1";
+    rejected.rejectedAddresses = { "/ro ll" };
+    EXPECT_EQ (StatusText::outputLine (rejected),
+               "output: sending to 127.0.0.1:9000; address rejected, never sent: /ro ll");
+
+    auto dropped = oscListening (100, 0.02);
+    dropped.droppedForAddress = 12;
+    dropped.activity.malformedSinceStart = 3;
+    EXPECT_EQ (StatusText::rateLine (dropped),
+               "rate: 100.0 samples/s, malformed: 0 in the last second, 3 since the input started, "
+               "last sample 0.0 s ago, 12 messages dropped for a rejected address");
+}
