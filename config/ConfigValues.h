@@ -78,7 +78,9 @@ struct FieldSpec
     FIELD (ipAddress,       text,       "",    nullptr,           never,     mainWindow) \
     FIELD (portNumber,      numberText, "",    nullptr,           whenGiven, mainWindow) \
     FIELD (inputKey,        text,       "qW, qX, qY, qZ", "qW, qX, qY, qZ", never, optionsWindow) \
-    FIELD (resetYawOnly,    flag,       false, nullptr,           never,     optionsWindow)
+    FIELD (resetYawOnly,    flag,       false, nullptr,           never,     optionsWindow) \
+    FIELD (inputSource,     text,       "",    nullptr,           never,     nowhere)    \
+    FIELD (serialPortName,  text,       "",    nullptr,           never,     nowhere)
 
 /** The C++ type that holds a field of each kind. */
 template <FieldKind kind> struct FieldValueType                   { using Type = juce::String; };

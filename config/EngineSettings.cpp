@@ -123,6 +123,25 @@ int orderIdForCode (const juce::String& code)
     return OscFormat::findRpyOrder (code) + 1;
 }
 
+InputSource readInputSource (const juce::String& text)
+{
+    if (text == "serial")  return InputSource::serial;
+    if (text == "osc")     return InputSource::osc;
+    return InputSource::none;
+}
+
+juce::String inputSourceText (InputSource source)
+{
+    switch (source)
+    {
+        case InputSource::serial:  return "serial";
+        case InputSource::osc:     return "osc";
+        case InputSource::none:    break;
+    }
+
+    return "none";
+}
+
 BridgeValues toBridgeValues (const ConfigValues& v)
 {
     BridgeValues b;

@@ -61,6 +61,25 @@ namespace EngineSettings
     /** The item ID (1 to 6) of an order code, or 0 for an unknown code. */
     int orderIdForCode (const juce::String& code);
 
+    /** The input the program runs, as the settings file's inputSource keeps it so
+        that the next start resumes it: "serial" (the port serialPortName names,
+        waited for when absent), "osc" (listening on UDP 8888) or "none".
+    */
+    enum class InputSource
+    {
+        none,
+        serial,
+        osc
+    };
+
+    /** The input a stored text names; anything else (an older file without the key,
+        a typo) is none, which starts as the first release did: Serial shown, no port open.
+    */
+    InputSource readInputSource (const juce::String& text);
+
+    /** "none", "serial" or "osc". */
+    juce::String inputSourceText (InputSource source);
+
     /** One angle message as the engine takes it. */
     struct AngleOutput
     {
@@ -76,8 +95,9 @@ namespace EngineSettings
         /** 0-based serial port index, -1 when none is selected. */
         int portIndex = -1;
 
-        /** False when the format key does not parse: the quaternion settings must
-            then not be handed over (the engine keeps the last good ones).
+        /** False when the format key does not parse: order and signs are then empty,
+            and the caller hands over its last valid ones instead. The switch and the
+            address apply whatever the key.
         */
         bool quatKeyValid = false;
         bool quatEnabled = false;

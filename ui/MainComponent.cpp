@@ -137,6 +137,7 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
     setWantsKeyboardFocus (true);
 
     loadSettings();
+    resumeInput();
 
     startTimer (50);
     setSize (300, 650);

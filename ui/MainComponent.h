@@ -100,6 +100,21 @@ private:
     void resetOrientation();
     /** Shows values in every control bound to a field, in this window and the Options. */
     void showInControls (const ConfigValues&);
+    /** Shows the serial controls as connected (or waiting for the port): Disconnect lit,
+        the port list and Refresh greyed out.
+    */
+    void showSerialEngaged();
+    /** At start: runs the input the settings file names (OSC, or the serial port by
+        its name, waited for when absent), as the user left it.
+    */
+    void resumeInput();
+    /** Keeps the running input in the configuration and the settings file. */
+    void rememberInput();
+    /** Reads the engine's status; repaints a title bar whose text changed. */
+    void updateStatus();
+    /** Draws a status text in a title bar, right of its title. */
+    void drawStatus (juce::Graphics&, const StatusText::Short&, juce::Rectangle<int> titleBar,
+                     const juce::String& title) const;
 
     ConfigValues readControls() const;
     void writeControls (const ConfigValues&);
@@ -128,6 +143,9 @@ private:
     // The engine values last shown by rollLabel, pitchLabel, yawLabel and the three
     // value labels, in that order; empty until the first tick.
     std::array<std::optional<float>, 6> shownValues;
+    // The status texts shown on the right of the input and output title bars.
+    StatusText::Short shownInputStatus, shownOutputStatus;
+    const juce::Rectangle<int> inputTitleBar { 10, 40, 280, 50 }, outputTitleBar { 10, 350, 280, 50 };
     juce::Label ipAddress, portNumber;
 
     // Every configuration control, bound to its row of the configuration table.

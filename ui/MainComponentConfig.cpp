@@ -41,6 +41,10 @@ void MainComponent::applyConfiguration()
     if (EngineSettings::repairTexts (values))
         showInControls (values);
 
+    // The port is kept by its name, which does not move when another device comes first.
+    if (portListCB.getSelectedId() > 0)
+        values.serialPortName = portListCB.getText();
+
     config = values;
 
     const auto engineValues = EngineSettings::toBridgeValues (values);
@@ -49,9 +53,7 @@ void MainComponent::applyConfiguration()
     // The OSC thread sees the new output settings all at once, at the end of this function.
     const Bridge::ConfigurationBatch batch (bridge);
 
-    if (parseQuatsKey())
-        bridge.setQuaternionOutput (engineValues.quatEnabled, engineValues.quatAddress, quatsKeyOrder, quatsKeySigns);
-    else
+    if (! parseQuatsKey())
     {
         // Asynchronous: the rest of the configuration still goes through.
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon,
@@ -59,6 +61,10 @@ void MainComponent::applyConfiguration()
                                                 EngineSettings::badKeyMessage,
                                                 "OK");
     }
+
+    // The switch and the address always apply, as the button and the file show them;
+    // with a bad key the order and signs stay the last valid ones.
+    bridge.setQuaternionOutput (engineValues.quatEnabled, engineValues.quatAddress, quatsKeyOrder, quatsKeySigns);
 
     const auto& roll = engineValues.roll;
     const auto& pitch = engineValues.pitch;
@@ -108,6 +114,18 @@ void MainComponent::loadSettings()
     }
 
     writeControls (SettingsStore::fromProperties (stored));
+
+    // A port kept by name is chosen by name: its place in the list may have changed.
+    // Older files only know the place.
+    if (config.serialPortName.isNotEmpty())
+    {
+        portListCB.setSelectedId (0, juce::dontSendNotification);
+
+        for (int i = 0; i < portListCB.getNumItems(); ++i)
+            if (portListCB.getItemText (i) == config.serialPortName)
+                portListCB.setSelectedItemIndex (i, juce::dontSendNotification);
+    }
+
     applyConfiguration();
 }
 

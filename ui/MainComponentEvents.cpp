@@ -1,5 +1,6 @@
 #include "ui/MainComponent.h"
 #include "config/DisplayText.h"
+#include "config/EngineSettings.h"
 
 #include <cstring>
 
@@ -10,12 +11,14 @@ void MainComponent::buttonClicked (juce::Button* button)
         serialButton.setToggleState (true, juce::dontSendNotification);
         oscButton.setToggleState (false, juce::dontSendNotification);
         updateInputSource();
+        rememberInput();
     }
     else if (button == &oscButton)
     {
         serialButton.setToggleState (false, juce::dontSendNotification);
         oscButton.setToggleState (true, juce::dontSendNotification);
         updateInputSource();
+        rememberInput();
     }
     else if (button == &refreshButton)
     {
@@ -24,18 +27,11 @@ void MainComponent::buttonClicked (juce::Button* button)
     else if (button == &connectButton)
     {
         if (connectButton.getToggleState())
-        {
             closeSerialInput();
-        }
         else if (connectSerialPort())
-        {
-            connectButton.setToggleState (true, juce::dontSendNotification);
-            connectButton.setButtonText ("Disconnect");
-            // Re-enumerating would forget the open port.
-            refreshButton.setEnabled (false);
-            portListCB.setEnabled (false);
-            resetButton.setEnabled (true);
-        }
+            showSerialEngaged();
+
+        rememberInput();
     }
     else if (button == &resetButton)
     {
@@ -84,6 +80,70 @@ void MainComponent::showOptions()
     optionsWindow->open();
 }
 
+void MainComponent::showSerialEngaged()
+{
+    connectButton.setToggleState (true, juce::dontSendNotification);
+    connectButton.setButtonText ("Disconnect");
+    // Re-enumerating would forget the open port.
+    refreshButton.setEnabled (false);
+    portListCB.setEnabled (false);
+    resetButton.setEnabled (true);
+}
+
+void MainComponent::resumeInput()
+{
+    switch (EngineSettings::readInputSource (config.inputSource))
+    {
+        case EngineSettings::InputSource::osc:
+            serialButton.setToggleState (false, juce::dontSendNotification);
+            oscButton.setToggleState (true, juce::dontSendNotification);
+            updateInputSource();
+            break;
+
+        case EngineSettings::InputSource::serial:
+            if (config.serialPortName.isEmpty())
+                break;
+
+            // Opened when it is there, waited for when it is not: either way the
+            // user's choice stands until Disconnect.
+            bridge.connectSerial (config.serialPortName, true);
+
+            if (bridge.isSerialEngaged())
+                showSerialEngaged();
+
+            break;
+
+        case EngineSettings::InputSource::none:
+            break;
+    }
+
+    rememberInput();
+}
+
+void MainComponent::rememberInput()
+{
+    auto source = EngineSettings::InputSource::none;
+
+    if (oscButton.getToggleState())
+        source = EngineSettings::InputSource::osc;
+    else if (connectButton.getToggleState())
+        source = EngineSettings::InputSource::serial;
+
+    auto portName = config.serialPortName;
+
+    if (source == EngineSettings::InputSource::serial && bridge.isSerialEngaged())
+        portName = bridge.getStatus().serialPort;
+
+    const auto text = EngineSettings::inputSourceText (source);
+
+    if (text != config.inputSource || portName != config.serialPortName)
+    {
+        config.inputSource = text;
+        config.serialPortName = portName;
+        saveSettings();
+    }
+}
+
 void MainComponent::closeSerialInput()
 {
     bridge.disconnectSerial();
@@ -97,7 +157,8 @@ void MainComponent::closeSerialInput()
 
 bool MainComponent::connectSerialPort()
 {
-    return bridge.connectSerial();
+    // By name: the list may be older than the system's table.
+    return bridge.connectSerial (portListCB.getSelectedId() > 0 ? portListCB.getText() : juce::String(), false);
 }
 
 void MainComponent::updateInputSource()
@@ -150,6 +211,28 @@ void MainComponent::timerCallback()
     showIfChanged (yawValueLabel, shownValues[5], bridge.getScaledYaw(), DisplayText::value);
 
     headView.setOrientation (roll, pitch, yaw);
+
+    updateStatus();
+}
+
+void MainComponent::updateStatus()
+{
+    // Pulled on the display timer; only a bar whose words changed is painted again.
+    const auto status = bridge.getStatus();
+    const auto input = StatusText::input (status);
+    const auto output = StatusText::output (status);
+
+    if (input != shownInputStatus)
+    {
+        shownInputStatus = input;
+        repaint (inputTitleBar);
+    }
+
+    if (output != shownOutputStatus)
+    {
+        shownOutputStatus = output;
+        repaint (outputTitleBar);
+    }
 }
 
 void MainComponent::showIfChanged (juce::Label& label, std::optional<float>& shown, float value,

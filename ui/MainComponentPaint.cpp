@@ -3,6 +3,12 @@
 
 // Every text is drawn whole: where a platform's font engine measures it wider
 // than its place, it is squeezed a little rather than cut (see WholeText).
+
+namespace
+{
+const juce::String inputTitle ("Input Configuration"), outputTitle ("Output Configuration");
+} // namespace
+
 void MainComponent::paint (juce::Graphics& g)
 {
     g.fillAll (darkColour);
@@ -20,12 +26,16 @@ void MainComponent::paint (juce::Graphics& g)
 
     g.setColour (darkColour);
     g.setFont (textFont.withPointHeight (15.0f));
-    WholeText::draw (g, "Input Configuration", { 20, 40, 270, 50 }, juce::Justification::left);
+    WholeText::draw (g, inputTitle, { 20, 40, 270, 50 }, juce::Justification::left);
     WholeText::draw (g, "IMU Orientation", { 20, 220, 270, 50 }, juce::Justification::left);
-    WholeText::draw (g, "Output Configuration", { 20, 350, 270, 50 }, juce::Justification::left);
+    WholeText::draw (g, outputTitle, { 20, 350, 270, 50 }, juce::Justification::left);
 
     if (serialImage.isValid())
         g.drawImageAt (serialImage, 210, 52);
+
+    // After the image, which is drawn in the bar's own colour over the input bar's right end.
+    drawStatus (g, shownInputStatus, inputTitleBar, inputTitle);
+    drawStatus (g, shownOutputStatus, outputTitleBar, outputTitle);
 
     g.setColour (lightColour);
     g.setFont (textFont.withPointHeight (14.0f));
@@ -50,4 +60,19 @@ void MainComponent::paint (juce::Graphics& g)
     const auto footerY = getHeight() - 30;
     WholeText::draw (g, juce::String ("version ") + JUCE_APPLICATION_VERSION_STRING, { 10, footerY, 280, 20 }, juce::Justification::bottomLeft);
     WholeText::draw (g, "free software, built with JUCE", { 10, footerY, 280, 20 }, juce::Justification::bottomRight);
+}
+
+void MainComponent::drawStatus (juce::Graphics& g, const StatusText::Short& status,
+                                juce::Rectangle<int> titleBar, const juce::String& title) const
+{
+    if (status.text.isEmpty())
+        return;
+
+    // Right of the title, never over it; a long text (a port's path) takes two lines.
+    const auto titleRight = 20 + (int) std::ceil (textFont.withPointHeight (15.0f).getStringWidthFloat (title));
+    const auto area = titleBar.withLeft (titleRight + 8).withTrimmedRight (8);
+
+    g.setColour (status.tone == StatusText::Tone::attention ? darkColour : accentColour);
+    g.setFont (textFont.withPointHeight (13.0f));
+    g.drawFittedText (status.text, area, juce::Justification::centredRight, 2, 0.8f);
 }

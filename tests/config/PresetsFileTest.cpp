@@ -243,7 +243,8 @@ TEST (PresetsApply, SwitchesAlwaysTextsOnlyWhenGiven)
     ASSERT_TRUE (file.replaceWithText (presetXml (
         "<p ID=\"1\" name=\"partial\" quatsOscActive=\" yes\" rollOscActive=\"True\" pitchOscActive=\"0\""
         "   yawOscActive=\"no\" quatsOscAddress=\"/q\" rollOscAddress=\"\" yprOrderCB=\"4\""
-        "   rollOscMin=\"-1\" portNumber=\"9000\" ipAddress=\"10.9.9.9\" portListCB=\"5\"/>"
+        "   rollOscMin=\"-1\" portNumber=\"9000\" ipAddress=\"10.9.9.9\" portListCB=\"5\""
+        "   inputSource=\"osc\" serialPortName=\"COM9\"/>"
         "<p ID=\"2\" name=\"bad order\" yprOrderCB=\"x\"/>")));
     ASSERT_EQ (presets.loadFile (file), PresetsFile::Status::loaded);
     file.deleteFile();
@@ -255,6 +256,8 @@ TEST (PresetsApply, SwitchesAlwaysTextsOnlyWhenGiven)
     v.quatsKey = "qW, qX, qY, qZ";
     v.ipAddress = "127.0.0.1";
     v.portListCB = 2;
+    v.inputSource = "serial";
+    v.serialPortName = "COM3";
 
     ASSERT_TRUE (presets.applyTo (1, v));
 
@@ -272,6 +275,8 @@ TEST (PresetsApply, SwitchesAlwaysTextsOnlyWhenGiven)
     EXPECT_EQ (v.portNumber, "9000");
     EXPECT_EQ (v.ipAddress, "127.0.0.1");    // never taken from a preset
     EXPECT_EQ (v.portListCB, 2);
+    EXPECT_EQ (v.inputSource, "serial");     // the input is the user's, not the preset's
+    EXPECT_EQ (v.serialPortName, "COM3");
 
     ASSERT_TRUE (presets.applyTo (2, v));
     EXPECT_EQ (v.yprOrderCB, 0);             // no leading number: nothing selected

@@ -1,3 +1,4 @@
+#include "config/EngineSettings.h"
 #include "config/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -30,18 +31,22 @@ ConfigValues sampleValues()
     v.portNumber = "9000";
     v.inputKey = "qX, qY, qZ, qW";
     v.resetYawOnly = true;
+    v.inputSource = "serial";
+    v.serialPortName = "/dev/serial/by-id/usb-tracker";
     return v;
 }
 }
 
-TEST (SettingsKeys, TwentyFourInWritingOrder)
+TEST (SettingsKeys, TwentySixInWritingOrder)
 {
+    // The first release's 21 keys keep their order; the keys added since follow them.
     const juce::StringArray expected {
         "portListCB", "quatsOscActive", "quatsOscAddress", "quatsKey",
         "rollOscActive", "pitchOscActive", "yawOscActive", "rpyOscActive",
         "rollOscAddress", "pitchOscAddress", "yawOscAddress", "rpyOscAddress",
         "rollOscMin", "pitchOscMin", "yawOscMin", "rollOscMax", "pitchOscMax", "yawOscMax",
-        "yprOrderCB", "ipAddress", "portNumber", "inputKey", "resetYawOnly", "loadSettingsFile"
+        "yprOrderCB", "ipAddress", "portNumber", "inputKey", "resetYawOnly", "inputSource", "serialPortName",
+        "loadSettingsFile"
     };
 
     EXPECT_EQ (SettingsStore::keys(), expected);
@@ -55,6 +60,8 @@ TEST (SettingsKeys, TwentyFourInWritingOrder)
     EXPECT_EQ (stored["yprOrderCB"], "6");
     EXPECT_EQ (stored["inputKey"], "qX, qY, qZ, qW");
     EXPECT_EQ (stored["resetYawOnly"], "1");
+    EXPECT_EQ (stored["inputSource"], "serial");
+    EXPECT_EQ (stored["serialPortName"], "/dev/serial/by-id/usb-tracker");
     EXPECT_EQ (stored["loadSettingsFile"], "1");
 }
 
@@ -115,6 +122,25 @@ TEST (SettingsKeys, MissingKeysRestoreAsNothing)
     // Keys a file from before they existed lacks: empty until repaired, off.
     EXPECT_TRUE (v.inputKey.isEmpty());
     EXPECT_FALSE (v.resetYawOnly);
+
+    // Nor is the input kept: it resumes nothing.
+    EXPECT_EQ (EngineSettings::readInputSource (v.inputSource), EngineSettings::InputSource::none);
+    EXPECT_TRUE (v.serialPortName.isEmpty());
+}
+
+TEST (SettingsKeys, InputSourceTexts)
+{
+    using EngineSettings::InputSource;
+    const std::pair<const char*, InputSource> cases[] = {
+        { "serial", InputSource::serial }, { "osc", InputSource::osc }, { "none", InputSource::none },
+        { "", InputSource::none },         { "OSC", InputSource::none }, { "usb", InputSource::none },
+    };
+
+    for (const auto& [text, source] : cases)
+        EXPECT_EQ (EngineSettings::readInputSource (text), source) << text;
+
+    for (auto source : { InputSource::none, InputSource::serial, InputSource::osc })
+        EXPECT_EQ (EngineSettings::readInputSource (EngineSettings::inputSourceText (source)), source);
 }
 
 class SettingsFolder : public ::testing::Test

@@ -28,7 +28,8 @@ const juce::StringArray keysInWriteOrder {
     "portListCB",    "quatsOscActive", "quatsOscAddress", "quatsKey",       "rollOscActive",  "pitchOscActive",
     "yawOscActive",  "rpyOscActive",   "rollOscAddress",  "pitchOscAddress", "yawOscAddress", "rpyOscAddress",
     "rollOscMin",    "pitchOscMin",    "yawOscMin",       "rollOscMax",     "pitchOscMax",    "yawOscMax",
-    "yprOrderCB",    "ipAddress",      "portNumber",      "inputKey",       "resetYawOnly",   "loadSettingsFile"
+    "yprOrderCB",    "ipAddress",      "portNumber",      "inputKey",       "resetYawOnly",   "inputSource",
+    "serialPortName", "loadSettingsFile"
 };
 
 const char* const badKey = "qW, qX, qY";
@@ -135,6 +136,8 @@ TEST_F (MainComponentTest, FirstStartWithoutPresetsShowsDefaultsAndWritesThemAtE
     EXPECT_EQ (valueOf (stored, "quatsOscActive"), "0");
     EXPECT_EQ (valueOf (stored, "yprOrderCB"), "1");
     EXPECT_EQ (valueOf (stored, "portNumber"), "");
+    EXPECT_EQ (valueOf (stored, "inputSource"), "none");
+    EXPECT_EQ (valueOf (stored, "serialPortName"), "");
     EXPECT_EQ (valueOf (stored, "loadSettingsFile"), "1");
 }
 
@@ -261,8 +264,12 @@ TEST_F (MainComponentTest, RestoresEveryKeyWithoutCallbacksAndAppliesOnce)
         EXPECT_EQ (Access::presetsCB (*c).getSelectedId(), 0);
     }
 
-    // Nothing changed, so what is on disk is what was there, in write order.
-    EXPECT_EQ (readSettingsFile (settingsFile()), stored);
+    // Nothing changed, so what is on disk is what was there, in write order; a file
+    // from before the input was kept learns that none runs.
+    auto expected = stored;
+    expected.emplace_back ("inputSource", "none");
+    expected.emplace_back ("serialPortName", "");
+    EXPECT_EQ (readSettingsFile (settingsFile()), expected);
 }
 
 TEST_F (MainComponentTest, StoredOrderBeyondTheTableSelectsNothing)
@@ -452,35 +459,77 @@ TEST_F (MainComponentTest, InputSourceStateMachine)
     expectState (c, serialClosed, "reset and refresh");
 }
 
-TEST_F (MainComponentTest, BadKeyKeepsTheLastGoodQuaternionSettingsAndAppliesTheRest)
+TEST_F (MainComponentTest, BadKeyKeepsTheLastGoodOrderAndSignsWhileSwitchAndAddressApply)
 {
     OscTestPeer receiver;
-    auto c = makeComponent();
+    auto c = makeComponent();   // a first start: the default key, w x -y z, is in force
     auto& bridge = Access::bridge (*c);
+    const double h = std::sqrt (0.5);
 
     // Quietly prepared, then one user edit hands it all over.
     Access::portNumber (*c).setText (juce::String (receiver.getPort()), juce::dontSendNotification);
     Access::quatsOscActive (*c).setToggleState (true, juce::dontSendNotification);
+    Access::quatsOscAddress (*c).setText ("/head", juce::dontSendNotification);
     Access::rollOscActive (*c).setToggleState (true, juce::dontSendNotification);
     Access::rollOscMin (*c).setText ("-1", juce::dontSendNotification);
     Access::rollOscMax (*c).setText ("1", juce::dontSendNotification);
-    Access::quatsKey (*c).setText ("qW, qX, qY", juce::sendNotification);
+    Access::quatsKey (*c).setText (badKey, juce::sendNotification);
     ASSERT_EQ (openMessageBoxes().size(), 1u);
 
-    // The quaternion stays off as last applied; roll and the destination are in force.
-    bridge.processSample ({ 1.0, 0.0, 0.0, 0.0 });
-    auto first = receiver.receive();
-    ASSERT_TRUE (first.has_value());
-    EXPECT_EQ (first->address, "/roll");
-    EXPECT_EQ (first->floats, std::vector<float> ({ 0.0f }));
-
-    // A corrected key brings the quaternion message with it.
-    Access::quatsKey (*c).setText ("-qZ,qY,qX,qW", juce::sendNotification);
-    bridge.processSample ({ 0.0, 0.0, 0.0, 1.0 });
+    // The switch and the address are what the window shows; the layout is the last valid one.
+    bridge.processSample ({ h, 0.0, h, 0.0 });
     auto quaternion = receiver.receive();
     ASSERT_TRUE (quaternion.has_value());
-    EXPECT_EQ (quaternion->address, "/quaternions");
+    EXPECT_EQ (quaternion->address, "/head");
+    EXPECT_EQ (quaternion->floats, std::vector<float> ({ (float) h, 0.0f, (float) -h, 0.0f }));
+    auto roll = receiver.receive();
+    ASSERT_TRUE (roll.has_value());
+    EXPECT_EQ (roll->address, "/roll");
+
+    // Q off while the key is still bad: no quaternion goes out, as the button says.
+    closeMessageBoxes();
+    Access::quatsOscActive (*c).triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return ! openMessageBoxes().empty(); }));
+    EXPECT_FALSE (Access::quatsOscActive (*c).getToggleState());
+    bridge.processSample ({ 1.0, 0.0, 0.0, 0.0 });
+    auto next = receiver.receive();
+    ASSERT_TRUE (next.has_value());
+    EXPECT_EQ (next->address, "/roll");
+    EXPECT_EQ (next->floats, std::vector<float> ({ 0.0f }));
+
+    // A corrected key brings its own layout.
+    Access::quatsOscActive (*c).setToggleState (true, juce::dontSendNotification);
+    Access::quatsKey (*c).setText ("-qZ,qY,qX,qW", juce::sendNotification);
+    bridge.processSample ({ 0.0, 0.0, 0.0, 1.0 });
+    quaternion = receiver.receive();
+    ASSERT_TRUE (quaternion.has_value());
+    EXPECT_EQ (quaternion->address, "/head");
     EXPECT_EQ (quaternion->floats, std::vector<float> ({ -1.0f, 0.0f, 0.0f, 0.0f }));
+}
+
+TEST_F (MainComponentTest, QOffWithABadKeyFromTheFileSendsNoQuaternion)
+{
+    OscTestPeer receiver;
+    writeSettingsFile (settingsFile(), { { "quatsOscActive", "0" }, { "quatsKey", badKey },
+                                         { "rollOscActive", "1" }, { "ipAddress", "127.0.0.1" },
+                                         { "portNumber", juce::String (receiver.getPort()) },
+                                         { "loadSettingsFile", "1" } });
+    auto c = makeComponent();
+    ASSERT_EQ (openMessageBoxes().size(), 1u);
+
+    // Even with Q switched on there is no valid layout yet: nothing but roll.
+    for (const bool on : { false, true })
+    {
+        SCOPED_TRACE (on ? "Q on" : "Q off");
+        Access::quatsOscActive (*c).setToggleState (on, juce::dontSendNotification);
+        Access::rollOscAddress (*c).setText (on ? "/roll2" : "/roll1", juce::sendNotification);
+        Access::bridge (*c).processSample ({ 1.0, 0.0, 0.0, 0.0 });
+        const auto first = receiver.receive();
+        ASSERT_TRUE (first.has_value());
+        EXPECT_EQ (first->address, on ? "/roll2" : "/roll1");
+    }
+
+    EXPECT_EQ (StatusText::output (Access::bridge (*c).getStatus()).text, "sending");
 }
 
 TEST_F (MainComponentTest, DisplayFollowsTheEngineThroughChangesAndBack)
@@ -622,6 +671,8 @@ TEST (ReleasedSettingsFile, ReadsIntoTheSameValuesAndKeepsItsBytesWhenWrittenBac
     const auto expected = releasedSettingsFile().loadFileAsString().replace (
         "</PROPERTIES>", "  <VALUE name=\"inputKey\" val=\"qW, qX, qY, qZ\"/>\r\n"
                          "  <VALUE name=\"resetYawOnly\" val=\"0\"/>\r\n"
+                         "  <VALUE name=\"inputSource\" val=\"\"/>\r\n"
+                         "  <VALUE name=\"serialPortName\" val=\"\"/>\r\n"
                          "</PROPERTIES>");
     EXPECT_EQ (rewritten.loadFileAsString(), expected);
 }
