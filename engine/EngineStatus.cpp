@@ -73,6 +73,18 @@ namespace
         return { rate (a.samplesPerSecond), Tone::fine };
     }
 
+    // A title bar has room for "/dev/ttyACM0" but not for a long path such as
+    // /dev/serial/by-id/usb-...: then the device's own name says enough.
+    juce::String shortPortName (const juce::String& name)
+    {
+        constexpr int longest = 16;
+
+        if (name.length() <= longest || ! name.containsChar ('/'))
+            return name;
+
+        return name.fromLastOccurrenceOf ("/", false, false);
+    }
+
     juce::String destination (const EngineStatus& s)
     {
         return s.host + ":" + juce::String (s.port);
@@ -101,10 +113,10 @@ Short input (const EngineStatus& s)
                              Tone::attention };
 
                 case State::lost:
-                    return { "lost: waiting for " + s.serialPort, Tone::attention };
+                    return { "lost: waiting for " + shortPortName (s.serialPort), Tone::attention };
 
                 case State::waiting:
-                    return { s.serialReason.isEmpty() ? "waiting for " + s.serialPort
+                    return { s.serialReason.isEmpty() ? "waiting for " + shortPortName (s.serialPort)
                                                       : "refused: " + s.serialReason + ", retrying",
                              Tone::attention };
 

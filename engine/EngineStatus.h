@@ -95,7 +95,8 @@ namespace StatusText
     inline constexpr double silentAfterSeconds = 3.0;
 
     /** For the "Input Configuration" bar: "100 Hz", "port 8888 in use",
-        "no data for 3 s", "lost: waiting for /dev/ttyACM0" ...
+        "no data for 3 s", "lost: waiting for /dev/ttyACM0" ... A long port path is
+        cut to the device's name.
     */
     Short input (const EngineStatus&);
 

@@ -240,6 +240,8 @@ TEST (StatusText, InputInTheTitleBar)
         { "not there", serialIn (State::refused), "port not found", Tone::attention },
         { "lost", serialIn (State::lost, "the device hung up"), "lost: waiting for /dev/ttyACM0", Tone::attention },
         { "resuming", serialIn (State::waiting), "waiting for /dev/ttyACM0", Tone::attention },
+        { "resuming a long path", [] { auto s = serialIn (State::waiting); s.serialPort = "/dev/serial/by-id/usb-Teensy-if00"; return s; }(),
+          "waiting for usb-Teensy-if00", Tone::attention },
         { "resuming, refused", serialIn (State::waiting, "Device or resource busy"),
           "refused: Device or resource busy, retrying", Tone::attention },
     };

@@ -318,7 +318,7 @@ TEST_F (SerialReconnectTest, AnUnpluggedTrackerIsLostThenReopenedByItsNameWhenIt
 
     const auto lost = bridge.getStatus();
     EXPECT_EQ (lost.input, EngineStatus::Input::serial);
-    EXPECT_EQ (StatusText::input (lost).text, "lost: waiting for " + juce::String (pathOf ("ttyACM0")));
+    EXPECT_EQ (StatusText::input (lost).text, "lost: waiting for ttyACM0");
     EXPECT_FALSE (lost.serialReason.isEmpty());
     EXPECT_TRUE (bridge.isSerialEngaged());
 
@@ -355,7 +355,7 @@ TEST_F (SerialReconnectTest, AResumedPortThatIsNotThereYetIsWaitedFor)
 
     const auto waiting = bridge.getStatus();
     EXPECT_EQ (waiting.serial, LinkState::waiting);
-    EXPECT_EQ (StatusText::input (waiting).text, "waiting for " + name);
+    EXPECT_EQ (StatusText::input (waiting).text, "waiting for ttyUSB1");
     EXPECT_TRUE (bridge.isSerialEngaged());
 
     ASSERT_TRUE (folder.link ("ttyUSB0", other.devicePath()));

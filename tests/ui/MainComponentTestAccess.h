@@ -47,6 +47,9 @@ struct MainComponentTestAccess
     VANTOREL_CONTROL (Bridge, bridge)
     VANTOREL_CONTROL (juce::Array<int>, quatsKeyOrder)
     VANTOREL_CONTROL (juce::Array<int>, quatsKeySigns)
+    VANTOREL_CONTROL (StatusText::Short, shownInputStatus)
+    VANTOREL_CONTROL (StatusText::Short, shownOutputStatus)
+    VANTOREL_CONTROL (ConfigValues, config)
 
 #undef VANTOREL_CONTROL
 
