@@ -1,6 +1,8 @@
 #include "app/QuitSignalWatcher.h"
 #include "ui/MainComponent.h"
 
+#include <iostream>
+
 /** The application object: creates the one window and turns close into quit. */
 class VantorelApplication : public juce::JUCEApplication
 {
@@ -13,9 +15,31 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // Without a display server JUCE finds no screen, and placing the window
+        // would crash; say what to do instead.
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        {
+            std::cerr << noDisplayMessage() << std::endl;
+            setApplicationReturnValue (2);
+            quit();
+            return;
+        }
+
         // Ctrl+C and a service manager's stop take the close button's way out.
         quitSignals = std::make_unique<QuitSignalWatcher> ([this] { systemRequestedQuit(); });
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    }
+
+    static juce::String noDisplayMessage()
+    {
+        const auto headless = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                  .getSiblingFile ("vantorel-bridge");
+
+        return "Vantorel: no display found (DISPLAY is not set, or its X server cannot be reached).\n"
+               "The window needs a display. To bridge without one, run the headless bridge:\n"
+               "    " + (headless.existsAsFile() ? headless.getFullPathName() : juce::String ("vantorel-bridge"))
+             + "\n"
+               "It uses the same settings file and resumes the input saved there.";
     }
 
     void shutdown() override

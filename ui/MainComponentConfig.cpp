@@ -2,6 +2,7 @@
 #include "config/EngineSettings.h"
 #include "config/PresetsFile.h"
 #include "config/SettingsStore.h"
+#include "engine/BridgeConfiguration.h"
 
 juce::File MainComponent::defaultSettingsFolder()
 {
@@ -47,11 +48,7 @@ void MainComponent::applyConfiguration()
 
     config = values;
 
-    const auto engineValues = EngineSettings::toBridgeValues (values);
-    bridge.portIndex = engineValues.portIndex;
-
-    // The OSC thread sees the new output settings all at once, at the end of this function.
-    const Bridge::ConfigurationBatch batch (bridge);
+    auto engineValues = EngineSettings::toBridgeValues (values);
 
     if (! parseQuatsKey())
     {
@@ -64,16 +61,9 @@ void MainComponent::applyConfiguration()
 
     // The switch and the address always apply, as the button and the file show them;
     // with a bad key the order and signs stay the last valid ones.
-    bridge.setQuaternionOutput (engineValues.quatEnabled, engineValues.quatAddress, quatsKeyOrder, quatsKeySigns);
-
-    const auto& roll = engineValues.roll;
-    const auto& pitch = engineValues.pitch;
-    const auto& yaw = engineValues.yaw;
-    bridge.setRollOutput (roll.enabled, roll.address, roll.min, roll.max);
-    bridge.setPitchOutput (pitch.enabled, pitch.address, pitch.min, pitch.max);
-    bridge.setYawOutput (yaw.enabled, yaw.address, yaw.min, yaw.max);
-    bridge.setRpyOutput (engineValues.rpyEnabled, engineValues.rpyAddress, engineValues.rpyOrder);
-    bridge.setOscTarget (engineValues.host, engineValues.port);
+    engineValues.quatOrder = quatsKeyOrder;
+    engineValues.quatSigns = quatsKeySigns;
+    BridgeConfiguration::apply (bridge, engineValues);
 
     // A key that does not parse leaves the last valid one in force; the Options
     // window shows why, in place.

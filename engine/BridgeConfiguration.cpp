@@ -1,0 +1,18 @@
+#include "engine/BridgeConfiguration.h"
+
+namespace BridgeConfiguration
+{
+void apply (Bridge& bridge, const EngineSettings::BridgeValues& values)
+{
+    bridge.portIndex = values.portIndex;
+
+    const Bridge::ConfigurationBatch batch (bridge);
+
+    bridge.setQuaternionOutput (values.quatEnabled, values.quatAddress, values.quatOrder, values.quatSigns);
+    bridge.setRollOutput (values.roll.enabled, values.roll.address, values.roll.min, values.roll.max);
+    bridge.setPitchOutput (values.pitch.enabled, values.pitch.address, values.pitch.min, values.pitch.max);
+    bridge.setYawOutput (values.yaw.enabled, values.yaw.address, values.yaw.min, values.yaw.max);
+    bridge.setRpyOutput (values.rpyEnabled, values.rpyAddress, values.rpyOrder);
+    bridge.setOscTarget (values.host, values.port);
+}
+}

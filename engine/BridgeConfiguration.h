@@ -1,0 +1,16 @@
+#pragma once
+
+#include "config/EngineSettings.h"
+#include "engine/Bridge.h"
+
+/** Hands the configuration to the engine: the one way the window and the headless
+    bridge both use, so the two never drift apart. */
+namespace BridgeConfiguration
+{
+    /** [message thread] Sets the serial port index, the five messages and the
+        destination as one batch: the input thread sees all of it or none. The
+        quaternion's order and signs are taken as given; with a key that does not
+        parse the caller passes its last valid ones (or none), while the switch and
+        the address apply as they are. */
+    void apply (Bridge& bridge, const EngineSettings::BridgeValues& values);
+}

@@ -1,0 +1,132 @@
+#include "headless/HeadlessBridge.h"
+
+#include "config/EngineSettings.h"
+#include "config/SettingsStore.h"
+#include "engine/BridgeConfiguration.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace
+{
+    // The same storage the window uses, read only: this program changes no setting.
+    juce::PropertiesFile::Options readOnlyOptions()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = SettingsStore::applicationName;
+        options.filenameSuffix = SettingsStore::filenameSuffix;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        options.ignoreCaseOfKeyNames = false;
+        options.doNotSave = true;
+        return options;
+    }
+
+    juce::String describeMessages (const EngineSettings::BridgeValues& v)
+    {
+        juce::StringArray on;
+
+        if (v.quatEnabled && v.quatKeyValid)  on.add ("quaternion " + v.quatAddress);
+        if (v.roll.enabled)                   on.add ("roll " + v.roll.address);
+        if (v.pitch.enabled)                  on.add ("pitch " + v.pitch.address);
+        if (v.yaw.enabled)                    on.add ("yaw " + v.yaw.address);
+        if (v.rpyEnabled)                     on.add (v.rpyOrder + " " + v.rpyAddress);
+
+        return on.isEmpty() ? juce::String ("messages: none switched on")
+                            : "messages: " + on.joinIntoString (", ");
+    }
+}
+
+HeadlessBridge::HeadlessBridge (Print printLine)
+    : print (std::move (printLine))
+{
+}
+
+HeadlessBridge::~HeadlessBridge()
+{
+    stopTimer();
+}
+
+bool HeadlessBridge::start (const juce::File& settingsFile)
+{
+    juce::PropertiesFile file (settingsFile, readOnlyOptions());
+    const auto stored = file.getAllProperties();
+
+    if (! settingsFile.existsAsFile() || ! SettingsStore::shouldRestore (stored))
+    {
+        print ("no configuration in " + settingsFile.getFullPathName()
+               + ": set the bridge up once in the window (Vantorel), or give a settings file with --settings FILE");
+        return false;
+    }
+
+    print ("settings: " + settingsFile.getFullPathName());
+
+    auto values = SettingsStore::fromProperties (stored);
+    EngineSettings::repairTexts (values);
+    auto engineValues = EngineSettings::toBridgeValues (values);
+
+    // As in the window: a key that does not parse leaves the quaternion without a
+    // layout (there is no earlier valid one here), so it is not sent.
+    if (! engineValues.quatKeyValid && engineValues.quatEnabled)
+        print ("quatsKey \"" + values.quatsKey + "\" is not four components such as \""
+               + EngineSettings::badKeyMessage + "\": no quaternion message is sent");
+
+    BridgeConfiguration::apply (bridge, engineValues);
+    print (describeMessages (engineValues));
+
+    switch (EngineSettings::readInputSource (values.inputSource))
+    {
+        case EngineSettings::InputSource::osc:
+            bridge.startOscInput();
+            break;
+
+        case EngineSettings::InputSource::serial:
+            if (values.serialPortName.isNotEmpty())
+                bridge.connectSerial (values.serialPortName, true);
+            else
+                print ("inputSource is \"serial\" but serialPortName is empty: no input");
+
+            break;
+
+        case EngineSettings::InputSource::none:
+            print ("inputSource is \"" + values.inputSource
+                   + "\": no input runs (set it to \"osc\", or to \"serial\" with serialPortName)");
+            break;
+    }
+
+    lastRateMs = juce::Time::getMillisecondCounterHiRes();
+    report (false);
+    startTimer (statusIntervalMs);
+    return true;
+}
+
+void HeadlessBridge::timerCallback()
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    const auto rateDue = now - lastRateMs >= (double) rateIntervalMs;
+
+    if (rateDue)
+        lastRateMs = now;
+
+    report (rateDue);
+}
+
+void HeadlessBridge::report (bool withRate)
+{
+    const auto status = bridge.getStatus();
+    const auto input = StatusText::inputLine (status);
+    const auto output = StatusText::outputLine (status);
+
+    if (input != shownInput)
+    {
+        shownInput = input;
+        print (input);
+    }
+
+    if (output != shownOutput)
+    {
+        shownOutput = output;
+        print (output);
+    }
+
+    if (withRate && status.input != EngineStatus::Input::none)
+        print (StatusText::rateLine (status));
+}
