@@ -1,0 +1,109 @@
+#include "headless/HeadlessBridge.h"
+#include "engine/SerialPort.h"
+#include "serial/PseudoTerminal.h"
+#include "support/OscSink.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <unistd.h>
+
+using TestSupport::pumpUntil;
+
+namespace
+{
+class HeadlessBridgeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override      { serial::setPortScanDirectory (ports.path().c_str()); }
+    void TearDown() override   { serial::setPortScanDirectory ("/dev"); }
+
+    juce::File writeSettings (const std::vector<std::pair<juce::String, juce::String>>& pairs) const
+    {
+        juce::XmlElement root ("PROPERTIES");
+
+        for (const auto& [name, value] : pairs)
+        {
+            auto* element = root.createNewChildElement ("VALUE");
+            element->setAttribute ("name", name);
+            element->setAttribute ("val", value);
+        }
+
+        const auto file = juce::File (ports.path()).getChildFile ("settings.conf");
+        EXPECT_TRUE (root.writeTo (file));
+        return file;
+    }
+
+    int count (const juce::String& line) const
+    {
+        return (int) std::count (printed.begin(), printed.end(), line);
+    }
+
+    bool prints (const juce::String& line)
+    {
+        return pumpUntil ([&] { return printed.contains (line); });
+    }
+
+    std::string portPath (const std::string& name) const   { return ports.path() + "/" + name; }
+
+    TemporaryFolder ports;
+    TestSupport::OscSink sink;
+    juce::StringArray printed;
+    HeadlessBridge bridge { [this] (const juce::String& line) { printed.add (line); } };
+};
+} // namespace
+
+TEST_F (HeadlessBridgeTest, ASerialTrackerIsWaitedForFollowedThroughItsLossAndEachChangeToldOnce)
+{
+    const juce::String name (portPath ("ttyACM0"));
+    const auto settings = writeSettings ({ { "rollOscActive", "1" }, { "rollOscAddress", "/roll" },
+                                           { "quatsOscActive", "1" }, { "quatsKey", "w, x, y, z" },
+                                           { "ipAddress", "127.0.0.1" }, { "portNumber", juce::String (sink.port()) },
+                                           { "inputSource", "serial" }, { "serialPortName", name },
+                                           { "loadSettingsFile", "1" } });
+    ASSERT_TRUE (bridge.start (settings));
+
+    // What it found in the file, and what it cannot do with it.
+    EXPECT_TRUE (printed.contains ("settings: " + settings.getFullPathName()));
+    EXPECT_TRUE (printed.contains ("messages: roll /roll")) << printed.joinIntoString ("\n");
+    EXPECT_TRUE (printed[1].startsWith ("quatsKey \"w, x, y, z\" is not four components"));
+    EXPECT_TRUE (printed.contains ("input: serial, waiting for " + name));
+    EXPECT_TRUE (printed.contains ("output: sending to 127.0.0.1:" + juce::String (sink.port())));
+
+    PseudoTerminal tracker;
+    ASSERT_TRUE (::symlink (tracker.devicePath().c_str(), name.toRawUTF8()) == 0);
+    ASSERT_TRUE (prints ("input: serial, connected to " + name));
+    ASSERT_TRUE (pumpUntil ([&] { tracker.write ("1,0,0,0\n"); return sink.count() > 0; }));
+
+    tracker.closeController();
+    ::unlink (name.toRawUTF8());
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        return printed[printed.size() - 1].startsWith ("input: serial, " + name + " lost");
+    })) << printed.joinIntoString ("\n");
+
+    // A state is told when it comes, not again while it lasts.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (2 * HeadlessBridge::statusIntervalMs);
+    EXPECT_EQ (count ("input: serial, waiting for " + name), 1);
+    EXPECT_EQ (count ("input: serial, connected to " + name), 1);
+    EXPECT_EQ (count ("output: sending to 127.0.0.1:" + juce::String (sink.port())), 1);
+}
+
+TEST_F (HeadlessBridgeTest, AFileWithoutTheMarkerIsNotAConfiguration)
+{
+    const auto settings = writeSettings ({ { "rollOscActive", "1" }, { "loadSettingsFile", "0" } });
+    EXPECT_FALSE (bridge.start (settings));
+    ASSERT_EQ (printed.size(), 1);
+    EXPECT_TRUE (printed[0].startsWith ("no configuration in " + settings.getFullPathName()));
+    EXPECT_EQ (bridge.getBridge().getStatus().input, EngineStatus::Input::none);
+}
+
+TEST_F (HeadlessBridgeTest, AnOlderFileRunsNoInputAndSaysWhichKeyToSet)
+{
+    const auto settings = writeSettings ({ { "rollOscActive", "1" }, { "ipAddress", "127.0.0.1" },
+                                           { "portNumber", "70000" }, { "loadSettingsFile", "1" } });
+    ASSERT_TRUE (bridge.start (settings));
+    EXPECT_TRUE (printed.contains ("input: none"));
+    EXPECT_TRUE (printed.joinIntoString ("\n").contains ("set it to \"osc\""));
+    EXPECT_TRUE (printed.contains ("output: port 70000 is not a UDP port (1 to 65535): nothing is sent"));
+}
