@@ -28,7 +28,7 @@ namespace
         if (v.roll.enabled)                   on.add ("roll " + v.roll.address);
         if (v.pitch.enabled)                  on.add ("pitch " + v.pitch.address);
         if (v.yaw.enabled)                    on.add ("yaw " + v.yaw.address);
-        if (v.rpyEnabled)                     on.add (v.rpyOrder + " " + v.rpyAddress);
+        if (v.rpyEnabled)                     on.add ("combined " + v.rpyOrder + " " + v.rpyAddress);
 
         return on.isEmpty() ? juce::String ("messages: none switched on")
                             : "messages: " + on.joinIntoString (", ");

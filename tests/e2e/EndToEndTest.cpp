@@ -149,8 +149,9 @@ protected:
         folder.deleteRecursively();
     }
 
-    /** Every message on, to a port of this test, angles in degrees, combined as y p r. */
-    void writeSettings() const
+    /** Every message on, to a port of this test, angles in degrees, combined as y p r;
+        the input the program resumes, when given. */
+    void writeSettings (const juce::String& inputSource = {}) const
     {
         juce::XmlElement root ("PROPERTIES");
         const std::pair<const char*, juce::String> values[] = {
@@ -169,6 +170,13 @@ protected:
             auto* element = root.createNewChildElement ("VALUE");
             element->setAttribute ("name", name);
             element->setAttribute ("val", value);
+        }
+
+        if (inputSource.isNotEmpty())
+        {
+            auto* element = root.createNewChildElement ("VALUE");
+            element->setAttribute ("name", "inputSource");
+            element->setAttribute ("val", inputSource);
         }
 
         ASSERT_TRUE (root.writeTo (program->settingsFile()));
@@ -392,6 +400,27 @@ TEST_F (EndToEndTest, OptionsWindowOpensFromTheHeaderAndTheKeyboardAndItsSetting
     }, 30000, 300)) << program->output();
 
     quitAndExpectCleanExit();
+
+TEST_F (EndToEndTest, ARestartWithOscSavedBridgesWithoutAClick)
+{
+    writeSettings ("osc");
+    OutputListener listener;
+    ASSERT_TRUE (listener.connected);
+    startAndExpectWindow();
+
+    // Nobody clicks: the samples come back as the five messages.
+    ASSERT_TRUE (waitFor ([&]
+    {
+        sendSample (1.0f, 0.0f, 0.0f, 0.0f);
+        return listener.latest().size() == 5;
+    }, 30000, 300)) << program->output();
+
+    EXPECT_TRUE (oscIsOn (program->screenshot()));
+    EXPECT_TRUE (near (listener.latest().at ("/q"), { 1.0f, 0.0f, 0.0f, 0.0f }));
+
+    // Still OSC after quitting, for the next start.
+    quitAndExpectCleanExit();
+    EXPECT_EQ (storedValue ("inputSource"), "osc");
 }
 
 TEST_F (EndToEndTest, FieldChangesAreSavedAfterTheDelayAndAtQuit)
@@ -554,6 +583,7 @@ TEST (Install, PutsProgramPresetsDesktopEntryAndIconWhereTheyAreFound)
 
     const auto program = prefix.getChildFile ("bin/Vantorel");
     EXPECT_TRUE (program.existsAsFile());
+    EXPECT_TRUE (prefix.getChildFile ("bin/vantorel-bridge").existsAsFile());
     EXPECT_TRUE (prefix.getChildFile ("share/icons/hicolor/scalable/apps/vantorel.svg").existsAsFile());
 
     juce::StringPairArray entry;
