@@ -111,6 +111,10 @@ void MainComponent::resumeInput()
             if (bridge.isSerialEngaged())
                 showSerialEngaged();
 
+            // A port not plugged in yet is not in the list: the box still names it.
+            if (portListCB.getSelectedId() == 0)
+                portListCB.setText (config.serialPortName, juce::dontSendNotification);
+
             break;
 
         case EngineSettings::InputSource::none:
@@ -157,8 +161,9 @@ void MainComponent::closeSerialInput()
 
 bool MainComponent::connectSerialPort()
 {
-    // By name: the list may be older than the system's table.
-    return bridge.connectSerial (portListCB.getSelectedId() > 0 ? portListCB.getText() : juce::String(), false);
+    // By name: the list may be older than the system's table. The box's text is the
+    // selected port's, or the resumed port's that the list does not hold.
+    return bridge.connectSerial (portListCB.getText(), false);
 }
 
 void MainComponent::updateInputSource()

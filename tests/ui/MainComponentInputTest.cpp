@@ -192,6 +192,7 @@ TEST_F (MainComponentInputTest, AnAbsentPortIsWaitedForAndDisconnectEndsTheWait)
     auto c = makeComponent();
 
     EXPECT_EQ (Access::connectButton (*c).getButtonText(), "Disconnect");
+    EXPECT_EQ (Access::portListCB (*c).getText(), juce::String (portPath ("ttyACM0")));
     ASSERT_TRUE (pumpUntil ([&]
     {
         return Access::shownInputStatus (*c).text == "waiting for ttyACM0";
@@ -212,6 +213,11 @@ TEST_F (MainComponentInputTest, AnAbsentPortIsWaitedForAndDisconnectEndsTheWait)
     EXPECT_EQ (Access::connectButton (*c).getButtonText(), "Connect");
     EXPECT_FALSE (Access::bridge (*c).isSerialEngaged());
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "no input"; }));
+
+    // Connect asks for the port the box names, present or not.
+    c->buttonClicked (&Access::connectButton (*c));
+    EXPECT_EQ (Access::connectButton (*c).getButtonText(), "Connect");
+    ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "port not found"; }));
 
     c.reset();
     EXPECT_EQ (saved ("inputSource"), "none");
