@@ -14,5 +14,11 @@ void apply (Bridge& bridge, const EngineSettings::BridgeValues& values)
     bridge.setYawOutput (values.yaw.enabled, values.yaw.address, values.yaw.min, values.yaw.max);
     bridge.setRpyOutput (values.rpyEnabled, values.rpyAddress, values.rpyOrder);
     bridge.setOscTarget (values.host, values.port);
+
+    // A key that does not parse leaves the last valid one in force.
+    if (values.inputKey.has_value())
+        bridge.setInputKey (*values.inputKey);
+
+    bridge.setResetYawOnly (values.resetYawOnly);
 }
 }

@@ -8,7 +8,8 @@
 namespace BridgeConfiguration
 {
     /** [message thread] Sets the serial port index, the five messages and the
-        destination as one batch: the input thread sees all of it or none. The
+        destination as one batch (the input thread sees all of it or none), then the
+        input key (when it parses) and the reset mode. The
         quaternion's order and signs are taken as given; with a key that does not
         parse the caller passes its last valid ones (or none), while the switch and
         the address apply as they are. */

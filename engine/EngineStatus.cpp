@@ -203,7 +203,7 @@ juce::String inputLine (const EngineStatus& s)
     if (isRunning (s))
     {
         if (onlyMalformed (s.activity))
-            line << "; only malformed data (not four numbers w, x, y, z)";
+            line << "; only malformed data (nothing the tracker input reads as a sample)";
         else if (isSilent (s))
             line << "; no data for " << juce::String ((int) silentAfterSeconds) << " s or more";
     }

@@ -19,8 +19,9 @@ public:
     /** [input thread] One sample reached the output. */
     void countSample() noexcept     { samples.fetch_add (1, std::memory_order_relaxed); }
 
-    /** [input thread] One sample was dropped: a line or message that is not four
-        numbers, or four numbers without a direction (all zero, not a number).
+    /** [input thread] One sample was dropped: a line, message or datagram for the
+        tracker input that it cannot read, or a quaternion without a direction (all
+        zero, not a number).
     */
     void countMalformed() noexcept  { malformed.fetch_add (1, std::memory_order_relaxed); }
 

@@ -69,6 +69,10 @@ bool HeadlessBridge::start (const juce::File& settingsFile)
         print ("quatsKey \"" + values.quatsKey + "\" is not four components such as \""
                + EngineSettings::badKeyMessage + "\": no quaternion message is sent");
 
+    if (! engineValues.inputKey.has_value())
+        print ("inputKey \"" + values.inputKey + "\" cannot be read (" + InputKey::parse (values.inputKey).problem
+               + "): the tracker's numbers are read as w, x, y, z");
+
     BridgeConfiguration::apply (bridge, engineValues);
     print (describeMessages (engineValues));
 

@@ -63,14 +63,9 @@ void MainComponent::applyConfiguration()
     // with a bad key the order and signs stay the last valid ones.
     engineValues.quatOrder = quatsKeyOrder;
     engineValues.quatSigns = quatsKeySigns;
+    // An input key that does not parse leaves the last valid one in force; the
+    // Options window shows why, in place.
     BridgeConfiguration::apply (bridge, engineValues);
-
-    // A key that does not parse leaves the last valid one in force; the Options
-    // window shows why, in place.
-    if (engineValues.inputKey.has_value())
-        bridge.setInputKey (*engineValues.inputKey);
-
-    bridge.setResetYawOnly (engineValues.resetYawOnly);
 
     saveSettings();
 }

@@ -400,6 +400,7 @@ TEST_F (EndToEndTest, OptionsWindowOpensFromTheHeaderAndTheKeyboardAndItsSetting
     }, 30000, 300)) << program->output();
 
     quitAndExpectCleanExit();
+}
 
 TEST_F (EndToEndTest, ARestartWithOscSavedBridgesWithoutAClick)
 {

@@ -399,7 +399,7 @@ TEST_F (SerialReconnectTest, ASilentPortIsShownAndKeptOpen)
     ASSERT_TRUE (samplesFlowFrom (tracker));
 
     // Malformed lines are counted, and are no sign of life.
-    ASSERT_TRUE (tracker.write ("90,0,0\n1;0;0;0\n"));
+    ASSERT_TRUE (tracker.write ("1,2\nabc,0,0,0\n"));
     ASSERT_TRUE (pumpUntil ([this] { return bridge.getStatus().activity.malformedSinceStart == 2; }));
 
     ASSERT_TRUE (pumpUntil ([this] { return StatusText::input (bridge.getStatus()).text.startsWith ("no data for "); }));
