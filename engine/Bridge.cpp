@@ -194,16 +194,17 @@ void Bridge::setOscTarget (const juce::String& host, int port)
     targetHost = host;
     targetPort = port;
 
+    // A numeric address is converted here and now; only a name needs the resolver.
     auto state = EngineStatus::Output::sending;
-    std::optional<UdpSockets::Destination> address;
+    const auto address = UdpSockets::resolveNumeric (host, port);
     bool needsLookUp = false;
 
     if (host.isEmpty())
         state = EngineStatus::Output::noHost;
     else if (port < 1 || port > 65535)
         state = EngineStatus::Output::invalidPort;
-    else if (! (address = UdpSockets::resolveNumeric (host, port)))
-        needsLookUp = true;
+    else
+        needsLookUp = ! address.has_value();
 
     auto socket = openOutputSocket();
     std::uint64_t ticket = 0;

@@ -28,7 +28,10 @@
     output configuration is an immutable snapshot swapped atomically, so a sample never
     sees half of a change; the input key, the reset mode and the results are atomics;
     the sample and reference share one small lock; the output socket is guarded against
-    being replaced while it sends.
+    being replaced while it sends. Host names are looked up on a resolver thread, whose
+    result comes in under the same lock as the socket. The status (getStatus) is put
+    together on the message thread from its own state, the inputs' atomic counters and
+    the destination's state under that lock.
 */
 class Bridge  : private juce::Timer,
                 private juce::OSCReceiver::Listener<juce::OSCReceiver::RealtimeCallback>,
