@@ -8,6 +8,11 @@ scriptName="scripts/$(basename "$0")"
 stepTag="${stepTag:-$(basename "$0")}"
 currentStep="setting up"
 
+# Compiler cache hits across checkouts: paths inside the source tree are hashed
+# relative to it, so a fresh clone elsewhere (as CI makes) reuses earlier builds.
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=true
+
 step()
 {
     currentStep="$*"
