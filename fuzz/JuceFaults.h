@@ -1,0 +1,137 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+/*  Faults of JUCE 7.0.5 itself that the fuzz targets found and that the program
+    cannot step around yet. A target skips the inputs that reach one, so that it
+    goes on finding other faults instead of the same one over and over. Each test
+    errs on the side of skipping. Undefined arithmetic inside JUCE is listed in
+    the targets' UBSan suppressions (fuzz/ubsan/) instead.
+*/
+namespace fuzz::juceFaults
+{
+    /** juce::OSCAddressPattern splits the address with StringArray::addTokens, whose
+        UTF-8 reading decodes a lone byte 0xAF as "/" and then steps back before the
+        token it is in: the next token gets a negative length (a memcpy of nearly
+        2^64 bytes) or the split never moves on. juce::OSCReceiver builds a pattern
+        from every message it receives, so one datagram such as
+        "/a/\xAF\0\0\0\0,\0\0\0" kills the program. Skipped: any byte 0xAF.
+    */
+    inline bool breaksOscAddress (const std::uint8_t* data, std::size_t size)
+    {
+        return std::memchr (data, 0xaf, size) != nullptr;
+    }
+
+    /** JUCE steps through UTF-8 text without checking it: CharPointer_UTF8's ++
+        skips as many bytes as a lead byte announces, whatever they are, and --
+        goes back over any byte that looks like a continuation. juce::XmlDocument
+        parses a file's bytes in place with these, so a stray byte such as a
+        Latin-1 letter misreads the rest of the document, and one near the end
+        makes it read past the end of its buffer ("<PROPERTIES>\xFF" does). The
+        settings file and presets.xml are read this way. Skipped: any input (up
+        to its first zero byte, where the parse ends) that is not well-formed in
+        this sense, unless a UTF-16 byte order mark makes JUCE convert it first.
+    */
+    inline bool breaksUtf8Reading (const std::uint8_t* data, std::size_t size)
+    {
+        if (size >= 2 && ((data[0] == 0xff && data[1] == 0xfe) || (data[0] == 0xfe && data[1] == 0xff)))
+            return false;
+
+        for (std::size_t i = 0; i < size && data[i] != 0; ++i)
+        {
+            if (data[i] < 0x80)
+                continue;
+
+            if (data[i] < 0xc0)
+                return true;
+
+            const std::size_t extra = data[i] < 0xe0 ? 1 : (data[i] < 0xf0 ? 2 : 3);
+
+            for (std::size_t k = 1; k <= extra; ++k)
+                if (i + k >= size || (data[i + k] & 0xc0) != 0x80)
+                    return true;
+
+            i += extra;
+        }
+
+        return false;
+    }
+
+    /** juce::XmlDocument loops for ever on a processing instruction inside an
+        element followed by text, as in "<a><?x?>b</a>": readChildElements skips
+        the instruction as white space, sees text, and goes back to before the
+        instruction to keep the white space with the text. Both the settings file
+        and presets.xml are read with it. Skipped: any "?>" followed, after white
+        space, comments and further instructions, by anything but "<" or the end.
+    */
+    inline bool hangsXmlDocument (const std::uint8_t* data, std::size_t size)
+    {
+        // XmlDocument reads a file that starts with a UTF-16 byte order mark as
+        // UTF-16: its code units are looked at here, any beyond ASCII as a letter.
+        std::string units;
+
+        if (size >= 2 && ((data[0] == 0xff && data[1] == 0xfe) || (data[0] == 0xfe && data[1] == 0xff)))
+        {
+            const bool littleEndian = data[0] == 0xff;
+
+            for (std::size_t i = 2; i + 1 < size; i += 2)
+            {
+                const auto unit = littleEndian ? (data[i] | (data[i + 1] << 8)) : ((data[i] << 8) | data[i + 1]);
+                units.push_back (unit < 0x80 ? (char) unit : 'x');
+            }
+        }
+        else
+        {
+            units.assign (reinterpret_cast<const char*> (data), size);
+        }
+
+        const auto* begin = units.data();
+        const auto* end = begin + units.size();
+
+        auto startsWith = [end] (const char* p, const char* text)
+        {
+            const auto length = std::strlen (text);
+            return (std::size_t) (end - p) >= length && std::memcmp (p, text, length) == 0;
+        };
+
+        auto skipPast = [end] (const char* p, const char* text) -> const char*
+        {
+            const auto length = std::strlen (text);
+
+            for (; (std::size_t) (end - p) >= length; ++p)
+                if (std::memcmp (p, text, length) == 0)
+                    return p + length;
+
+            return end;
+        };
+
+        for (const auto* p = begin; p != end; ++p)
+        {
+            if (! startsWith (p, "?>"))
+                continue;
+
+            auto q = p + 2;
+
+            for (;;)
+            {
+                while (q != end && (*q == ' ' || (*q >= '\t' && *q <= '\r')))
+                    ++q;
+
+                if (startsWith (q, "<!--"))
+                    q = skipPast (q + 4, "-->");
+                else if (startsWith (q, "<?"))
+                    q = skipPast (q + 2, "?>");
+                else
+                    break;
+            }
+
+            if (q != end && *q != '<' && *q != '\0')
+                return true;
+        }
+
+        return false;
+    }
+}
