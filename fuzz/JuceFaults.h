@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,21 +27,11 @@ namespace fuzz::juceFaults
         return std::memchr (data, 0xaf, size) != nullptr;
     }
 
-    /** JUCE steps through UTF-8 text without checking it: CharPointer_UTF8's ++
-        skips as many bytes as a lead byte announces, whatever they are, and --
-        goes back over any byte that looks like a continuation. juce::XmlDocument
-        parses a file's bytes in place with these, so a stray byte such as a
-        Latin-1 letter misreads the rest of the document, and one near the end
-        makes it read past the end of its buffer ("<PROPERTIES>\xFF" does). The
-        settings file and presets.xml are read this way. Skipped: any input (up
-        to its first zero byte, where the parse ends) that is not well-formed in
-        this sense, unless a UTF-16 byte order mark makes JUCE convert it first.
-    */
-    inline bool breaksUtf8Reading (const std::uint8_t* data, std::size_t size)
+    /** True when the bytes up to the first zero byte are not UTF-8 in the sense
+        JUCE relies on: every lead byte followed by as many continuation bytes as
+        it announces, and no continuation byte anywhere else. */
+    inline bool isMalformedUtf8 (const std::uint8_t* data, std::size_t size)
     {
-        if (size >= 2 && ((data[0] == 0xff && data[1] == 0xfe) || (data[0] == 0xfe && data[1] == 0xff)))
-            return false;
-
         for (std::size_t i = 0; i < size && data[i] != 0; ++i)
         {
             if (data[i] < 0x80)
@@ -58,6 +50,37 @@ namespace fuzz::juceFaults
         }
 
         return false;
+    }
+
+    /** JUCE steps through UTF-8 text without checking it: CharPointer_UTF8's ++
+        skips as many bytes as a lead byte announces, whatever they are, and --
+        goes back over any byte that looks like a continuation. juce::XmlDocument
+        parses a file's bytes in place with these, so a stray byte such as a
+        Latin-1 letter misreads the rest of the document, and one near the end
+        makes it read past the end of its buffer ("<PROPERTIES>\xFF" does). The
+        settings file and presets.xml are read this way. Skipped: any input that
+        is malformed UTF-8, unless a UTF-16 byte order mark makes JUCE convert it
+        first.
+    */
+    inline bool breaksXmlReading (const std::uint8_t* data, std::size_t size)
+    {
+        const bool utf16 = size >= 2 && ((data[0] == 0xff && data[1] == 0xfe) || (data[0] == 0xfe && data[1] == 0xff));
+        return ! utf16 && isMalformedUtf8 (data, size);
+    }
+
+    /** StringArray::addTokens has the same trouble: a stray continuation byte
+        whose low bits spell a separator (0xAC for ",") ends a token before the
+        token's own start, and the next token gets a negative length (a memcpy of
+        nearly 2^64 bytes). EngineSettings::parseQuatsKey splits the key with it,
+        so a key of "qW,\xAC qX, qY, qZ" from the settings file (whose binary form
+        JUCE also reads and which holds any bytes) kills the program when the
+        configuration is applied. Skipped: any text read from a file that is
+        malformed UTF-8.
+    */
+    inline bool breaksTokenising (const juce::String& text)
+    {
+        const auto* bytes = text.toRawUTF8();
+        return isMalformedUtf8 (reinterpret_cast<const std::uint8_t*> (bytes), std::strlen (bytes));
     }
 
     /** juce::XmlDocument loops for ever on a processing instruction inside an

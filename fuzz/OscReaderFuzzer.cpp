@@ -7,23 +7,41 @@
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/JuceFaults.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace
 {
     using fuzz::check;
 
     // What the receiver's thread does with one datagram before the realtime
-    // listeners see it (OSCReceiver::Pimpl::run and handleBuffer): shorter ones
-    // than four bytes are dropped, a format error drops the datagram, and any
-    // other exception would escape the thread.
-    std::optional<juce::OSCBundle::Element> parseDatagram (const char* data, std::size_t size)
+    // listeners see it (OSCReceiver::Pimpl::run and handleBuffer): each is read
+    // into the same 65535-byte buffer, shorter ones than four bytes are dropped,
+    // a format error drops the datagram, and any other exception would escape
+    // the thread.
+    //
+    // The parser reads one byte past a datagram's end when a bundle element
+    // announces a negative size (JUCE checks the size as a signed number after
+    // turning it into an unsigned one). In the receiver that byte lies inside
+    // its buffer, so the same buffer is used here, cleared behind each datagram
+    // so that every run sees the same bytes.
+    std::optional<juce::OSCBundle::Element> parseDatagram (const std::uint8_t* datagram, std::size_t datagramSize)
     {
+        constexpr std::size_t bufferSize = 65535;
+        static std::vector<char> buffer (bufferSize);
+        static std::size_t used = 0;
+
+        std::fill (buffer.begin(), buffer.begin() + (std::ptrdiff_t) used, 0);
+        const auto size = std::min (datagramSize, bufferSize);
+        std::copy (datagram, datagram + size, buffer.begin());
+        used = size;
+
         if (size < 4)
             return std::nullopt;
 
-        juce::OSCInputStream stream (data, size);
+        juce::OSCInputStream stream (buffer.data(), size);
 
         try
         {
@@ -86,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (fuzz::juceFaults::breaksOscAddress (data, size))
         return -1;
 
-    const auto element = parseDatagram (reinterpret_cast<const char*> (data), size);
+    const auto element = parseDatagram (data, size);
 
     if (! element.has_value())
         return 0;

@@ -110,14 +110,24 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    if (fuzz::juceFaults::hangsXmlDocument (data, size) || fuzz::juceFaults::breaksUtf8Reading (data, size))
-        return -1;
-
     // The program's options: key names compared case-sensitively.
     juce::StringPairArray stored (false);
 
     if (! loadAsBinary (data, size, stored))
+    {
+        if (fuzz::juceFaults::hangsXmlDocument (data, size) || fuzz::juceFaults::breaksXmlReading (data, size))
+            return -1;
+
         loadAsXml (data, size, stored);
+    }
+
+    for (auto& text : stored.getAllKeys())
+        if (fuzz::juceFaults::breaksTokenising (text))
+            return -1;
+
+    for (auto& text : stored.getAllValues())
+        if (fuzz::juceFaults::breaksTokenising (text))
+            return -1;
 
     // MainComponent::loadSettings: without the marker the first-start path runs and
     // nothing of the file is used; the values are read here either way.
