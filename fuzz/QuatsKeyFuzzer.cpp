@@ -14,39 +14,41 @@ namespace
         int signs[4] {};
     };
 
-    // The documented rule, worked out on the UTF-8 bytes (the capitals, the comma
-    // and the minus are ASCII, which never occurs inside a longer character), for
-    // keys without a double quote: four pieces at the commas, each naming the first
-    // of W, X, Y, Z it contains, negative when it holds a minus.
-    Layout layoutByTheRules (const std::string& key)
+    // The documented rule, worked out on the key's characters as JUCE decodes
+    // them, for keys without a double quote: four pieces at the commas, each
+    // naming the first of W, X, Y, Z it contains, negative when it holds a minus.
+    Layout layoutByTheRules (const juce::String& key)
     {
+        std::u32string text;
+
+        for (auto p = key.getCharPointer(); ! p.isEmpty();)
+            text.push_back ((char32_t) p.getAndAdvance());
+
         Layout layout;
         std::size_t start = 0;
 
         for (int k = 0; k < 4; ++k)
         {
-            const auto end = k < 3 ? key.find (',', start) : key.size();
+            const auto end = k < 3 ? text.find (U',', start) : text.size();
 
-            if (end == std::string::npos)
+            if (end == std::u32string::npos)
                 return layout;
 
-            const auto piece = key.substr (start, end - start);
+            const auto piece = text.substr (start, end - start);
 
-            if (k == 3 && piece.find (',') != std::string::npos)
+            if (k == 3 && piece.find (U',') != std::u32string::npos)
                 return layout;
 
-            const auto named = piece.find_first_of ("WXYZ") != std::string::npos;
-
-            if (! named)
+            if (piece.find_first_of (U"WXYZ") == std::u32string::npos)
                 return layout;
 
             int component = 0;
 
-            while (piece.find ("WXYZ"[component]) == std::string::npos)
+            while (piece.find (U"WXYZ"[component]) == std::u32string::npos)
                 ++component;
 
             layout.order[k] = component;
-            layout.signs[k] = piece.find ('-') != std::string::npos ? -1 : 1;
+            layout.signs[k] = piece.find (U'-') != std::u32string::npos ? -1 : 1;
             start = end + 1;
         }
 
@@ -83,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     if (! key.containsChar ('"'))
     {
-        const auto expected = layoutByTheRules (key.toStdString());
+        const auto expected = layoutByTheRules (key);
         check (parsed == expected.valid, "a key parses exactly when the rule says so");
 
         if (parsed)
