@@ -83,6 +83,39 @@ namespace fuzz::juceFaults
         return isMalformedUtf8 (reinterpret_cast<const std::uint8_t*> (bytes), std::strlen (bytes));
     }
 
+    /** XmlElement::toString in its single-line form (no line-end text) still
+        indents an element that follows a text: such an element's element
+        children, its closing tag after them and a wrapped attribute line then
+        write the missing line end, strlen (nullptr). juce::PropertiesFile reads a
+        value stored as XML with exactly that call, and stores any value that
+        parses as XML that way: a field typed as "<a>t<b><c/></b></a>" is saved,
+        and every later start crashes on reading it. Skipped: any element after
+        a text that has attributes or element children.
+    */
+    inline bool breaksSingleLineXml (const juce::XmlElement& element)
+    {
+        bool afterText = false;
+
+        for (auto* child : element.getChildIterator())
+        {
+            if (child->isTextElement())
+            {
+                afterText = true;
+                continue;
+            }
+
+            if (afterText && (child->getNumAttributes() > 0 || child->getFirstChildElement() != nullptr))
+                return true;
+
+            if (breaksSingleLineXml (*child))
+                return true;
+
+            afterText = false;
+        }
+
+        return false;
+    }
+
     /** juce::XmlDocument loops for ever on a processing instruction inside an
         element followed by text, as in "<a><?x?>b</a>": readChildElements skips
         the instruction as white space, sees text, and goes back to before the

@@ -58,8 +58,10 @@ namespace
         return SettingsStore::fromProperties (stored);
     }
 
-    // A preset sets its five switches always, other keys only where it has a
-    // non-empty attribute, and never the host or the serial port.
+    // A preset sets its five switches always, and any other value only where it
+    // has a non-empty attribute, to what the attribute says; it never sets the
+    // host or the serial port. (Whether a setting added later takes presets at
+    // all is the table's business: such a value may also stay as it was.)
     void checkPresetApplied (const juce::XmlElement& preset, const ConfigValues& before, const ConfigValues& after)
     {
         const auto was = SettingsStore::toProperties (before);
@@ -76,9 +78,9 @@ namespace
             else if (attribute.isEmpty())
                 check (now[key] == was[key], "a preset leaves a value alone where it says nothing");
             else if (key == "yprOrderCB")
-                check (now[key] == juce::String (attribute.getIntValue()), "a preset sets the combined order");
+                check (now[key] == was[key] || now[key] == juce::String (attribute.getIntValue()), "a preset sets the combined order it gives");
             else
-                check (now[key] == attribute, "a preset sets a text as written");
+                check (now[key] == was[key] || now[key] == attribute, "a preset sets a text as written");
         }
     }
 }

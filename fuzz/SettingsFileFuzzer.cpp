@@ -86,8 +86,9 @@ namespace
         return false;
     }
 
-    // PropertiesFile::loadAsXml().
-    void loadAsXml (const std::uint8_t* data, std::size_t size, juce::StringPairArray& properties)
+    // PropertiesFile::loadAsXml(); false for a value that meets the fault of
+    // XmlElement::toString (JuceFaults.h).
+    bool loadAsXml (const std::uint8_t* data, std::size_t size, juce::StringPairArray& properties)
     {
         juce::XmlDocument document { juce::String() };
         document.setInputSource (std::make_unique<BytesSource> (data, size).release());
@@ -99,12 +100,19 @@ namespace
                 auto name = e->getStringAttribute ("name");
 
                 if (name.isNotEmpty())
+                {
+                    if (auto* child = e->getFirstChildElement(); child != nullptr && fuzz::juceFaults::breaksSingleLineXml (*child))
+                        return false;
+
                     properties.set (name,
                                     e->getFirstChildElement() != nullptr
                                         ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
                                         : e->getStringAttribute ("val"));
+                }
             }
         }
+
+        return true;
     }
 }
 
@@ -118,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         if (fuzz::juceFaults::hangsXmlDocument (data, size) || fuzz::juceFaults::breaksXmlReading (data, size))
             return -1;
 
-        loadAsXml (data, size, stored);
+        if (! loadAsXml (data, size, stored))
+            return -1;
     }
 
     for (auto& text : stored.getAllKeys())
