@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -68,6 +69,58 @@ namespace fuzz::juceFaults
         return ! utf16 && isMalformedUtf8 (data, size);
     }
 
+    /** The input as XmlDocument's parser walks it: a file that starts with a UTF-16
+        byte order mark is converted first (its code units are given here, any
+        beyond ASCII as a letter); any other file is parsed byte by byte. */
+    inline std::string asXmlDocumentSeesIt (const std::uint8_t* data, std::size_t size)
+    {
+        std::string units;
+
+        if (size >= 2 && ((data[0] == 0xff && data[1] == 0xfe) || (data[0] == 0xfe && data[1] == 0xff)))
+        {
+            const bool littleEndian = data[0] == 0xff;
+
+            for (std::size_t i = 2; i + 1 < size; i += 2)
+            {
+                const auto unit = littleEndian ? (data[i] | (data[i + 1] << 8)) : ((data[i] << 8) | data[i + 1]);
+                units.push_back (unit < 0x80 ? (char) unit : 'x');
+            }
+        }
+        else
+        {
+            units.assign (reinterpret_cast<const char*> (data), size);
+        }
+
+        return units;
+    }
+
+    /** XmlDocument::readEntity steps over the character after a hexadecimal
+        character reference ("&#x41;") even when that character is the zero that
+        ends the text, and reads on past the end of its buffer: a file ending in
+        "&#x" does. Skipped: "&#x" with hexadecimal digits up to a zero byte or
+        the end of the input.
+    */
+    inline bool breaksHexEntity (const std::uint8_t* data, std::size_t size)
+    {
+        const auto text = asXmlDocumentSeesIt (data, size);
+
+        for (std::size_t i = 0; i + 3 <= text.size(); ++i)
+        {
+            if (text[i] != '&' || text[i + 1] != '#' || (text[i + 2] != 'x' && text[i + 2] != 'X'))
+                continue;
+
+            auto end = i + 3;
+
+            while (end < text.size() && std::isxdigit ((unsigned char) text[end]))
+                ++end;
+
+            if (end == text.size() || text[end] == 0)
+                return true;
+        }
+
+        return false;
+    }
+
     /** StringArray::addTokens has the same trouble: a stray continuation byte
         whose low bits spell a separator (0xAC for ",") ends a token before the
         token's own start, and the next token gets a negative length (a memcpy of
@@ -125,25 +178,7 @@ namespace fuzz::juceFaults
     */
     inline bool hangsXmlDocument (const std::uint8_t* data, std::size_t size)
     {
-        // XmlDocument reads a file that starts with a UTF-16 byte order mark as
-        // UTF-16: its code units are looked at here, any beyond ASCII as a letter.
-        std::string units;
-
-        if (size >= 2 && ((data[0] == 0xff && data[1] == 0xfe) || (data[0] == 0xfe && data[1] == 0xff)))
-        {
-            const bool littleEndian = data[0] == 0xff;
-
-            for (std::size_t i = 2; i + 1 < size; i += 2)
-            {
-                const auto unit = littleEndian ? (data[i] | (data[i + 1] << 8)) : ((data[i] << 8) | data[i + 1]);
-                units.push_back (unit < 0x80 ? (char) unit : 'x');
-            }
-        }
-        else
-        {
-            units.assign (reinterpret_cast<const char*> (data), size);
-        }
-
+        const auto units = asXmlDocumentSeesIt (data, size);
         const auto* begin = units.data();
         const auto* end = begin + units.size();
 
