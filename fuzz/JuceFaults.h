@@ -97,8 +97,9 @@ namespace fuzz::juceFaults
     /** XmlDocument::readEntity steps over the character after a hexadecimal
         character reference ("&#x41;") even when that character is the zero that
         ends the text, and reads on past the end of its buffer: a file ending in
-        "&#x" does. Skipped: "&#x" with hexadecimal digits up to a zero byte or
-        the end of the input.
+        "&#x" does, and so does "&<P>&#x;", whose undeclared entity "<P>&#x" is
+        parsed again as a text of its own. Skipped: "&#x" with hexadecimal digits
+        followed by anything but ";".
     */
     inline bool breaksHexEntity (const std::uint8_t* data, std::size_t size)
     {
@@ -114,7 +115,7 @@ namespace fuzz::juceFaults
             while (end < text.size() && std::isxdigit ((unsigned char) text[end]))
                 ++end;
 
-            if (end == text.size() || text[end] == 0)
+            if (end == text.size() || text[end] != ';')
                 return true;
         }
 
