@@ -97,9 +97,8 @@ namespace fuzz::juceFaults
     /** XmlDocument::readEntity steps over the character after a hexadecimal
         character reference ("&#x41;") even when that character is the zero that
         ends the text, and reads on past the end of its buffer: a file ending in
-        "&#x" does, and so does "&<P>&#x;", whose undeclared entity "<P>&#x" is
-        parsed again as a text of its own. Skipped: "&#x" with hexadecimal digits
-        followed by anything but ";".
+        "&#x" does. Skipped: "&#x" with hexadecimal digits followed by anything
+        but ";".
     */
     inline bool breaksHexEntity (const std::uint8_t* data, std::size_t size)
     {
@@ -120,6 +119,23 @@ namespace fuzz::juceFaults
         }
 
         return false;
+    }
+
+    /** XmlDocument parses the text of an entity that starts with "<" again as
+        markup of its own, and an undeclared entity's text is its name: "&<P>&#x;"
+        parses "<P>&#x", which meets the fault above. Entities declared in a
+        DOCTYPE are expanded by code that mixes up its indices. Neither has a
+        place in the settings file or presets.xml. Skipped: "&<" anywhere, and
+        any entity declaration.
+    */
+    inline bool reparsesEntities (const std::uint8_t* data, std::size_t size)
+    {
+        auto text = asXmlDocumentSeesIt (data, size);
+
+        for (auto& c : text)
+            c = (char) std::tolower ((unsigned char) c);
+
+        return text.find ("&<") != std::string::npos || text.find ("<!entity") != std::string::npos;
     }
 
     /** StringArray::addTokens has the same trouble: a stray continuation byte
@@ -225,5 +241,12 @@ namespace fuzz::juceFaults
         }
 
         return false;
+    }
+
+    /** Any of the faults of juce::XmlDocument above, for a file's bytes. */
+    inline bool breaksXmlDocument (const std::uint8_t* data, std::size_t size)
+    {
+        return breaksXmlReading (data, size) || breaksHexEntity (data, size)
+            || reparsesEntities (data, size) || hangsXmlDocument (data, size);
     }
 }

@@ -87,8 +87,7 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    if (fuzz::juceFaults::hangsXmlDocument (data, size) || fuzz::juceFaults::breaksXmlReading (data, size)
-        || fuzz::juceFaults::breaksHexEntity (data, size))
+    if (fuzz::juceFaults::breaksXmlDocument (data, size))
         return -1;
 
     // Not File::replaceWithData, which deletes the file for no bytes: an empty

@@ -123,8 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     if (! loadAsBinary (data, size, stored))
     {
-        if (fuzz::juceFaults::hangsXmlDocument (data, size) || fuzz::juceFaults::breaksXmlReading (data, size)
-            || fuzz::juceFaults::breaksHexEntity (data, size))
+        if (fuzz::juceFaults::breaksXmlDocument (data, size))
             return -1;
 
         if (! loadAsXml (data, size, stored))
