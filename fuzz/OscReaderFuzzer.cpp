@@ -4,30 +4,58 @@
 #include <juce_osc/juce_osc.cpp>
 
 #include "engine/OscFormat.h"
+#include "engine/TrackerInput.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/JuceFaults.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <optional>
+#include <utility>
 #include <vector>
 
 namespace
 {
     using fuzz::check;
+    using Event = TrackerInput::Event;
 
-    // What the receiver's thread does with one datagram before the realtime
-    // listeners see it (OSCReceiver::Pimpl::run and handleBuffer): each is read
-    // into the same 65535-byte buffer, shorter ones than four bytes are dropped,
-    // a format error drops the datagram, and any other exception would escape
-    // the thread.
+    // Every key the Options window offers, so that each datagram is read as each
+    // kind of tracker's.
+    const std::array<InputKey, 3>& keys()
+    {
+        static const auto all = []
+        {
+            std::array<InputKey, 3> k;
+
+            for (size_t i = 0; i < k.size(); ++i)
+                k[i] = *InputKey::parse (InputKeys::named[i].key).key;
+
+            return k;
+        }();
+
+        return all;
+    }
+
+    // What the receiver's thread hands the program for one datagram: the message
+    // or bundle its parser read (to the realtime listener), or, after a format
+    // error, the bytes themselves (to the format error handler).
+    struct Received
+    {
+        std::optional<juce::OSCBundle::Element> element;
+        const char* unparsed = nullptr;
+        std::size_t size = 0;
+    };
+
+    // OSCReceiver::Pimpl::run and handleBuffer: each datagram is read into the same
+    // 65535-byte buffer, shorter ones than four bytes are dropped, a format error
+    // goes to the handler, and any other exception would escape the thread.
     //
     // The parser reads one byte past a datagram's end when a bundle element
     // announces a negative size (JUCE checks the size as a signed number after
-    // turning it into an unsigned one). In the receiver that byte lies inside
-    // its buffer, so the same buffer is used here, cleared behind each datagram
-    // so that every run sees the same bytes.
-    std::optional<juce::OSCBundle::Element> parseDatagram (const std::uint8_t* datagram, std::size_t datagramSize)
+    // turning it into an unsigned one). In the receiver that byte lies inside its
+    // buffer, so the same buffer is used here, cleared behind each datagram so
+    // that every run sees the same bytes.
+    Received receive (const std::uint8_t* datagram, std::size_t datagramSize)
     {
         constexpr std::size_t bufferSize = 65535;
         static std::vector<char> buffer (bufferSize);
@@ -39,106 +67,144 @@ namespace
         used = size;
 
         if (size < 4)
-            return std::nullopt;
+            return {};
 
         juce::OSCInputStream stream (buffer.data(), size);
 
         try
         {
-            return stream.readElementWithKnownSize (size);
+            return { stream.readElementWithKnownSize (size) };
         }
         catch (const juce::OSCFormatError&)
         {
-            return std::nullopt;
+            return { std::nullopt, buffer.data(), size };
         }
     }
 
-    bool sameValue (double a, double b)
+    double norm (const Quaternion& q)
     {
-        return a == b || (std::isnan (a) && std::isnan (b));
+        return std::sqrt (q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
     }
 
-    void checkMessageSample (const juce::OSCMessage& message, const Quaternion& q)
+    // The sizes of the four components, in order: a key permutes and negates them.
+    std::array<std::pair<bool, double>, 4> magnitudes (const Quaternion& q)
     {
-        check (message.getAddressPattern().toString() == OscFormat::trackerAddress, "a sample only from the tracker address");
-        check (message.size() == 4, "a sample only from four arguments");
+        std::array<std::pair<bool, double>, 4> m;
+        const double v[] = { q.w, q.x, q.y, q.z };
 
-        const double values[] = { q.w, q.x, q.y, q.z };
+        for (size_t i = 0; i < 4; ++i)
+            m[i] = { std::isnan (v[i]), std::isnan (v[i]) ? 0.0 : std::abs (v[i]) };
 
-        for (int i = 0; i < 4; ++i)
+        std::sort (m.begin(), m.end());
+        return m;
+    }
+
+    // The rules for a message the library parsed: a sample only from the two
+    // tracker addresses with four or three numbers, a recentre only from the
+    // reset address.
+    void checkMessageEvent (const juce::OSCMessage& message, const Event& event)
+    {
+        const auto address = message.getAddressPattern().toString();
+
+        if (event.kind == Event::Kind::reset)
+            check (address == OscFormat::trackerResetAddress, "a recentre only from the reset address");
+
+        if (event.kind == Event::Kind::sample)
         {
-            const auto& arg = message[i];
-            check (sameValue (values[i], arg.isFloat32() ? (double) arg.getFloat32() : 0.0),
-                   "each component is its float argument, anything else 0");
+            const auto count = address == OscFormat::trackerAddress ? 4 : (address == OscFormat::trackerYprAddress ? 3 : -1);
+            check (message.size() == count, "a sample only from four or three arguments at a tracker address");
+
+            for (const auto& arg : message)
+                check (arg.isFloat32() || arg.isInt32(), "a sample only from numbers");
         }
+
+        if (address == OscFormat::trackerResetAddress)
+            check (event.kind == Event::Kind::reset, "the reset address always recentres");
     }
 
     // The same steps as Bridge::processSample: a sample either has no direction
     // and is dropped, or gives finite angles in range.
     void checkProcessing (Quaternion q)
     {
-        const bool hasDirection = std::isfinite (q.w) && std::isfinite (q.x) && std::isfinite (q.y) && std::isfinite (q.z)
-                                   && (q.w != 0.0 || q.x != 0.0 || q.y != 0.0 || q.z != 0.0);
+        // Huge or tiny float64 arguments can make the norm overflow or vanish.
+        const auto length = norm (q);
+        const bool hasDirection = std::isfinite (length) && length != 0.0;
 
         check (Orientation::normalise (q) == hasDirection, "normalise drops exactly the samples without a direction");
 
         if (! hasDirection)
             return;
 
-        const auto norm = std::sqrt (q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
-        check (std::abs (norm - 1.0) < 1.0e-9, "a normalised sample has length 1");
+        check (std::abs (norm (q) - 1.0) < 1.0e-9, "a normalised sample has length 1");
 
         const auto angles = Orientation::toEulerAngles (Orientation::relativeTo ({}, q));
         check (std::isfinite (angles.roll) && std::abs (angles.roll) <= 90.001f, "roll within +-90 degrees");
         check (std::isfinite (angles.pitch) && std::abs (angles.pitch) <= 180.001f, "pitch within +-180 degrees");
         check (std::isfinite (angles.yaw) && std::abs (angles.yaw) <= 180.001f, "yaw within +-180 degrees");
-
-        const auto scaled = Orientation::scaleAngle (angles.yaw, -180.0f, 180.0f);
-        check (std::isfinite (scaled), "a scaled angle is finite");
+        check (std::isfinite (Orientation::scaleAngle (angles.yaw, -180.0f, 180.0f)), "a scaled angle is finite");
     }
 }
 
-// A whole UDP datagram as it reaches port 8888, message or bundle.
+// A whole UDP datagram as it reaches port 8888: OSC, or anything else.
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     if (fuzz::juceFaults::breaksOscAddress (data, size))
         return -1;
 
-    const auto element = parseDatagram (data, size);
+    const auto received = receive (data, size);
+    std::vector<Event> events;
 
-    if (! element.has_value())
-        return 0;
-
-    // The realtime listener's two callbacks (Bridge::oscMessageReceived and
-    // Bridge::oscBundleReceived).
-    std::optional<Quaternion> sample;
-
-    if (element->isMessage())
+    for (const auto& key : keys())
     {
-        const auto& message = element->getMessage();
-        sample = OscFormat::readTrackerMessage (message);
+        // Bridge::oscMessageReceived, oscBundleReceived and unparsedDatagramReceived.
+        Event event;
 
-        if (sample.has_value())
-            checkMessageSample (message, *sample);
-    }
-    else if (element->isBundle())
-    {
-        const auto& bundle = element->getBundle();
-        sample = OscFormat::readTrackerBundle (bundle);
-
-        if (sample.has_value())
+        if (received.element.has_value() && received.element->isMessage())
         {
-            check (bundle.size() > 0 && bundle[0].isMessage(), "a bundle's sample comes from its first element");
-            checkMessageSample (bundle[0].getMessage(), *sample);
+            event = TrackerInput::readOscMessage (received.element->getMessage(), key);
+            checkMessageEvent (received.element->getMessage(), event);
         }
-    }
-    else
-    {
-        check (false, "a parsed datagram is a message or a bundle");
+        else if (received.element.has_value() && received.element->isBundle())
+        {
+            const auto& bundle = received.element->getBundle();
+            event = TrackerInput::readOscBundle (bundle, key);
+
+            if (event.kind != Event::Kind::nothing)
+                check (! bundle.isEmpty() && bundle[0].isMessage(), "a bundle counts by its first element, a message");
+
+            if (! bundle.isEmpty() && bundle[0].isMessage())
+                checkMessageEvent (bundle[0].getMessage(), event);
+        }
+        else if (received.unparsed != nullptr)
+        {
+            event = TrackerInput::readUnparsedDatagram (received.unparsed, received.size, key);
+
+            // Neither a message nor a bundle: only opentrack's datagram is read,
+            // six finite angles and offsets making a rotation.
+            const auto first = received.unparsed[0];
+
+            if (first != '/' && first != '#' && event.kind != Event::Kind::nothing)
+            {
+                check (received.size == TrackerInput::opentrackDatagramSize && event.kind == Event::Kind::sample,
+                       "only opentrack's 48 bytes are read when they are no OSC");
+                check (std::abs (norm (event.sample) - 1.0) < 1.0e-9, "opentrack's pose is a rotation");
+            }
+        }
+
+        if (event.kind == Event::Kind::sample)
+            checkProcessing (event.sample);
+
+        events.push_back (event);
     }
 
-    if (sample.has_value())
-        checkProcessing (*sample);
+    // The key only reorders and negates the four numbers.
+    for (const auto& event : events)
+    {
+        check (event.kind == events.front().kind, "the key never decides whether a datagram is read");
+
+        if (event.kind == Event::Kind::sample)
+            check (magnitudes (event.sample) == magnitudes (events.front().sample), "the key only reorders and negates");
+    }
 
     return 0;
 }

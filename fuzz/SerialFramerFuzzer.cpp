@@ -1,8 +1,13 @@
 #include "engine/SerialLineFramer.h"
+#include "engine/TrackerInput.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -110,25 +115,88 @@ namespace
         }
     }
 
-    // Bridge::timerCallback turns each line into a sample with this. Where no
-    // double quote can join fields, the field count is the comma count plus one.
+    // Every key the Options window offers.
+    const std::array<InputKey, 3>& keys()
+    {
+        static const auto all = []
+        {
+            std::array<InputKey, 3> k;
+
+            for (size_t i = 0; i < k.size(); ++i)
+                k[i] = *InputKey::parse (InputKeys::named[i].key).key;
+
+            return k;
+        }();
+
+        return all;
+    }
+
+    bool sameValue (double a, double b)
+    {
+        return a == b || (std::isnan (a) && std::isnan (b));
+    }
+
+    // Bridge::timerCallback turns each line into a sample with
+    // TrackerInput::parseSerialLine. The key never decides whether a line is read;
+    // and four comma-separated numbers with the usual key give what the first
+    // release read from the line: each field through juce::String::getFloatValue.
     void checkParse (const std::string& line)
     {
-        constexpr double untouched = -12345.0;
-        double wxyz[4] = { untouched, untouched, untouched, untouched };
+        std::optional<Quaternion> samples[3];
 
-        const bool parsed = SerialLineFramer::parseQuaternion (line, wxyz);
+        for (size_t i = 0; i < keys().size(); ++i)
+            samples[i] = TrackerInput::parseSerialLine (line, keys()[i]);
 
-        if (! parsed)
-            for (auto v : wxyz)
-                check (v == untouched, "a line that is no sample leaves the values alone");
+        for (auto& sample : samples)
+            check (sample.has_value() == samples[0].has_value(), "the key never decides whether a line is read");
 
         const auto text = line.substr (0, line.find ('\0'));
 
-        if (text.find ('"') == std::string::npos)
+        if (std::count (text.begin(), text.end(), ',') != 3 || text.find (';') != std::string::npos)
+            return;
+
+        std::vector<std::string> fields;
+
+        for (std::size_t start = 0;;)
         {
-            const auto commas = std::count (text.begin(), text.end(), ',');
-            check (parsed == (commas == 3), "a line is a sample exactly when it has four fields");
+            const auto end = text.find (',', start);
+            fields.push_back (text.substr (start, end == std::string::npos ? std::string::npos : end - start));
+
+            if (end == std::string::npos)
+                break;
+
+            start = end + 1;
+        }
+
+        double firstRelease[4];
+        bool allNumbers = true;
+
+        for (size_t i = 0; i < 4; ++i)
+        {
+            auto field = std::string_view (fields[i]);
+
+            while (! field.empty() && (field.front() == ' ' || field.front() == '\t'))
+                field.remove_prefix (1);
+
+            while (! field.empty() && (field.back() == ' ' || field.back() == '\t'))
+                field.remove_suffix (1);
+
+            allNumbers = allNumbers && TrackerInput::readNumber (field).has_value();
+        }
+
+        check (samples[0].has_value() == allNumbers, "four comma-separated fields are read when each is a number");
+
+        if (allNumbers)
+        {
+            // Only numbers of the strict form reach JUCE's reading, whose exponent
+            // overflows beyond nine digits.
+            for (size_t i = 0; i < 4; ++i)
+                firstRelease[i] = (double) juce::String (fields[i]).getFloatValue();
+
+            const auto& q = *samples[0];
+            check (sameValue (q.w, firstRelease[0]) && sameValue (q.x, firstRelease[1])
+                       && sameValue (q.y, firstRelease[2]) && sameValue (q.z, firstRelease[3]),
+                   "four comma-separated numbers read as the first release read them");
         }
     }
 }
