@@ -4,9 +4,9 @@ namespace ConfigFields
 {
 const FieldSpec* find (const juce::String& key)
 {
-    for (auto* spec : all)
-        if (key == spec->key)
-            return spec;
+    for (auto* field : all)
+        if (key == field->key)
+            return field;
 
     return nullptr;
 }

@@ -24,19 +24,19 @@ bool repairTexts (ConfigValues& values)
 {
     bool changed = false;
 
-    values.forEachField ([&changed] (const FieldSpec& spec, auto& value)
+    values.forEachField ([&changed] (const FieldSpec& field, auto& value)
     {
         if constexpr (std::is_same_v<std::decay_t<decltype (value)>, juce::String>)
         {
             // Only a truly empty field counts: a text of spaces is the user's.
-            if (value.isEmpty() && spec.whenEmpty != nullptr)
+            if (value.isEmpty() && field.whenEmpty != nullptr)
             {
-                value = spec.whenEmpty;
+                value = field.whenEmpty;
                 changed = true;
             }
 
             // Only the leading slash is mended; the library judges the rest when sending.
-            if (spec.kind == FieldKind::oscAddress && ! value.startsWithChar ('/'))
+            if (field.kind == FieldKind::oscAddress && ! value.startsWithChar ('/'))
             {
                 value = "/" + value;
                 changed = true;

@@ -155,17 +155,17 @@ bool PresetsFile::applyTo (int id, ConfigValues& values) const
 
 void PresetsFile::applyPresetElement (const juce::XmlElement& preset, ConfigValues& values)
 {
-    values.forEachField ([&preset] (const FieldSpec& spec, auto& value)
+    values.forEachField ([&preset] (const FieldSpec& field, auto& value)
     {
-        const auto text = preset.getStringAttribute (spec.key);
+        const auto text = preset.getStringAttribute (field.key);
 
         // Presets never name the host or the serial port, and keep the user's value
         // wherever they say nothing; but one that leaves a message out switches it off.
-        if (spec.presets == PresetUse::never || (spec.presets == PresetUse::whenGiven && text.isEmpty()))
+        if (field.presets == PresetUse::never || (field.presets == PresetUse::whenGiven && text.isEmpty()))
             return;
 
         if constexpr (std::is_same_v<std::decay_t<decltype (value)>, bool>)
-            value = preset.getBoolAttribute (spec.key);
+            value = preset.getBoolAttribute (field.key);
         else
             FieldText::read (text, value);
     });

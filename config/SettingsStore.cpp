@@ -18,8 +18,8 @@ const juce::StringArray& keys()
     {
         juce::StringArray names;
 
-        for (auto* spec : ConfigFields::all)
-            names.add (spec->key);
+        for (auto* field : ConfigFields::all)
+            names.add (field->key);
 
         names.add (markerKey);
         return names;
@@ -32,9 +32,9 @@ juce::StringPairArray toProperties (const ConfigValues& values)
 {
     juce::StringPairArray p (false);
 
-    values.forEachField ([&p] (const FieldSpec& spec, const auto& value)
+    values.forEachField ([&p] (const FieldSpec& field, const auto& value)
     {
-        p.set (spec.key, FieldText::write (value));
+        p.set (field.key, FieldText::write (value));
     });
 
     p.set (markerKey, "1");
@@ -51,9 +51,9 @@ ConfigValues fromProperties (const juce::StringPairArray& stored)
     // A missing key reads as empty text: nothing selected, off, an empty field.
     ConfigValues values;
 
-    values.forEachField ([&stored] (const FieldSpec& spec, auto& value)
+    values.forEachField ([&stored] (const FieldSpec& field, auto& value)
     {
-        FieldText::read (storedText (stored, spec.key), value);
+        FieldText::read (storedText (stored, field.key), value);
     });
 
     return values;

@@ -105,7 +105,7 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
         const FieldSpec& field;
     };
 
-    for (auto [field, spec] : { TextField { &quatsOscAddress, ConfigFields::quatsOscAddress },
+    for (auto [label, field] : { TextField { &quatsOscAddress, ConfigFields::quatsOscAddress },
                                 TextField { &quatsKey, ConfigFields::quatsKey },
                                 TextField { &rollOscAddress, ConfigFields::rollOscAddress },
                                 TextField { &pitchOscAddress, ConfigFields::pitchOscAddress },
@@ -120,15 +120,15 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
                                 TextField { &ipAddress, ConfigFields::ipAddress },
                                 TextField { &portNumber, ConfigFields::portNumber } })
     {
-        fieldControls.bind (spec, *field);
-        field->setEditable (false, true, false);
-        field->onTextChange = [this] { applyConfiguration(); };
-        field->setLookAndFeel (&smLookAndFeel);
-        field->setColour (juce::Label::textColourId, darkColour);
-        field->setColour (juce::Label::backgroundColourId, lightColour);
-        field->setFont (labelFont.withPointHeight (13.0f));
-        field->setJustificationType (juce::Justification::centred);
-        addAndMakeVisible (field);
+        fieldControls.bind (field, *label);
+        label->setEditable (false, true, false);
+        label->onTextChange = [this] { applyConfiguration(); };
+        label->setLookAndFeel (&smLookAndFeel);
+        label->setColour (juce::Label::textColourId, darkColour);
+        label->setColour (juce::Label::backgroundColourId, lightColour);
+        label->setFont (labelFont.withPointHeight (13.0f));
+        label->setJustificationType (juce::Justification::centred);
+        addAndMakeVisible (label);
     }
 
     addAndMakeVisible (headView);
