@@ -1,83 +1,42 @@
 #include "engine/ComPortList.h"
 
-#include <cstdint>
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string_view>
 
 namespace
 {
-    /*  Matches the pattern "COM???" (three literal characters, then three
-        positions that each take one decimal digit) against the names of the
-        list, one call per match. The number is built as a signed 8-bit value,
-        wrapping, which is what keeps very large numbers out of the table.
-    */
-    class ComPatternScanner
+    // The number a whole name gives as a COM port, or 0 when it names none.
+    int comPortNumber (std::string_view name)
     {
-    public:
-        ComPatternScanner (const char* list, std::size_t listSize)
-            : data (list), size (listSize)
-        {
-        }
+        constexpr std::string_view prefix ("COM");
 
-        /** The next match's number; the scan resumes after the matched name.
-            At the end of the list: 0, or the number built from the last name. */
-        int next()
+        if (name.size() <= prefix.size() || name.substr (0, prefix.size()) != prefix)
+            return 0;
+
+        const auto digits = name.substr (prefix.size());
+
+        if (digits.front() == '0')
+            return 0;
+
+        int number = 0;
+
+        for (const char c : digits)
         {
-            if (atEnd (pos))
+            if (c < '0' || c > '9')
                 return 0;
 
-            int patternPos = 0;
-            std::int8_t number = 0;
+            const int digit = c - '0';
 
-            for (;;)
-            {
-                const char c = atEnd (pos) ? '\0' : data[pos];
+            if (number > (INT_MAX - digit) / 10)
+                return 0;   // too large to name, never wrapped into another port
 
-                if (c == '\0')
-                {
-                    ++pos;
-
-                    if (patternPos >= 3 && patternPos < 6)
-                        return number;
-
-                    // The name ended anywhere but at a digit position.
-                    if (atEnd (pos))
-                        return number;
-
-                    patternPos = 0;
-                    number = 0;
-                    continue;
-                }
-
-                ++pos;
-
-                if (patternPos < 3 ? c == "COM"[patternPos]
-                                   : (patternPos < 6 && c >= '0' && c <= '9'))
-                {
-                    if (patternPos >= 3)
-                        number = static_cast<std::int8_t> (static_cast<std::uint8_t> (number * 10 + (c - '0')));
-
-                    ++patternPos;
-                }
-                else
-                {
-                    // Start again from the character after the mismatch.
-                    patternPos = 0;
-                    number = 0;
-                }
-            }
+            number = number * 10 + digit;
         }
 
-    private:
-        // The buffer's end, or an empty name (a zero byte where a name starts),
-        // ends the list.
-        bool atEnd (std::size_t index) const
-        {
-            return index >= size || (data[index] == '\0' && (index == 0 || data[index - 1] == '\0'));
-        }
-
-        const char* data;
-        std::size_t size;
-        std::size_t pos = 0;
-    };
+        return number;
+    }
 }
 
 std::vector<int> findComPortNumbers (const char* deviceList, std::size_t size, int maxCount)
@@ -87,17 +46,23 @@ std::vector<int> findComPortNumbers (const char* deviceList, std::size_t size, i
     if (deviceList == nullptr)
         return numbers;
 
-    ComPatternScanner scanner (deviceList, size);
-
-    while (static_cast<int> (numbers.size()) < maxCount)
+    for (std::size_t pos = 0; pos < size && deviceList[pos] != '\0';)
     {
-        const int number = scanner.next();
+        const auto* start = deviceList + pos;
+        const auto* end = static_cast<const char*> (std::memchr (start, '\0', size - pos));
+        const auto length = end != nullptr ? static_cast<std::size_t> (end - start) : size - pos;
 
-        if (number <= 0)
-            break;
+        if (const int number = comPortNumber ({ start, length }))
+            numbers.push_back (number);
 
-        numbers.push_back (number);
+        pos += length + 1;
     }
+
+    std::sort (numbers.begin(), numbers.end());
+    numbers.erase (std::unique (numbers.begin(), numbers.end()), numbers.end());
+
+    if (static_cast<int> (numbers.size()) > std::max (maxCount, 0))
+        numbers.resize (static_cast<std::size_t> (std::max (maxCount, 0)));
 
     return numbers;
 }

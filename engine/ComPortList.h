@@ -8,10 +8,12 @@
     Plain C++ so the Windows serial backend can use it without JUCE.
 */
 
-/** The port numbers of the list in list order, as the port table takes them:
-    one number per "COM" name followed by up to two digits (or by three, for the
-    list's last name); the scan stops at a number of 0 or less (COM0, a plain
-    "COM", a three-digit number that wraps below 1) and after maxCount numbers.
+/** The port numbers of the list, each once, in numeric order, at most maxCount of
+    them (the lowest). A port is a name that is "COM" followed by its number in
+    digits and nothing else, wherever it stands in the list; every other name is
+    passed over. The port is opened as "COM" and its number, so a name that this
+    spelling does not give back is passed over too: COM0, a leading zero (COM07
+    would open COM7, another device) and a number past what an int holds.
     Reads at most size bytes; the end of the buffer counts as the end of the list.
     [any thread] */
 std::vector<int> findComPortNumbers (const char* deviceList, std::size_t size, int maxCount);

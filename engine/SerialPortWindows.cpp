@@ -28,6 +28,11 @@ namespace
     char pathBuffer[32];
     char lastError[256] = "";
 
+    void setLastError (const char* text)
+    {
+        std::snprintf (lastError, sizeof (lastError), "%s", text);
+    }
+
     // The system's words for a Win32 error code, without the trailing line end.
     void setLastErrorFromCode (DWORD code)
     {
@@ -120,7 +125,10 @@ const char* getPortDevicePath (int index)
 int openPort (int index, int baudRate)
 {
     if (! isValidIndex (index))
+    {
+        setLastError ("no such port");
         return 0;
+    }
 
     if (portTable[index].handle != nullptr)
         closePort (index);
@@ -134,9 +142,17 @@ int openPort (int index, int baudRate)
         return 0;
     }
 
-    portTable[index].handle = handle;
+    // A port that refuses any of its settings is not used half set up: the reads
+    // that never wait and the line settings are what the input relies on.
+    const auto refuse = [handle]
+    {
+        setLastErrorFromCode (GetLastError());
+        CloseHandle (handle);
+        return 0;
+    };
 
-    SetupComm (handle, 64, 64);
+    if (! SetupComm (handle, 64, 64))
+        return refuse();
 
     // Reads return at once with whatever the driver has received.
     COMMTIMEOUTS timeouts {};
@@ -145,13 +161,18 @@ int openPort (int index, int baudRate)
     timeouts.ReadTotalTimeoutConstant = 0;
     timeouts.WriteTotalTimeoutMultiplier = 0;
     timeouts.WriteTotalTimeoutConstant = 0;
-    SetCommTimeouts (handle, &timeouts);
+
+    if (! SetCommTimeouts (handle, &timeouts))
+        return refuse();
 
     // Only the line settings change; flow control and the rest stay as the
     // driver reports them.
     DCB dcb {};
     dcb.DCBlength = sizeof (dcb);
-    GetCommState (handle, &dcb);
+
+    if (! GetCommState (handle, &dcb))
+        return refuse();
+
     dcb.BaudRate = static_cast<DWORD> (baudRate);
     dcb.fBinary = 1;
     dcb.fParity = 0;
@@ -164,13 +185,9 @@ int openPort (int index, int baudRate)
     dcb.EvtChar = '\n';
 
     if (! SetCommState (handle, &dcb))
-    {
-        setLastErrorFromCode (GetLastError());
-        CloseHandle (handle);
-        portTable[index].handle = nullptr;
-        return 0;
-    }
+        return refuse();
 
+    portTable[index].handle = handle;
     return 1;
 }
 

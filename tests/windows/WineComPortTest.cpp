@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -22,7 +25,9 @@ using namespace TestSupport;
 /*  The kernel32 serial layer against real devices: Wine presents the two ends
     of one pseudo-terminal pair as COM5 and COM6 (com-pair.sh makes the pair,
     scripts/test-windows registers the ports). The layer and the Bridge use
-    COM5; the test plays the tracker on COM6 with plain kernel32 calls.
+    COM5; the test plays the tracker on COM6 with plain kernel32 calls. Two
+    more trackers stream on COM7 and COM150 (com-streams.sh), each its own
+    sample, so a test can tell which device a port name opened.
 */
 namespace
 {
@@ -80,6 +85,47 @@ namespace
 
         JUCE_DECLARE_NON_COPYABLE (TrackerEnd)
     };
+
+    int portNumber (const std::string& name)
+    {
+        return std::atoi (name.c_str() + 3);
+    }
+
+    // The complete lines an open port reads, from its first line end on, until
+    // 'count' of them came or the deadline passed.
+    std::vector<std::string> readLines (int index, std::size_t count, int seconds = 10)
+    {
+        std::vector<std::string> lines;
+        std::string pending;
+        bool synced = false;
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000;
+
+        while (lines.size() < count && juce::Time::getMillisecondCounter() < deadline)
+        {
+            char buffer[serial::readBufferSize];
+            const int n = serial::readPort (index, buffer);
+
+            for (int i = 0; i < n; ++i)
+            {
+                if (buffer[i] != '\n')
+                {
+                    pending += buffer[i];
+                    continue;
+                }
+
+                if (synced)
+                    lines.push_back (pending);
+
+                synced = true;
+                pending.clear();
+            }
+
+            if (n <= 0)
+                Sleep (5);
+        }
+
+        return lines;
+    }
 
     // Reads from an open port until 'size' bytes came or the deadline passed.
     std::string readUpTo (int index, std::size_t size, int seconds = 10)
@@ -240,4 +286,65 @@ TEST (WineComPort, TrackerLinesBecomeExactlyOneSampleEach)
 
     for (int i = 0; i < lineCount; ++i)
         ASSERT_EQ (received[(std::size_t) i].values, expected[(std::size_t) i]) << "line " << i;
+}
+
+TEST (WineComPort, PortsPastNinetyNineAreListedInNumericOrderAndOpenTheirOwnDevice)
+{
+    const int count = serial::enumeratePorts();
+    std::vector<std::string> names;
+    std::string shown;
+
+    for (int i = 0; i < count; ++i)
+    {
+        names.push_back (serial::getPortName (i));
+        shown += names.back() + " ";
+    }
+
+    const auto listed = [&names] (const char* name) { return std::find (names.begin(), names.end(), name) != names.end(); };
+    ASSERT_TRUE (listed ("COM7") && listed ("COM150")) << shown;
+
+    for (std::size_t i = 1; i < names.size(); ++i)
+        EXPECT_LT (portNumber (names[i - 1]), portNumber (names[i])) << names[i - 1] << " before " << names[i];
+
+    // Each name opens the device registered under it: COM150 is not COM150 modulo
+    // anything, and COM7 is not COM150.
+    const std::pair<const char*, const char*> streams[] { { "COM150", "0,0,0,1" }, { "COM7", "1,0,0,0" } };
+
+    for (const auto& [name, line] : streams)
+    {
+        SCOPED_TRACE (name);
+        const int index = findPort (name);
+        ASSERT_GE (index, 0);
+        EXPECT_EQ (std::string (serial::getPortDevicePath (index)), std::string ("//./") + name);
+        ASSERT_EQ (serial::openPort (index, 115200), 1) << serial::getLastError();
+
+        const auto lines = readLines (index, 20);
+        serial::closePort (index);
+
+        ASSERT_EQ (lines.size(), 20u);
+
+        for (const auto& got : lines)
+            ASSERT_EQ (got, line);
+    }
+}
+
+TEST (WineComPort, TheBridgeReadsATrackerOnComOneHundredFifty)
+{
+    OscSink sink;
+    Bridge bridge;
+    bridge.setOscTarget ("127.0.0.1", sink.port());
+    bridge.setQuaternionOutput (true, "/q", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
+
+    const auto names = bridge.getPortNames();
+    bridge.portIndex = names.indexOf ("COM150");
+    ASSERT_GE (bridge.portIndex, 0) << names.joinIntoString (" ");
+    ASSERT_TRUE (bridge.connectSerial());
+
+    const bool arrived = pumpUntil ([&] { return sink.count() >= 20; }, 30);
+    bridge.disconnectSerial();
+
+    ASSERT_TRUE (arrived) << sink.count();
+
+    for (const auto& m : sink.messages())
+        ASSERT_EQ (m.values, (std::vector<float> { 0.0f, 0.0f, 0.0f, 1.0f }));
 }
