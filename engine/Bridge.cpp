@@ -23,27 +23,13 @@ std::unique_ptr<juce::DatagramSocket> openOutputSocket()
 
     return socket;
 }
-
-// A message at one of the addresses the tracker input takes samples at.
-bool isTrackerAddress (const juce::OSCMessage& message)
-{
-    const auto address = message.getAddressPattern().toString();
-    return address == OscFormat::trackerAddress || address == OscFormat::trackerYprAddress;
-}
 }
 
 Bridge::Bridge()
     : outputConfig (std::make_shared<const OutputConfig>()),
       oscSocket (openOutputSocket())
 {
-    static_assert (std::atomic<InputKey>::is_always_lock_free, "the OSC thread reads the key on every message");
-
-    // What the library cannot parse may still be for the tracker input: OSC with
-    // float64 arguments, or opentrack's UDP datagrams. Called on the receiver's thread.
-    juce::OSCReceiver::registerFormatErrorHandler ([this] (const char* data, int size)
-    {
-        unparsedDatagramReceived (data, size);
-    });
+    static_assert (std::atomic<InputKey>::is_always_lock_free, "the UDP input reads the key on every datagram");
 
     serialRetryTimer.onTick = [this] { retrySerial(); };
 }
@@ -349,10 +335,6 @@ void Bridge::setRpyOutput (bool enabled, const juce::String& address, const juce
 //==============================================================================
 bool Bridge::startOscInput()
 {
-    // Registered before the receiving thread starts, so the thread never reads the
-    // listener list while it changes. Adding it again is a no-op.
-    juce::OSCReceiver::addListener (this);
-
     // A restart lets go of the port before binding it again.
     if (! stopOscInput())
         return false;
@@ -369,8 +351,11 @@ bool Bridge::startOscInput()
 
     inputSocket = std::move (socket);
 
-    if (! juce::OSCReceiver::connectToSocket (*inputSocket))
+    if (! trackerReceiver.start (*inputSocket, [this] (const char* data, size_t size) { datagramReceived (data, size); }))
+    {
+        inputSocket.reset();
         return false;
+    }
 
     oscInputState = EngineStatus::OscInput::listening;
     return true;
@@ -378,45 +363,21 @@ bool Bridge::startOscInput()
 
 bool Bridge::stopOscInput()
 {
-    if (! juce::OSCReceiver::disconnect())
-        return false;
-
+    trackerReceiver.stop();
     inputSocket.reset();
     oscInputState = EngineStatus::OscInput::off;
     return true;
 }
 
-void Bridge::oscMessageReceived (const juce::OSCMessage& message)
+void Bridge::datagramReceived (const char* data, size_t size)
 {
-    const auto event = TrackerInput::readOscMessage (message, inputKey.load());
+    const auto reading = TrackerInput::readDatagram (data, size, inputKey.load());
 
     // Meant for the tracker, but not what it takes: counted, so the window can say so.
-    if (event.kind == TrackerInput::Event::Kind::nothing && isTrackerAddress (message))
+    if (reading.malformed)
         inputActivity.countMalformed();
 
-    handle (event);
-}
-
-void Bridge::oscBundleReceived (const juce::OSCBundle& bundle)
-{
-    const auto event = TrackerInput::readOscBundle (bundle, inputKey.load());
-
-    if (event.kind == TrackerInput::Event::Kind::nothing && ! bundle.isEmpty() && bundle[0].isMessage()
-        && isTrackerAddress (bundle[0].getMessage()))
-        inputActivity.countMalformed();
-
-    handle (event);
-}
-
-void Bridge::unparsedDatagramReceived (const char* data, int size)
-{
-    const auto event = TrackerInput::readUnparsedDatagram (data, (size_t) size, inputKey.load());
-
-    // Sent to the tracker port, and neither OSC nor opentrack's datagram.
-    if (event.kind == TrackerInput::Event::Kind::nothing)
-        inputActivity.countMalformed();
-
-    handle (event);
+    handle (reading.event);
 }
 
 void Bridge::handle (const TrackerInput::Event& event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/DatagramReceiver.h"
 #include "engine/EngineStatus.h"
 #include "engine/HostResolver.h"
 #include "engine/Orientation.h"
@@ -33,9 +34,7 @@
     together on the message thread from its own state, the inputs' atomic counters and
     the destination's state under that lock.
 */
-class Bridge  : private juce::Timer,
-                private juce::OSCReceiver::Listener<juce::OSCReceiver::RealtimeCallback>,
-                private juce::OSCReceiver
+class Bridge  : private juce::Timer
 {
 public:
     /** [message thread] Starts with every output off and the sender aimed at an empty host. */
@@ -139,9 +138,10 @@ public:
 
     //==============================================================================
     /** [message thread] Starts listening on UDP 8888 for "/bridge/quat", "/bridge/ypr",
-        "/bridge/reset" and opentrack's UDP datagrams (TrackerInput). The port is
-        bound for this engine alone: returns false while any other socket (another
-        instance of the program, say) holds it. */
+        "/bridge/reset" and opentrack's UDP datagrams (TrackerInput::readDatagram),
+        read and processed on a thread of its own. The port is bound for this engine
+        alone: returns false while any other socket (another instance of the
+        program, say) holds it. */
     bool startOscInput();
 
     /** [message thread] Stops listening; waits for the receiving thread to end and
@@ -231,9 +231,7 @@ private:
     void retrySerial();
     void serialPortLost();
     void destinationFound (std::uint64_t ticket, const std::optional<UdpSockets::Destination>& address);
-    void oscMessageReceived (const juce::OSCMessage& message) override;
-    void oscBundleReceived (const juce::OSCBundle& bundle) override;
-    void unparsedDatagramReceived (const char* data, int size);
+    void datagramReceived (const char* data, size_t size);
     void handle (const TrackerInput::Event& event);
 
     //==============================================================================
@@ -319,6 +317,7 @@ private:
     // The tracker input's socket, bound exclusively. The receiver's thread reads it, so
     // it is released only after the receiver has stopped; message thread only.
     std::unique_ptr<juce::DatagramSocket> inputSocket;
+    DatagramReceiver trackerReceiver;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Bridge)
 };

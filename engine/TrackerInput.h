@@ -79,6 +79,30 @@ namespace TrackerInput
     */
     Event readUnparsedDatagram (const char* data, size_t size, const InputKey& key);
 
+    /** What one datagram on the tracker port asks for. */
+    struct Datagram
+    {
+        Event event;
+
+        /** Meant for the tracker input but not something it reads, as the status
+            counts it: OSC at "/bridge/quat" or "/bridge/ypr" that gives nothing, or
+            bytes that are neither OSC nor opentrack's datagram. */
+        bool malformed = false;
+    };
+
+    /** One datagram from UDP 8888, whatever it holds, read without allocating:
+        - OSC as the OSC library reads it (juce::OSCReceiver, which the program
+          used to receive with), to the last quirk: a datagram under four bytes
+          is dropped unread, "/" is trimmed off the end of an address, argument
+          types are int32, float32, string, blob and colour only; what it reads
+          is then taken as readOscMessage and readOscBundle take it;
+        - anything the library rejects as readUnparsedDatagram reads it.
+        So every datagram means what it meant before, except those that made the
+        library fail outright (a stray byte 0xAF in an address), which now read as
+        anything else the library does not accept.
+    */
+    Datagram readDatagram (const char* data, size_t size, const InputKey& key);
+
     /** The size of one opentrack UDP datagram. */
     inline constexpr size_t opentrackDatagramSize = 48;
 

@@ -1,0 +1,165 @@
+#include "engine/Bridge.h"
+#include "engine/DatagramReceiver.h"
+#include "engine/TrackerInput.h"
+#include "engine/UdpSockets.h"
+#include "OscTestPeer.h"
+#include "RawOsc.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+/*  The tracker input runs once per datagram, up to thousands of times a second on a
+    flooded port, beside audio software: reading a datagram and processing its
+    sample must not allocate. This executable counts the allocations of one thread
+    at a time through its own operator new.
+*/
+namespace
+{
+thread_local bool countingThisThread = false;
+std::atomic<int> allocations { 0 };
+
+void* allocate (std::size_t size)
+{
+    if (countingThisThread)
+        ++allocations;
+
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+}
+
+void* operator new (std::size_t size)                                   { return allocate (size); }
+void* operator new[] (std::size_t size)                                 { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept   { try { return allocate (size); } catch (...) { return nullptr; } }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
+void operator delete (void* p) noexcept                                 { std::free (p); }
+void operator delete[] (void* p) noexcept                               { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept                    { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept                  { std::free (p); }
+
+namespace
+{
+std::vector<std::string> everyKindOfDatagram()
+{
+    return {
+        RawOsc::message ("/bridge/quat", ",ffff").f (1).f (0).f (0).f (0).bytes,
+        RawOsc::message ("/bridge/quat", ",ifif").i (1).f (0).i (0).f (0).bytes,
+        RawOsc::message ("/bridge/quat", ",dddd").d (1).d (0).d (0).d (0).bytes,
+        RawOsc::message ("/bridge/quat/", ",fffs").f (1).f (0).f (0).string ("zero").bytes,
+        RawOsc::message ("/bridge/ypr", ",fff").f (30).f (0).f (0).bytes,
+        RawOsc::message ("/bridge/reset", ",b").i (4).raw ("abcd").bytes,
+        RawOsc::message ("/other/address/entirely", ",ffffffff").f (1).f (0).f (0).f (0).f (1).f (0).f (0).f (0).bytes,
+        RawOsc::bundle ({ RawOsc::message ("/bridge/quat", ",ffff").f (1).f (0).f (0).f (0),
+                          RawOsc::bundle ({ RawOsc::message ("/bridge/reset", ",") }) }).bytes,
+        RawOsc::message ("/bridge/qu\xc3\xa4t", ",ffff").f (1).f (0).f (0).f (0).bytes,
+        RawOsc::message ("/a/\xaf", ",").bytes,
+        opentrackDatagram (0, 0, 0, 30, 10, 5),
+        std::string (300, '\x7f'),
+        "abc",
+    };
+}
+
+struct CountingScope
+{
+    CountingScope()   { countingThisThread = true; }
+    ~CountingScope()  { countingThisThread = false; }
+};
+}
+
+TEST (InputAllocations, ReadingADatagramAllocatesNothing)
+{
+    const auto datagrams = everyKindOfDatagram();
+    const auto key = InputKey::parse (InputKeys::wLast).key.value();
+    allocations = 0;
+
+    {
+        const CountingScope counting;
+
+        for (int round = 0; round < 10; ++round)
+            for (const auto& d : datagrams)
+                TrackerInput::readDatagram (d.data(), d.size(), key);
+    }
+
+    EXPECT_EQ (allocations.load(), 0);
+}
+
+TEST (InputAllocations, ProcessingASampleAllocatesNothingOnceRunning)
+{
+    OscTestPeer peer;
+    Bridge bridge;
+    bridge.setOscTarget ("127.0.0.1", peer.getPort());
+    bridge.setQuaternionOutput (true, "/q", { 0, 1, 2, 3 }, { 1, 1, -1, 1 });
+    bridge.setRollOutput (true, "/roll", -180.0f, 180.0f);
+    bridge.setPitchOutput (true, "/pitch", -180.0f, 180.0f);
+    bridge.setYawOutput (true, "/yaw", -180.0f, 180.0f);
+    bridge.setRpyOutput (true, "/ypr", "ypr");
+
+    bridge.processSample ({ 1, 0, 0, 0 });   // the first sample sizes the send buffer
+    allocations = 0;
+
+    {
+        const CountingScope counting;
+
+        for (int i = 0; i < 200; ++i)
+            bridge.processSample ({ 0.9, 0.1 * (i % 7), -0.2, 0.05 });
+
+        bridge.resetOrientation();
+    }
+
+    EXPECT_EQ (allocations.load(), 0);
+}
+
+TEST (InputAllocations, TheReceivingThreadAllocatesNothingPerDatagram)
+{
+    juce::DatagramSocket socket (false);
+    ASSERT_TRUE (UdpSockets::bindExclusively (socket, 0, "127.0.0.1"));
+    UdpSockets::setReceiveBufferSize (socket, 1024 * 1024);
+
+    std::atomic<int> received { 0 };
+    std::atomic<int> countedFrom { -1 };
+    DatagramReceiver receiver;
+
+    ASSERT_TRUE (receiver.start (socket, [&] (const char* data, size_t size)
+    {
+        // From the first datagram on, everything this thread does is counted: the
+        // waits and reads between datagrams as well as the reading of each.
+        if (! countingThisThread)
+        {
+            countingThisThread = true;
+            countedFrom = received.load();
+        }
+
+        TrackerInput::readDatagram (data, size, InputKey());
+        ++received;
+    }));
+
+    allocations = 0;
+    juce::DatagramSocket sender (false);
+    const auto datagrams = everyKindOfDatagram();
+    int sent = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+    // A round at a time, each read before the next is sent: no datagram can be lost
+    // in a full socket buffer, and the receiver goes back to waiting in between.
+    for (int round = 0; round < 40; ++round)
+    {
+        for (const auto& d : datagrams)
+            ASSERT_EQ (sender.write ("127.0.0.1", socket.getBoundPort(), d.data(), (int) d.size()), (int) d.size());
+
+        sent += (int) datagrams.size();
+
+        while (received < sent && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (1);
+    }
+
+    receiver.stop();
+
+    EXPECT_EQ (received.load(), sent);
+    EXPECT_EQ (countedFrom.load(), 0);
+    EXPECT_EQ (allocations.load(), 0);
+}

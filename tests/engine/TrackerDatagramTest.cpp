@@ -1,0 +1,393 @@
+#include "engine/OscFormat.h"
+#include "engine/TrackerInput.h"
+#include "engine/UdpSockets.h"
+#include "RawOsc.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <vector>
+
+/*  The tracker input reads its datagrams itself (TrackerInput::readDatagram). Before,
+    the OSC library received them and the program read what the library handed over,
+    or what it rejected. These tests hold the two readings side by side: every
+    datagram must mean the same to both, the library's quirks included.
+*/
+namespace
+{
+using Event = TrackerInput::Event;
+using Datagram = TrackerInput::Datagram;
+
+bool same (const Datagram& a, const Datagram& b)
+{
+    return a.event.kind == b.event.kind && a.malformed == b.malformed
+           && std::memcmp (&a.event.sample, &b.event.sample, sizeof (Quaternion)) == 0;
+}
+
+std::string describe (const Datagram& d)
+{
+    const auto& e = d.event;
+    std::string text;
+
+    switch (e.kind)
+    {
+        case Event::Kind::nothing: text = "nothing"; break;
+        case Event::Kind::reset:   text = "reset"; break;
+        case Event::Kind::sample:
+            text = "sample " + std::to_string (e.sample.w) + ", " + std::to_string (e.sample.x) + ", "
+                   + std::to_string (e.sample.y) + ", " + std::to_string (e.sample.z);
+            break;
+    }
+
+    return d.malformed ? text + " (malformed)" : text;
+}
+
+std::string hex (const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+
+    for (const auto c : bytes)
+    {
+        text += digits[(std::uint8_t) c >> 4];
+        text += digits[(std::uint8_t) c & 15];
+        text += ' ';
+    }
+
+    return text;
+}
+
+/** How the program read a datagram when juce::OSCReceiver received it: the library's
+    message or bundle read as readOscMessage and readOscBundle read them, and what the
+    library rejected as readUnparsedDatagram reads it; malformed as the engine counted
+    it then. Each datagram is followed by a marker message, so a datagram the library
+    drops unread shows as no event. */
+class LibraryReading  : private juce::OSCReceiver::Listener<juce::OSCReceiver::RealtimeCallback>
+{
+public:
+    explicit LibraryReading (const InputKey& keyToUse)
+        : key (keyToUse)
+    {
+        UdpSockets::bindExclusively (socket, 0, "127.0.0.1");
+        UdpSockets::setReceiveBufferSize (socket, 4 * 1024 * 1024);
+        receiver.addListener (this);
+        receiver.registerFormatErrorHandler ([this] (const char* data, int size)
+        {
+            const auto event = TrackerInput::readUnparsedDatagram (data, (size_t) size, key);
+            record ({ event, event.kind == Event::Kind::nothing });
+        });
+        receiver.connectToSocket (socket);
+    }
+
+    ~LibraryReading() override
+    {
+        receiver.disconnect();
+    }
+
+    /** Each datagram's event as the library path gives it; nothing when it gives none. */
+    std::vector<std::optional<Datagram>> read (const std::vector<std::string>& datagrams)
+    {
+        std::vector<std::optional<Datagram>> events;
+        juce::DatagramSocket sender (false);
+        constexpr size_t chunk = 200;
+
+        for (size_t start = 0; start < datagrams.size(); start += chunk)
+        {
+            const auto end = std::min (start + chunk, datagrams.size());
+
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                pending.clear();
+                markers = 0;
+            }
+
+            for (auto i = start; i < end; ++i)
+            {
+                const auto& d = datagrams[i];
+                EXPECT_EQ (sender.write ("127.0.0.1", socket.getBoundPort(), d.data(), (int) d.size()), (int) d.size());
+                EXPECT_EQ (sender.write ("127.0.0.1", socket.getBoundPort(), marker.data(), (int) marker.size()),
+                           (int) marker.size());
+            }
+
+            std::unique_lock<std::mutex> lock (mutex);
+
+            if (! arrived.wait_for (lock, std::chrono::seconds (60), [&] { return markers == end - start; }))
+            {
+                ADD_FAILURE() << "the library's reading did not answer";
+                return {};
+            }
+
+            for (auto& e : pending)
+                events.push_back (e);
+        }
+
+        return events;
+    }
+
+private:
+    void oscMessageReceived (const juce::OSCMessage& message) override
+    {
+        if (message.getAddressPattern().toString() == markerAddress)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+
+            // The datagram before this marker gave no event.
+            if (pending.size() == markers)
+                pending.push_back (std::nullopt);
+
+            ++markers;
+            arrived.notify_all();
+            return;
+        }
+
+        const auto event = TrackerInput::readOscMessage (message, key);
+        record ({ event, event.kind == Event::Kind::nothing && isForSamples (message) });
+    }
+
+    void oscBundleReceived (const juce::OSCBundle& bundle) override
+    {
+        const auto event = TrackerInput::readOscBundle (bundle, key);
+        const bool forSamples = ! bundle.isEmpty() && bundle[0].isMessage() && isForSamples (bundle[0].getMessage());
+        record ({ event, event.kind == Event::Kind::nothing && forSamples });
+    }
+
+    static bool isForSamples (const juce::OSCMessage& message)
+    {
+        const auto address = message.getAddressPattern().toString();
+        return address == OscFormat::trackerAddress || address == OscFormat::trackerYprAddress;
+    }
+
+    void record (const Datagram& event)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        pending.push_back (event);
+    }
+
+    static constexpr const char* markerAddress = "/marker/between/datagrams";
+    const std::string marker = RawOsc::message (markerAddress, ",").bytes;
+
+    const InputKey key;
+    juce::DatagramSocket socket { false };
+    juce::OSCReceiver receiver;
+
+    std::mutex mutex;   // the receiver's thread and the test's
+    std::condition_variable arrived;
+    std::vector<std::optional<Datagram>> pending;
+    size_t markers = 0;
+};
+
+// Datagrams that show what the library makes of odd forms, and plain ones.
+std::vector<std::string> seedDatagrams()
+{
+    const auto quat = [] (const std::string& address) { return RawOsc::message (address, ",ffff").f (0.5f).f (-0.5f).f (0.25f).f (1.0f); };
+
+    std::vector<std::string> seeds {
+        quat ("/bridge/quat").bytes,
+        RawOsc::message ("/bridge/quat", ",ifif").i (1).f (0.0f).i (-3).f (0.125f).bytes,
+        RawOsc::message ("/bridge/quat", ",dddd").d (0.1).d (-0.2).d (0.3).d (0.9).bytes,
+        RawOsc::message ("/bridge/quat", ",fffs").f (1).f (0).f (0).string ("0").bytes,
+        RawOsc::message ("/bridge/quat", ",fffb").f (1).f (0).f (0).i (4).raw ("abcd").bytes,
+        RawOsc::message ("/bridge/quat", ",fffr").f (1).f (0).f (0).i (0x11223344).bytes,
+        RawOsc::message ("/bridge/quat", ",fff").f (1).f (0).f (0).bytes,
+        RawOsc::message ("/bridge/ypr", ",fff").f (30).f (-20).f (10).bytes,
+        RawOsc::message ("/bridge/ypr", ",iii").i (30).i (-20).i (10).bytes,
+        RawOsc::message ("/bridge/reset", ",").bytes,
+        RawOsc::message ("/bridge/reset", ",s").string ("now").bytes,
+        RawOsc::message ("/bridge/reset", ",T").bytes,
+        RawOsc::messageWithoutTypeTags ("/bridge/reset").bytes,
+        RawOsc::messageWithoutTypeTags ("/bridge/quat").bytes,
+
+        // The library trims "/" off an address's end: these are samples, with float32.
+        quat ("/bridge/quat/").bytes,
+        quat ("/bridge/quat///").bytes,
+        RawOsc::message ("/bridge/quat/", ",dddd").d (1).d (0).d (0).d (0).bytes,
+        RawOsc::message ("/bridge/reset/", ",").bytes,
+
+        // Patterns and characters an OSC address may not hold.
+        quat ("/bridge/qua?").bytes,
+        quat ("/bridge/{quat}").bytes,
+        quat ("/bridge/qu t").bytes,
+        quat ("/bridge/#quat").bytes,
+        quat ("//bridge//quat").bytes,
+        quat ("bridge/quat").bytes,
+        quat ("/Bridge/Quat").bytes,
+        quat ("/bridge/qu\xc3\xa4t").bytes,            // UTF-8 beyond ASCII
+        quat ("/bridge/qua\xc1\xb4").bytes,            // an overlong "t": reads as printable
+        quat ("/bridge/quat\xc0\xaf").bytes,           // an overlong "/" at the end: trimmed
+        quat ("/bridge/\x80quat").bytes,               // a stray continuation byte
+        quat ("/bridge/quat\xf0").bytes,
+
+        // Blobs that claim more, or less, than they hold.
+        RawOsc::message ("/bridge/reset", ",b").i (1000).raw ("abcd").bytes,
+        RawOsc::message ("/bridge/reset", ",b").i (-1).raw ("abcd").bytes,
+        RawOsc::message ("/bridge/reset", ",b").i (0x7fffffff).raw ("abcd").bytes,
+        RawOsc::message ("/bridge/reset", ",b").i (2).raw ("ab").bytes,
+        RawOsc::message ("/bridge/reset", ",b").i (2).raw (std::string ("ab\0\0", 4)).bytes,
+
+        // Bundles: first element counts, the rest must still be well formed.
+        RawOsc::bundle ({ quat ("/bridge/quat"), RawOsc::message ("/bridge/reset", ",") }).bytes,
+        RawOsc::bundle ({ RawOsc::message ("/bridge/reset", ","), quat ("/bridge/quat") }).bytes,
+        RawOsc::bundle ({ quat ("/bridge/quat"), RawOsc::message ("/x", ",dd").d (1).d (2) }).bytes,
+        RawOsc::bundle ({ RawOsc::bundle ({ quat ("/bridge/quat") }), quat ("/bridge/quat") }).bytes,
+        RawOsc::bundle ({ RawOsc::bundle ({}), quat ("/bridge/quat") }).bytes,
+        RawOsc::bundle ({}).bytes,
+        RawOsc::bundle ({ RawOsc::message ("/bridge/quat", ",dddd").d (1).d (0).d (0).d (0) }).bytes,
+
+        // opentrack's datagram, and things of its size that are OSC.
+        opentrackDatagram (1.5, -2.0, 30.0, 25.0, -10.0, 5.0),
+        RawOsc::message ("/bridge/quat", ",ffdd").f (1).f (0).d (0).d (0).bytes,
+        RawOsc::message ("/other", ",dddd").d (1).d (0).d (0).d (0).bytes,
+
+        // Too short to be read at all, and not OSC.
+        "", "/", "/b\0", std::string ("/b\0\0", 4), "garbage!", "#bundle",
+    };
+
+    // opentrack's datagram that starts like OSC.
+    auto slashed = opentrackDatagram (0, 0, 0, 10, 20, 30);
+    slashed[0] = '/';
+    seeds.push_back (slashed);
+
+    return seeds;
+}
+
+// Random edits of the seeds. A byte 0xAF is left out: it makes the library's address
+// check step back before the token it reads and fail outright (the program used to
+// crash on it), so the library's side has no answer to compare with.
+std::vector<std::string> mutate (const std::vector<std::string>& seeds, int perSeed, std::uint32_t seed)
+{
+    std::mt19937 random (seed);
+    std::vector<std::string> out;
+
+    const auto randomByte = [&random]
+    {
+        const char interesting[] { 0, 0, 1, 3, 4, '/', ',', '#', 'f', 'i', 'd', 's', 'b', 'r', 'T', (char) 0x7f,
+                                   (char) 0x80, (char) 0xc0, (char) 0xc1, (char) 0xe0, (char) 0xf0, (char) 0xff };
+        return random() % 2 == 0 ? interesting[random() % sizeof (interesting)] : (char) (random() % 256);
+    };
+
+    for (const auto& s : seeds)
+    {
+        for (int k = 0; k < perSeed; ++k)
+        {
+            auto d = s;
+            const int edits = 1 + (int) (random() % 3);
+
+            for (int e = 0; e < edits; ++e)
+            {
+                switch (random() % 6)
+                {
+                    case 0:   // change a byte
+                        if (! d.empty())
+                            d[random() % d.size()] = randomByte();
+                        break;
+
+                    case 1:   // cut it short
+                        d.resize (d.empty() ? 0 : random() % d.size());
+                        break;
+
+                    case 2:   // add bytes
+                        for (int n = 1 + (int) (random() % 8); n > 0; --n)
+                            d.insert (d.begin() + (long) (random() % (d.size() + 1)), randomByte());
+                        break;
+
+                    case 3:   // a size or count field to an edge value, on a 4-byte boundary
+                        if (d.size() >= 4)
+                        {
+                            const std::int32_t values[] { 0, 3, 4, 8, -1, -4, 0x7fffffff, (std::int32_t) 0x80000000,
+                                                          (std::int32_t) d.size(), (std::int32_t) d.size() - 16 };
+                            const auto v = (std::uint32_t) values[random() % std::size (values)];
+                            const auto at = (random() % (d.size() / 4)) * 4;
+
+                            for (int b = 0; b < 4; ++b)
+                                d[at + (size_t) b] = (char) (v >> (24 - 8 * b));
+                        }
+                        break;
+
+                    case 4:   // repeat a word
+                        if (d.size() >= 4)
+                        {
+                            const auto at = (random() % (d.size() / 4)) * 4;
+                            d.insert (at, d.substr (at, 4));
+                        }
+                        break;
+
+                    default:  // drop a word
+                        if (d.size() >= 4)
+                            d.erase ((random() % (d.size() / 4)) * 4, 4);
+                        break;
+                }
+            }
+
+            if (d.find ((char) 0xaf) == std::string::npos)
+                out.push_back (d);
+        }
+    }
+
+    return out;
+}
+
+void expectSameReading (const std::vector<std::string>& datagrams, const InputKey& key)
+{
+    LibraryReading library (key);
+    const auto expected = library.read (datagrams);
+    ASSERT_EQ (expected.size(), datagrams.size());
+
+    int differences = 0;
+
+    for (size_t i = 0; i < datagrams.size() && differences < 10; ++i)
+    {
+        const auto& d = datagrams[i];
+        const auto got = TrackerInput::readDatagram (d.data(), d.size(), key);
+        const auto want = expected[i].value_or (Datagram {});
+
+        if (! same (got, want))
+        {
+            ++differences;
+            ADD_FAILURE() << "datagram " << i << " (" << d.size() << " bytes: " << hex (d) << ")\n  library: "
+                          << (expected[i].has_value() ? describe (want) : "no call") << "\n  read here: " << describe (got);
+        }
+    }
+}
+}
+
+TEST (TrackerDatagrams, OddFormsMeanWhatTheLibraryMadeOfThem)
+{
+    const auto seeds = seedDatagrams();
+    expectSameReading (seeds, InputKey());
+    expectSameReading (seeds, InputKey::parse (InputKeys::wLast).key.value());
+
+    // A few of them spelled out, for the reader of this test.
+    const auto read = [] (const std::string& d) { return TrackerInput::readDatagram (d.data(), d.size(), InputKey()).event; };
+    const auto quatWith = [] (const std::string& address)
+    {
+        return RawOsc::message (address, ",ffff").f (1).f (0).f (0).f (0).bytes;
+    };
+
+    EXPECT_EQ (read (quatWith ("/bridge/quat/")).kind, Event::Kind::sample);
+    EXPECT_EQ (read (RawOsc::message ("/bridge/quat/", ",dddd").d (1).d (0).d (0).d (0).bytes).kind, Event::Kind::nothing);
+    EXPECT_EQ (read (RawOsc::message ("/bridge/reset", ",b").i (1000).raw ("abcd").bytes).kind, Event::Kind::reset);
+    EXPECT_EQ (read (std::string ("/b\0\0", 4)).kind, Event::Kind::nothing);
+}
+
+TEST (TrackerDatagrams, RandomEditsOfEveryFormMeanWhatTheLibraryMadeOfThem)
+{
+    const auto datagrams = mutate (seedDatagrams(), 60, 20261216);
+    expectSameReading (datagrams, InputKey());
+}
+
+TEST (TrackerDatagrams, AddressesThatBrokeTheLibraryReadAsNothing)
+{
+    // The library crashed on these (a token of negative length) or looped for ever.
+    const std::string broken[] {
+        RawOsc::message ("/a/\xaf", ",").bytes,
+        RawOsc::message ("/a\x80\x80\xaf", ",ffff").f (1).f (0).f (0).f (0).bytes,
+        RawOsc::message ("/bridge/quat\x80\x80\x80\xaf", ",ffff").f (1).f (0).f (0).f (0).bytes,
+        RawOsc::message ("/\xaf\xaf\xaf\xaf\xaf", ",").bytes,
+    };
+
+    for (const auto& d : broken)
+        EXPECT_EQ (TrackerInput::readDatagram (d.data(), d.size(), InputKey()).event.kind, Event::Kind::nothing) << hex (d);
+}
