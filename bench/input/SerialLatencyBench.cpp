@@ -1,0 +1,270 @@
+// How long a serial tracker's line takes to come out of the program: a
+// pseudo-terminal plays the tracker, a thread writes numbered lines at a steady
+// rate, and a second thread times each line's quaternion message at an OSC sink.
+// Two runs: one with the message thread free, one with the message thread held
+// for 200 ms in the middle (as a modal box or a slow lookup would hold it).
+//
+// Usage: serial_latency_bench [lines per run (1000)] [lines per second (200)]
+// Linux only.
+
+#include "engine/Bridge.h"
+#include "engine/SerialPort.h"
+#include "serial/PseudoTerminal.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+double nowMs()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+std::string loadAverage()
+{
+    std::ifstream file ("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// Line i carries z = i / 10000 beside w = 1, so its normalised message tells i.
+constexpr double indexScale = 10000.0;
+
+std::string lineFor (int index)
+{
+    char text[64];
+    std::snprintf (text, sizeof (text), "1.0,0.0,0.0,%.4f\n", index / indexScale);
+    return text;
+}
+
+/** Receives the quaternion messages and notes when the message of each line came. */
+class Sink
+{
+public:
+    explicit Sink (int lines)
+        : arrivals ((size_t) lines, -1.0)
+    {
+        socket.bindToPort (0, "127.0.0.1");
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~Sink()
+    {
+        running = false;
+        thread.join();
+    }
+
+    int port() const  { return socket.getBoundPort(); }
+
+    std::vector<double> takeArrivals()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return arrivals;
+    }
+
+    int count() const  { return received.load(); }
+
+private:
+    void run()
+    {
+        const int fd = socket.getRawSocketHandle();
+        char buffer[256];
+
+        while (running)
+        {
+            pollfd wait { fd, POLLIN, 0 };
+
+            if (::poll (&wait, 1, 50) <= 0)
+                continue;
+
+            const auto size = ::recv (fd, buffer, sizeof (buffer), 0);
+            const auto at = nowMs();
+
+            // "/q", ",ffff" and four floats.
+            if (size != 28)
+                continue;
+
+            float f[4];
+
+            for (int k = 0; k < 4; ++k)
+            {
+                uint32_t bits;
+                std::memcpy (&bits, buffer + 12 + 4 * k, 4);
+                bits = ntohl (bits);
+                std::memcpy (&f[k], &bits, 4);
+            }
+
+            const auto index = (long) std::lround ((double) f[3] / (double) f[0] * indexScale);
+            const std::lock_guard<std::mutex> lock (mutex);
+
+            if (index >= 0 && index < (long) arrivals.size() && arrivals[(size_t) index] < 0.0)
+            {
+                arrivals[(size_t) index] = at;
+                ++received;
+            }
+        }
+    }
+
+    juce::DatagramSocket socket { false };
+    std::mutex mutex;   // the sink's thread and the main thread
+    std::vector<double> arrivals;
+    std::atomic<int> received { 0 };
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
+struct RunResult
+{
+    std::vector<double> latencies;        // every line that came out, sorted
+    std::vector<double> duringBlock;      // the lines written while the message thread was held
+    int lost = 0;
+};
+
+double percentile (const std::vector<double>& sorted, double p)
+{
+    return sorted.empty() ? 0.0 : sorted[std::min (sorted.size() - 1, (size_t) (p * (double) sorted.size()))];
+}
+
+// One run: lines at the given rate; blockMs > 0 holds the message thread that long
+// from the middle line on.
+RunResult run (Bridge& bridge, PseudoTerminal& tracker, int lines, double perSecond, int blockMs)
+{
+    Sink sink (lines);
+    bridge.setOscTarget ("127.0.0.1", sink.port());
+
+    std::vector<double> written ((size_t) lines, 0.0);
+    std::atomic<bool> done { false };
+    double blockStart = 0.0, blockEnd = 0.0;
+
+    std::thread writer ([&]
+    {
+        const auto period = 1000.0 / perSecond;
+        const auto start = nowMs();
+
+        for (int i = 0; i < lines; ++i)
+        {
+            const auto due = start + period * i;
+
+            while (nowMs() < due)
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+
+            if (blockMs > 0 && i == lines / 2)
+            {
+                blockStart = nowMs();
+                juce::MessageManager::callAsync ([&blockEnd, blockMs]
+                {
+                    juce::Thread::sleep (blockMs);
+                    blockEnd = nowMs();
+                });
+            }
+
+            const auto line = lineFor (i);
+            written[(size_t) i] = nowMs();
+            tracker.write (line);
+        }
+
+        done = true;
+    });
+
+    // The message thread runs its loop, as the program's does.
+    const auto deadline = nowMs() + 60000.0;
+
+    while ((! done || sink.count() < lines) && nowMs() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    writer.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    RunResult result;
+    const auto arrivals = sink.takeArrivals();
+
+    for (size_t i = 0; i < arrivals.size(); ++i)
+    {
+        if (arrivals[i] < 0.0)
+        {
+            ++result.lost;
+            continue;
+        }
+
+        const auto latency = arrivals[i] - written[i];
+        result.latencies.push_back (latency);
+
+        if (blockMs > 0 && written[i] >= blockStart && written[i] <= blockEnd)
+            result.duringBlock.push_back (latency);
+    }
+
+    std::sort (result.latencies.begin(), result.latencies.end());
+    std::sort (result.duringBlock.begin(), result.duringBlock.end());
+    return result;
+}
+
+void report (const char* name, const RunResult& r)
+{
+    std::printf ("%-34s p50 %.3f ms  p99 %.3f ms  max %.3f ms  (%zu lines, %d lost)\n", name,
+                 percentile (r.latencies, 0.5), percentile (r.latencies, 0.99),
+                 r.latencies.empty() ? 0.0 : r.latencies.back(), r.latencies.size(), r.lost);
+
+    if (! r.duringBlock.empty())
+        std::printf ("%-34s p50 %.3f ms  p99 %.3f ms  max %.3f ms  (%zu lines)\n", "  written while it was held:",
+                     percentile (r.duringBlock, 0.5), percentile (r.duringBlock, 0.99), r.duringBlock.back(),
+                     r.duringBlock.size());
+}
+}
+
+int main (int argc, char** argv)
+{
+    const int lines = argc > 1 ? std::atoi (argv[1]) : 1000;
+    const double perSecond = argc > 2 ? std::atof (argv[2]) : 200.0;
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::printf ("load average before: %s\n", loadAverage().c_str());
+
+    PseudoTerminal tracker;
+    TemporaryFolder folder;
+
+    if (! tracker.isOpen() || ! folder.link ("ttyUSB0", tracker.devicePath()))
+    {
+        std::fprintf (stderr, "no pseudo-terminal\n");
+        return 1;
+    }
+
+    serial::setPortScanDirectory (folder.path().c_str());
+
+    Bridge bridge;
+    bridge.setQuaternionOutput (true, "/q", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
+    bridge.portIndex = bridge.getPortNames().indexOf (juce::String (folder.path() + "/ttyUSB0"));
+
+    if (! bridge.connectSerial())
+    {
+        std::fprintf (stderr, "cannot open the pseudo-terminal\n");
+        return 1;
+    }
+
+    // A line end first: the input skips to the first one, as it does with a tracker
+    // that is already sending when the port opens.
+    tracker.write ("\n");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    std::printf ("%d lines a run at %.0f lines a second\n", lines, perSecond);
+    report ("message thread free:", run (bridge, tracker, lines, perSecond, 0));
+    report ("message thread held 200 ms:", run (bridge, tracker, lines, perSecond, 200));
+
+    bridge.disconnectSerial();
+    serial::setPortScanDirectory ("/dev");
+    std::printf ("load average after: %s\n", loadAverage().c_str());
+    return 0;
+}
