@@ -8,7 +8,9 @@
 // count, /proc/net/udp). Then the latency of single samples through each, to the
 // first output datagram.
 //
-// Usage: osc_burst_bench [samples per burst (20000)] [rounds (5)]
+// Usage: osc_burst_bench [samples per burst (20000)] [rounds (9)] [samples a second (100000; 0: unpaced)]
+// Paced by default: a sender left to itself runs at a different speed every round on
+// a shared machine, and how many samples get through depends on that speed.
 // Linux only. Holds the machine-wide lock on UDP 8888 that the tests take.
 
 #include "engine/Bridge.h"
@@ -116,14 +118,23 @@ sockaddr_in loopback (int port)
     return to;
 }
 
-// Writes the whole burst as fast as one thread can; returns the seconds it took.
-double sendBurst (int fd, int port, const std::vector<std::vector<char>>& samples)
+// Writes the whole burst, at perSecond or (0) as fast as one thread can; returns the
+// seconds it took.
+double sendBurst (int fd, int port, const std::vector<std::vector<char>>& samples, double perSecond)
 {
     const auto to = loopback (port);
     const auto start = nowMs();
 
-    for (const auto& s : samples)
-        ::sendto (fd, s.data(), s.size(), 0, reinterpret_cast<const sockaddr*> (&to), sizeof (to));
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        // Paced by the clock every few datagrams: a sleep would be far too coarse.
+        if (perSecond > 0.0 && i % 8 == 0)
+            while (nowMs() < start + 1000.0 * (double) i / perSecond)
+            {
+            }
+
+        ::sendto (fd, samples[i].data(), samples[i].size(), 0, reinterpret_cast<const sockaddr*> (&to), sizeof (to));
+    }
 
     return (nowMs() - start) / 1000.0;
 }
@@ -240,10 +251,10 @@ void configure (Bridge& bridge, int port)
 }
 
 // Samples a burst got through the receiver on this port.
-int throughput (int senderFd, int port, const std::vector<std::vector<char>>& samples, double& rate)
+int throughput (int senderFd, int port, const std::vector<std::vector<char>>& samples, double perSecond, double& rate)
 {
     const auto before = readCounters (port);
-    const auto seconds = sendBurst (senderFd, port, samples);
+    const auto seconds = sendBurst (senderFd, port, samples, perSecond);
     waitUntilDrained (port);
     const auto after = readCounters (port);
 
@@ -251,22 +262,24 @@ int throughput (int senderFd, int port, const std::vector<std::vector<char>>& sa
     return (int) samples.size() - (int) (after.drops - before.drops);
 }
 
-// From a sample written to its first output datagram, one sample at a time.
-std::vector<double> latencies (int senderFd, int port, juce::DatagramSocket& sink, int count)
+// From a sample written to its first output datagram, one sample at a time, the
+// program and the bare relay in turn so that both meet the same machine.
+void measureLatencies (int senderFd, const int (&ports)[2], juce::DatagramSocket& sink, int count,
+                       std::vector<double> (&ms)[2])
 {
     const auto sample = makeSamples (1).front();
-    const auto to = loopback (port);
     const int sinkFd = sink.getRawSocketHandle();
     char buffer[512];
-    std::vector<double> ms;
 
     // Whatever the bursts left in the sink.
     while (::recv (sinkFd, buffer, sizeof (buffer), MSG_DONTWAIT) > 0)
     {
     }
 
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < 2 * count; ++i)
     {
+        const auto which = (size_t) (i % 2);
+        const auto to = loopback (ports[which]);
         const auto start = nowMs();
         ::sendto (senderFd, sample.data(), sample.size(), 0, reinterpret_cast<const sockaddr*> (&to), sizeof (to));
 
@@ -275,7 +288,7 @@ std::vector<double> latencies (int senderFd, int port, juce::DatagramSocket& sin
         if (::poll (&wait, 1, 1000) <= 0 || ::recv (sinkFd, buffer, sizeof (buffer), 0) <= 0)
             continue;
 
-        ms.push_back (nowMs() - start);
+        ms[which].push_back (nowMs() - start);
 
         // The other four outputs, then a pause, so each sample meets an idle receiver.
         for (int k = 0; k < 4; ++k)
@@ -285,8 +298,8 @@ std::vector<double> latencies (int senderFd, int port, juce::DatagramSocket& sin
         juce::Thread::sleep (1);
     }
 
-    std::sort (ms.begin(), ms.end());
-    return ms;
+    for (auto& m : ms)
+        std::sort (m.begin(), m.end());
 }
 
 double percentile (const std::vector<double>& sorted, double p)
@@ -313,7 +326,8 @@ void holdPortLock()
 int main (int argc, char** argv)
 {
     const int burst = argc > 1 ? std::atoi (argv[1]) : 20000;
-    const int rounds = argc > 2 ? std::atoi (argv[2]) : 5;
+    const int rounds = argc > 2 ? std::atoi (argv[2]) : 9;
+    const double perSecond = argc > 3 ? std::atof (argv[3]) : 100000.0;
 
     juce::ScopedJuceInitialiser_GUI juce;
     holdPortLock();
@@ -337,13 +351,14 @@ int main (int argc, char** argv)
     const auto samples = makeSamples (burst);
 
     std::vector<double> programCounts, bareCounts;
-    std::printf ("%d samples a burst, %d rounds, program and bare relay in turn\n", burst, rounds);
+    std::printf ("%d samples a burst, %d rounds, program and bare relay in turn, %s\n", burst, rounds,
+                 perSecond > 0.0 ? (juce::String (perSecond, 0) + " samples a second").toRawUTF8() : "unpaced");
 
     for (int r = 0; r < rounds; ++r)
     {
         double programRate = 0.0, bareRate = 0.0;
-        const auto program = throughput (senderFd, OscFormat::trackerPort, samples, programRate);
-        const auto floor = throughput (senderFd, bare.port(), samples, bareRate);
+        const auto program = throughput (senderFd, OscFormat::trackerPort, samples, perSecond, programRate);
+        const auto floor = throughput (senderFd, bare.port(), samples, perSecond, bareRate);
         programCounts.push_back (program);
         bareCounts.push_back (floor);
         std::printf ("round %d: program %6d through (sent at %6.0f/s), bare relay %6d (sent at %6.0f/s), ratio %.3f\n",
@@ -354,11 +369,12 @@ int main (int argc, char** argv)
     std::printf ("medians: program %.0f, bare relay %.0f, program / bare relay %.3f\n",
                  programMedian, bareMedian, bareMedian > 0 ? programMedian / bareMedian : 0.0);
 
-    const auto programLatency = latencies (senderFd, OscFormat::trackerPort, sink, 2000);
-    const auto bareLatency = latencies (senderFd, bare.port(), sink, 2000);
+    const int ports[] { OscFormat::trackerPort, bare.port() };
+    std::vector<double> latency[2];
+    measureLatencies (senderFd, ports, sink, 2000, latency);
     std::printf ("latency to the first output, ms: program p50 %.4f p99 %.4f; bare relay p50 %.4f p99 %.4f\n",
-                 percentile (programLatency, 0.5), percentile (programLatency, 0.99),
-                 percentile (bareLatency, 0.5), percentile (bareLatency, 0.99));
+                 percentile (latency[0], 0.5), percentile (latency[0], 0.99),
+                 percentile (latency[1], 0.5), percentile (latency[1], 0.99));
 
     std::printf ("load average after: %s\n", loadAverage().c_str());
     ::close (senderFd);
