@@ -29,9 +29,7 @@ Bridge::Bridge()
     : outputConfig (std::make_shared<const OutputConfig>()),
       oscSocket (openOutputSocket())
 {
-    static_assert (std::atomic<InputKey>::is_always_lock_free, "the UDP input reads the key on every datagram");
-
-    serialRetryTimer.onTick = [this] { retrySerial(); };
+    static_assert (std::atomic<InputKey>::is_always_lock_free, "the inputs read the key on every sample");
 }
 
 Bridge::~Bridge()
@@ -398,9 +396,19 @@ EngineStatus Bridge::getStatus()
 
     status.osc = oscInputState;
     status.oscPort = OscFormat::trackerPort;
-    status.serial = serialLink.getState();
-    status.serialPort = serialLink.getPortName();
-    status.serialReason = serialLink.getReason();
+    {
+        const std::lock_guard<std::mutex> lock (serialLinkLock);
+        status.serial = serialLink.getState();
+        status.serialPort = serialLink.getPortName();
+        status.serialReason = serialLink.getReason();
+    }
+
+    // A port the reader opened again is a new input: its activity is measured afresh.
+    if (const auto reopenings = serialReopenings.load(); reopenings != reopeningsMeasured)
+    {
+        reopeningsMeasured = reopenings;
+        activityMeter.restart (inputActivity, now);
+    }
 
     // The window keeps the two inputs apart; should both run, OSC is the one that listens.
     if (oscInputState != EngineStatus::OscInput::off)

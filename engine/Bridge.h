@@ -6,6 +6,7 @@
 #include "engine/Orientation.h"
 #include "engine/OscFloatMessage.h"
 #include "engine/SerialLineFramer.h"
+#include "engine/SerialPort.h"
 #include "engine/SerialReconnect.h"
 #include "engine/TrackerInput.h"
 #include "engine/UdpSockets.h"
@@ -17,15 +18,16 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 /**
-    The tracking engine. Takes orientation samples from the serial tracker (polled on the
-    message thread) or from UDP 8888 (OSC, or opentrack's UDP output; on the OSC
-    receiver's thread), re-references them to the Reset pose, turns them into roll,
+    The tracking engine. Takes orientation samples from the serial tracker or from UDP
+    8888 (OSC, or opentrack's UDP output), each input on a thread of its own that sleeps
+    until its bytes come, re-references them to the Reset pose, turns them into roll,
     pitch and yaw, maps each into its output range and sends the enabled OSC messages.
 
-    Threads: configuration, the serial input and the getters run on the message thread;
-    OSC samples are processed on the receiver's thread; Reset comes from either. The
+    Threads: configuration, connecting and the getters run on the message thread;
+    samples are processed on their input's thread; Reset comes from any. The
     output configuration is an immutable snapshot swapped atomically, so a sample never
     sees half of a change; the input key, the reset mode and the results are atomics;
     the sample and reference share one small lock; the output socket is guarded against
@@ -34,17 +36,17 @@
     together on the message thread from its own state, the inputs' atomic counters and
     the destination's state under that lock.
 */
-class Bridge  : private juce::Timer
+class Bridge
 {
 public:
     /** [message thread] Starts with every output off and the sender aimed at an empty host. */
     Bridge();
 
     /** [message thread] Closes the serial port, stops the OSC input, closes the sender. */
-    ~Bridge() override;
+    ~Bridge();
 
     //==============================================================================
-    /** [message thread or osc thread] Processes one tracker sample: normalises it,
+    /** [any input's thread] Processes one tracker sample: normalises it,
         re-references it, updates the angles and sends the enabled messages. A sample
         without a direction (norm zero, infinite or not a number) is dropped: nothing is
         sent and the previous results and the stored sample stay. */
@@ -53,7 +55,7 @@ public:
     /** [any thread] Makes the last valid sample the reference (the Reset pose), or only
         its heading when setResetYawOnly is on. Nothing is recomputed or sent; the next
         sample uses the new reference. The Reset button and R key call it on the message
-        thread, "/bridge/reset" on the OSC receiver's; the reference's lock orders it
+        thread, "/bridge/reset" on the UDP input's; the reference's lock orders it
         with the samples of either input. */
     void resetOrientation();
 
@@ -160,18 +162,22 @@ public:
     bool connectSerial();
 
     /** [message thread] Opens the port of this name (as getPortNames lists it) and
-        starts the 10 ms poll; a port already connected is disconnected first. Returns
-        true when the port is open now.
+        starts its reader, a thread that sleeps until bytes come and processes each
+        line's sample as soon as it is whole; a port already connected is disconnected
+        first. Returns true when the port is open now.
 
         The port is then kept: when it goes away (read error, end of file, unplugged)
         it is closed and reopened by its name as soon as it is back, looked for twice
         a second. keepTrying: a port that cannot be opened now is waited for the same
         way (resuming at start); otherwise the refusal is reported and that is all (a
-        click on Connect). getStatus tells which. */
+        click on Connect). getStatus tells which. Losing, looking for and reopening
+        the port happen on the reader's thread too: the message thread may be held
+        for any time without holding the tracker. */
     bool connectSerial (const juce::String& portName, bool keepTrying);
 
-    /** [message thread] Closes the port, stops the poll and gives up any wait for the
-        port; harmless when not connected. */
+    /** [message thread] Stops the reader, closes the port and gives up any wait for
+        the port; harmless when not connected. Returns as soon as the reader has left
+        its wait, without waiting for the port. */
     void disconnectSerial();
 
     /** [message thread] True while a port is wanted: open, lost or waited for. */
@@ -226,37 +232,44 @@ private:
     void sendAngle (const OutputConfig::Angle& angle, float value);
     void send (const OscFloatMessage& message, const float* values);
 
-    void timerCallback() override;
     bool openWantedPort();
-    void retrySerial();
+    bool startSerialReader();
+    void runSerialReader();
+    void readSerialPort (char (&buffer)[serial::readBufferSize]);
     void serialPortLost();
     void destinationFound (std::uint64_t ticket, const std::optional<UdpSockets::Destination>& address);
     void datagramReceived (const char* data, size_t size);
     void handle (const TrackerInput::Event& event);
 
     //==============================================================================
-    // Serial input; message thread only.
+    // The serial port list; message thread only.
     int baudRate = 115200;
     juce::StringPairArray portNames { true };
     int portCount = 0;
     int portCursor = 0;
-    bool polling = false;
-    int connectedIndex = -1;   // the table index actually open, whatever portIndex says now
     juce::StringArray listedPorts;   // what getPortNames last returned, in its order
+
+    // The open port and its bytes. While the reader's thread runs, it alone touches
+    // these and the serial layer; otherwise the message thread does.
+    int connectedIndex = -1;   // the table index actually open, whatever portIndex says now
     SerialLineFramer serialFramer;
     std::vector<std::string> serialLines;
 
-    // The port wanted, and when to look for it again; the retry timer ticks while it
-    // is lost or waited for. Message thread only.
+    // The reader: its thread, and what wakes the thread to stop it. Started and
+    // stopped on the message thread.
+    std::unique_ptr<serial::PortWaiter> serialWaiter;
+    std::thread serialThread;
+
+    // The port wanted, and when to look for it again: changed by the reader's thread
+    // when the port goes or comes back, by the message thread when the user connects,
+    // read by getStatus. serialLinkLock guards it.
+    mutable std::mutex serialLinkLock;
     SerialReconnect serialLink;
 
-    struct RetryTimer  : public juce::Timer
-    {
-        std::function<void()> onTick;
-        void timerCallback() override   { onTick(); }
-    };
-
-    RetryTimer serialRetryTimer;
+    // Counts the openings of the port by the reader, so that getStatus (message thread)
+    // starts measuring the activity afresh for a port reopened.
+    std::atomic<std::uint32_t> serialReopenings { 0 };
+    std::uint32_t reopeningsMeasured = 0;   // message thread only
 
     // The OSC input's state; message thread only.
     EngineStatus::OscInput oscInputState = EngineStatus::OscInput::off;

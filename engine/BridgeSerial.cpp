@@ -2,21 +2,21 @@
 
 #include "engine/SerialPort.h"
 
-// The serial tracker input: port listing, connect/disconnect, the 10 ms poll and
-// the return of a lost port, all on the message thread. What to do when a port
-// goes or comes is SerialReconnect's; here is only the I/O around it.
+#include <system_error>
+
+// The serial tracker input: port listing and connecting on the message thread; the
+// port's bytes, its loss and its return on the reader's own thread. What to do when
+// a port goes or comes is SerialReconnect's; here is only the I/O around it.
 
 namespace
 {
-    constexpr int serialPollIntervalMs = 10;
+    // Until the tracker has shown a line end, this much silence ends a line (a sender
+    // that never ends its lines) and, at the start, marks the first line boundary:
+    // the framer's poll, as long as the first release's poll interval.
+    constexpr int silentPollMs = 10;
 
-    // Reads never wait. A poll that comes late (a busy message thread) drains what
-    // queued meanwhile rather than falling further behind, but never more than this,
-    // so the message thread is not held.
-    constexpr int maxReadsPerPoll = 16;
-
-    // The retry timer asks the reconnect rules this often whether an attempt is due;
-    // they space the attempts out.
+    // While the port is lost or waited for, the reader asks the reconnect rules this
+    // often whether an attempt is due; they space the attempts out.
     constexpr int retryTickMs = 100;
 
     double nowMs()
@@ -44,7 +44,7 @@ namespace
 
 juce::StringArray Bridge::getPortNames()
 {
-    if (polling || serialLink.isEngaged())
+    if (serialThread.joinable() || isSerialEngaged())
         disconnectSerial();
 
     // The list mirrors the current table position for position: a port that is gone
@@ -76,26 +76,46 @@ bool Bridge::connectSerial()
 bool Bridge::connectSerial (const juce::String& portName, bool keepTrying)
 {
     disconnectSerial();
-    serialLink.start (portName, keepTrying);
 
-    if (openWantedPort())
-        return true;
+    {
+        const std::lock_guard<std::mutex> lock (serialLinkLock);
+        serialLink.start (portName, keepTrying);
+    }
 
-    if (serialLink.isEngaged())
-        serialRetryTimer.startTimer (retryTickMs);
+    // The first attempt here, so that the caller knows at once; any later one on the
+    // reader's thread. No reader runs yet, so the layer is the message thread's.
+    const bool opened = openWantedPort();
+
+    if (opened)
+    {
+        activityMeter.restart (inputActivity, nowMs());
+        reopeningsMeasured = serialReopenings.load();
+    }
+
+    if (opened || isSerialEngaged())
+        return startSerialReader() && opened;
 
     return false;
 }
 
 bool Bridge::openWantedPort()
 {
-    const auto& name = serialLink.getPortName();
+    juce::String name;
+
+    {
+        const std::lock_guard<std::mutex> lock (serialLinkLock);
+        name = serialLink.getPortName();
+    }
+
+    const auto failed = [this] (const juce::String& reason)
+    {
+        const std::lock_guard<std::mutex> lock (serialLinkLock);
+        serialLink.openFailed (reason, nowMs());
+        return false;
+    };
 
     if (name.isEmpty())
-    {
-        serialLink.openFailed ("no port selected", nowMs());
-        return false;
-    }
+        return failed ("no port selected");
 
     // Looked for in a fresh table every time: the port may have come, gone or moved
     // to another place since the last listing. Nothing of ours is open here, so
@@ -103,91 +123,94 @@ bool Bridge::openWantedPort()
     const auto index = serial::enumeratePorts() > 0 ? findPort (name) : -1;
 
     if (index < 0)
-    {
-        serialLink.openFailed ({}, nowMs());
-        return false;
-    }
+        return failed ({});
 
     if (serial::openPort (index, baudRate) == 0)
-    {
-        serialLink.openFailed (juce::String::fromUTF8 (serial::getLastError()), nowMs());
-        return false;
-    }
+        return failed (juce::String::fromUTF8 (serial::getLastError()));
 
     connectedIndex = index;
     serialFramer.reset();
-    polling = true;
-    serialLink.opened();
-    serialRetryTimer.stopTimer();
-    activityMeter.restart (inputActivity, nowMs());
-    startTimer (serialPollIntervalMs);
+
+    {
+        const std::lock_guard<std::mutex> lock (serialLinkLock);
+        serialLink.opened();
+    }
+
+    ++serialReopenings;
     return true;
 }
 
-void Bridge::retrySerial()
+bool Bridge::startSerialReader()
 {
-    if (! serialLink.isEngaged() || polling)
+    auto waiter = std::make_unique<serial::PortWaiter>();
+
+    if (waiter->isValid())
     {
-        serialRetryTimer.stopTimer();
-        return;
+        serialWaiter = std::move (waiter);
+
+        try
+        {
+            serialThread = std::thread ([this] { runSerialReader(); });
+            return true;
+        }
+        catch (const std::system_error&)
+        {
+        }
     }
 
-    if (serialLink.isAttemptDue (nowMs()))
-        openWantedPort();
-}
-
-void Bridge::serialPortLost()
-{
-    const auto reason = juce::String::fromUTF8 (serial::getLastError());
+    // Nothing to read with: the port is given up as if it had refused to open.
     serial::closePort (connectedIndex);
     connectedIndex = -1;
-    polling = false;
-    stopTimer();
+    serialWaiter.reset();
 
-    serialLink.lost (reason, nowMs());
-    serialRetryTimer.startTimer (retryTickMs);
-}
-
-void Bridge::disconnectSerial()
-{
-    serial::closePort (connectedIndex);
-    connectedIndex = -1;
-    polling = false;
-    stopTimer();
-    serialRetryTimer.stopTimer();
+    const std::lock_guard<std::mutex> lock (serialLinkLock);
+    const auto name = serialLink.getPortName();
     serialLink.stop();
+    serialLink.start (name, false);
+    serialLink.openFailed ("cannot start reading the port", nowMs());
+    return false;
 }
 
-bool Bridge::isSerialEngaged() const
+void Bridge::runSerialReader()
 {
-    return serialLink.isEngaged();
+    char buffer[serial::readBufferSize];
+
+    while (! serialWaiter->isWoken())
+    {
+        if (connectedIndex >= 0)
+        {
+            readSerialPort (buffer);
+            continue;
+        }
+
+        bool attemptDue = false;
+
+        {
+            const std::lock_guard<std::mutex> lock (serialLinkLock);
+            attemptDue = serialLink.isAttemptDue (nowMs());
+        }
+
+        if (! attemptDue)
+            serialWaiter->sleep (retryTickMs);
+        else
+            openWantedPort();
+    }
 }
 
-void Bridge::timerCallback()
+void Bridge::readSerialPort (char (&buffer)[serial::readBufferSize])
 {
-    if (! polling)
+    // Asleep until bytes come. Only while silence still means something to the framer
+    // does the wait end after a poll's worth of it.
+    const int count = serialWaiter->read (connectedIndex, buffer,
+                                          serialFramer.needsSilentPolls() ? silentPollMs : -1);
+
+    if (serialWaiter->isWoken())
         return;
 
     serialLines.clear();
-    char buffer[serial::readBufferSize];
-    bool lost = false;
 
-    for (int i = 0; i < maxReadsPerPoll; ++i)
-    {
-        const int count = serial::readPort (connectedIndex, buffer);
-
-        if (count < 0)
-        {
-            lost = true;
-            break;
-        }
-
-        if (count > 0)
-            serialFramer.addBytes (buffer, static_cast<std::size_t> (count), serialLines);
-
-        if (count < serial::readBufferSize)
-            break;
-    }
+    if (count > 0)
+        serialFramer.addBytes (buffer, static_cast<std::size_t> (count), serialLines);
 
     serialFramer.endPoll (serialLines);
     const auto key = inputKey.load();
@@ -201,6 +224,40 @@ void Bridge::timerCallback()
             inputActivity.countMalformed();
     }
 
-    if (lost)
+    if (count < 0)
         serialPortLost();
+}
+
+void Bridge::serialPortLost()
+{
+    const auto reason = juce::String::fromUTF8 (serial::getLastError());
+    serial::closePort (connectedIndex);
+    connectedIndex = -1;
+
+    const std::lock_guard<std::mutex> lock (serialLinkLock);
+    serialLink.lost (reason, nowMs());
+}
+
+void Bridge::disconnectSerial()
+{
+    // The reader leaves its wait at once; only then is the port closed, so no read
+    // ever meets a closed or reused handle.
+    if (serialThread.joinable())
+    {
+        serialWaiter->wake();
+        serialThread.join();
+    }
+
+    serialWaiter.reset();
+    serial::closePort (connectedIndex);
+    connectedIndex = -1;
+
+    const std::lock_guard<std::mutex> lock (serialLinkLock);
+    serialLink.stop();
+}
+
+bool Bridge::isSerialEngaged() const
+{
+    const std::lock_guard<std::mutex> lock (serialLinkLock);
+    return serialLink.isEngaged();
 }

@@ -32,16 +32,22 @@ public:
 
     /** Adds bytes read during the current poll; appends each line they complete
         to lines, without its line end, in arrival order. Empty lines are skipped.
-        [message thread] */
+        [the port's reader] */
     void addBytes (const char* data, std::size_t size, std::vector<std::string>& lines);
 
     /** Ends the current poll. After a poll that brought no bytes, a waiting
         remainder from a sender that has shown no line ends is appended to lines.
-        [message thread] */
+        [the port's reader] */
     void endPoll (std::vector<std::string>& lines);
 
+    /** True while a poll that brings no bytes still means something: until the
+        first line end, when silence ends a line and marks the first line boundary.
+        A reader that sleeps until bytes come need only wake for silence till then.
+        [the port's reader] */
+    bool needsSilentPolls() const noexcept   { return ! seenLineEnd; }
+
     /** Forgets everything, for a newly opened port: bytes are discarded again up
-        to the first line boundary. [message thread] */
+        to the first line boundary. [the port's reader] */
     void reset();
 
 private:

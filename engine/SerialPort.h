@@ -7,8 +7,12 @@
 
     Kept free of JUCE so the Windows backend compiles on its own.
 
-    All functions: [message thread] (the table is not locked).
+    All functions: [message thread] (the table is not locked). While the Bridge's
+    serial reader runs, its thread calls them instead, and the message thread
+    leaves the layer alone until it has stopped the reader.
 */
+#include <atomic>
+
 namespace serial
 {
     /** The table never holds more ports than this. */
@@ -59,6 +63,52 @@ namespace serial
         either.
         [message thread] */
     const char* getLastError();
+
+    /** Lets the thread that reads a port sleep until the port has bytes, a time
+        has run out or another thread wakes it, for good, to stop it. The reader
+        never polls, and stopping it never waits for a poll to come round.
+    */
+    class PortWaiter
+    {
+    public:
+        PortWaiter();
+        ~PortWaiter();
+
+        /** False when the system gave no means of waking it; nothing may wait on it then. */
+        bool isValid() const noexcept;
+
+        /** [any thread] Ends the wait in progress at once, and makes every later one
+            return at once. */
+        void wake() noexcept;
+
+        /** [any thread] True once wake was called. */
+        bool isWoken() const noexcept   { return woken.load(); }
+
+        /** [the reading thread] Waits until the open port at index has bytes, for up to
+            timeoutMs (-1: as long as it takes), then reads as readPort does. Returns the
+            byte count; 0 when the time ran out, the waiter was woken or there was
+            nothing after all; -1 when the port is gone (getLastError says why).
+            On Windows a wait longer than maxWaitMs returns 0 after that long. */
+        int read (int index, char (&buffer)[readBufferSize], int timeoutMs);
+
+        /** [the reading thread] Sleeps for timeoutMs unless woken; false when woken. */
+        bool sleep (int timeoutMs);
+
+        /** The longest a Windows read waits before it looks at wake again: the
+            driver's read times out, it cannot be woken. */
+        static constexpr int maxWaitMs = 20;
+
+    private:
+        std::atomic<bool> woken { false };
+       #if defined (_WIN32)
+        void* wakeEvent = nullptr;
+       #else
+        int wakeRead = -1, wakeWrite = -1;   // a byte in the pipe ends every wait
+       #endif
+
+        PortWaiter (const PortWaiter&) = delete;
+        PortWaiter& operator= (const PortWaiter&) = delete;
+    };
 
    #if ! defined (_WIN32)
     /** Sets the folder that enumeratePorts scans for serial devices ("/dev"

@@ -304,4 +304,76 @@ const char* getLastError()
 {
     return lastError.c_str();
 }
+
+//==============================================================================
+PortWaiter::PortWaiter()
+{
+    int fds[2];
+
+    if (::pipe (fds) != 0)
+        return;
+
+    for (const int fd : fds)
+    {
+        ::fcntl (fd, F_SETFD, FD_CLOEXEC);
+        ::fcntl (fd, F_SETFL, ::fcntl (fd, F_GETFL) | O_NONBLOCK);
+    }
+
+    wakeRead = fds[0];
+    wakeWrite = fds[1];
+}
+
+PortWaiter::~PortWaiter()
+{
+    for (const int fd : { wakeRead, wakeWrite })
+        if (fd >= 0)
+            ::close (fd);
+}
+
+bool PortWaiter::isValid() const noexcept
+{
+    return wakeRead >= 0;
+}
+
+void PortWaiter::wake() noexcept
+{
+    woken = true;
+
+    // Never read back: the byte keeps every later wait from sleeping.
+    const char byte = 1;
+
+    while (wakeWrite >= 0 && ::write (wakeWrite, &byte, 1) < 0 && errno == EINTR)
+    {
+    }
+}
+
+int PortWaiter::read (int index, char (&buffer)[readBufferSize], int timeoutMs)
+{
+    if (woken || ! isValidIndex (index) || portTable[(size_t) index].handle < 0)
+        return 0;
+
+    struct pollfd waitFor[] { { portTable[(size_t) index].handle, POLLIN, 0 }, { wakeRead, POLLIN, 0 } };
+    int ready;
+
+    while ((ready = ::poll (waitFor, 2, timeoutMs)) < 0 && errno == EINTR)
+    {
+    }
+
+    if (ready <= 0 || waitFor[1].revents != 0)
+        return 0;
+
+    // Bytes, or the hang-up and errors that readPort tells apart from them.
+    return readPort (index, buffer);
+}
+
+bool PortWaiter::sleep (int timeoutMs)
+{
+    struct pollfd waitFor { wakeRead, POLLIN, 0 };
+
+    while (! woken && ::poll (&waitFor, 1, timeoutMs) < 0 && errno == EINTR)
+    {
+    }
+
+    return ! woken;
+}
 }

@@ -18,6 +18,7 @@ namespace
     {
         int comNumber = 0;
         HANDLE handle = nullptr;   // null while closed
+        DWORD readWaitMs = 0;      // how long a read waits for its first byte; 0: not at all
     };
 
     // Process-wide, touched only on the message thread.
@@ -187,7 +188,7 @@ int openPort (int index, int baudRate)
     if (! SetCommState (handle, &dcb))
         return refuse();
 
-    portTable[index].handle = handle;
+    portTable[index] = { portTable[index].comNumber, handle, 0 };
     return 1;
 }
 
@@ -200,10 +201,40 @@ void closePort (int index)
     portTable[index].handle = nullptr;
 }
 
+namespace
+{
+    // Sets how long a read waits for its first byte: 0 returns at once with what
+    // has arrived; otherwise a read returns as soon as one byte is there, or after
+    // waitMs with nothing.
+    bool setReadWait (PortEntry& entry, DWORD waitMs)
+    {
+        if (entry.readWaitMs == waitMs)
+            return true;
+
+        COMMTIMEOUTS timeouts {};
+        timeouts.ReadIntervalTimeout = MAXDWORD;
+        timeouts.ReadTotalTimeoutMultiplier = waitMs == 0 ? 0 : MAXDWORD;
+        timeouts.ReadTotalTimeoutConstant = waitMs;
+
+        if (! SetCommTimeouts (entry.handle, &timeouts))
+        {
+            setLastErrorFromCode (GetLastError());
+            return false;
+        }
+
+        entry.readWaitMs = waitMs;
+        return true;
+    }
+}
+
 int readPort (int index, char (&buffer)[readBufferSize])
 {
     if (! isValidIndex (index) || portTable[index].handle == nullptr)
         return 0;
+
+    // A PortWaiter may have left the port waiting for its first byte.
+    if (! setReadWait (portTable[index], 0))
+        return -1;
 
     DWORD count = 0;
 
@@ -221,5 +252,61 @@ int readPort (int index, char (&buffer)[readBufferSize])
 const char* getLastError()
 {
     return lastError;
+}
+
+//==============================================================================
+PortWaiter::PortWaiter()
+    : wakeEvent (CreateEventW (nullptr, TRUE, FALSE, nullptr))
+{
+}
+
+PortWaiter::~PortWaiter()
+{
+    if (wakeEvent != nullptr)
+        CloseHandle (static_cast<HANDLE> (wakeEvent));
+}
+
+bool PortWaiter::isValid() const noexcept
+{
+    return wakeEvent != nullptr;
+}
+
+void PortWaiter::wake() noexcept
+{
+    woken = true;
+
+    if (wakeEvent != nullptr)
+        SetEvent (static_cast<HANDLE> (wakeEvent));
+}
+
+int PortWaiter::read (int index, char (&buffer)[readBufferSize], int timeoutMs)
+{
+    if (woken || ! isValidIndex (index) || portTable[index].handle == nullptr)
+        return 0;
+
+    // The read itself waits, for its first byte, no longer than maxWaitMs, so that a
+    // wake is seen that soon.
+    const auto waitMs = (DWORD) (timeoutMs < 0 || timeoutMs > maxWaitMs ? maxWaitMs : (timeoutMs < 1 ? 1 : timeoutMs));
+
+    if (! setReadWait (portTable[index], waitMs))
+        return -1;
+
+    DWORD count = 0;
+
+    if (! ReadFile (portTable[index].handle, buffer, readBufferSize, &count, nullptr))
+    {
+        setLastErrorFromCode (GetLastError());
+        return -1;
+    }
+
+    return static_cast<int> (count > static_cast<DWORD> (readBufferSize) ? readBufferSize : count);
+}
+
+bool PortWaiter::sleep (int timeoutMs)
+{
+    if (wakeEvent != nullptr)
+        WaitForSingleObject (static_cast<HANDLE> (wakeEvent), timeoutMs < 0 ? INFINITE : (DWORD) timeoutMs);
+
+    return ! woken;
 }
 }
