@@ -11,7 +11,12 @@
 #include "engine/SerialPort.h"
 #include "serial/PseudoTerminal.h"
 
+#include "engine/OscFloatMessage.h"
+
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -20,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -127,6 +133,96 @@ private:
     std::thread thread;
 };
 
+/** The floor: a thread that sleeps in poll on the terminal, cuts lines, reads four
+    numbers with strtof and writes the message with plain sendto. Nothing else. */
+class BareSerialRelay
+{
+public:
+    explicit BareSerialRelay (const std::string& devicePath)
+        : fd (::open (devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)),
+          out (::socket (AF_INET, SOCK_DGRAM, 0)),
+          message (juce::OSCAddressPattern ("/q"), 4)
+    {
+        struct termios settings;
+        ::tcgetattr (fd, &settings);
+        ::cfmakeraw (&settings);
+        ::tcsetattr (fd, TCSANOW, &settings);
+        ::pipe (wake);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~BareSerialRelay()
+    {
+        const char byte = 1;
+        ::write (wake[1], &byte, 1);
+        thread.join();
+
+        for (const int f : { fd, out, wake[0], wake[1] })
+            ::close (f);
+    }
+
+    void aimAt (int port)   { destinationPort = port; }
+
+private:
+    void run()
+    {
+        std::string pending;
+        char buffer[128], datagram[64];
+
+        for (;;)
+        {
+            pollfd waitFor[] { { fd, POLLIN, 0 }, { wake[0], POLLIN, 0 } };
+            ::poll (waitFor, 2, -1);
+
+            if (waitFor[1].revents != 0)
+                return;
+
+            const auto count = ::read (fd, buffer, sizeof (buffer));
+
+            for (ssize_t i = 0; i < count; ++i)
+            {
+                if (buffer[i] != '\n')
+                {
+                    pending += buffer[i];
+                    continue;
+                }
+
+                float v[4] {};
+                char* p = pending.data();
+
+                for (auto& value : v)
+                {
+                    value = std::strtof (p, &p);
+
+                    if (*p == ',')
+                        ++p;
+                }
+
+                Quaternion q { v[0], v[1], v[2], v[3] };
+                pending.clear();
+
+                if (! Orientation::normalise (q))
+                    continue;
+
+                const float values[] { (float) q.w, (float) q.x, (float) q.y, (float) q.z };
+                message.write (values, datagram);
+
+                sockaddr_in to {};
+                to.sin_family = AF_INET;
+                to.sin_port = htons ((uint16_t) destinationPort.load());
+                to.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+                ::sendto (out, datagram, message.getSize(), 0, reinterpret_cast<const sockaddr*> (&to), sizeof (to));
+            }
+        }
+    }
+
+    const int fd, out;
+    int wake[2] { -1, -1 };
+    const OscFloatMessage message;
+    std::atomic<int> destinationPort { 0 };
+    std::thread thread;
+};
+
 struct RunResult
 {
     std::vector<double> latencies;        // every line that came out, sorted
@@ -141,10 +237,10 @@ double percentile (const std::vector<double>& sorted, double p)
 
 // One run: lines at the given rate; blockMs > 0 holds the message thread that long
 // from the middle line on.
-RunResult run (Bridge& bridge, PseudoTerminal& tracker, int lines, double perSecond, int blockMs)
+RunResult run (const std::function<void (int)>& aimAt, PseudoTerminal& tracker, int lines, double perSecond, int blockMs)
 {
     Sink sink (lines);
-    bridge.setOscTarget ("127.0.0.1", sink.port());
+    aimAt (sink.port());
 
     std::vector<double> written ((size_t) lines, 0.0);
     std::atomic<bool> done { false };
@@ -260,10 +356,49 @@ int main (int argc, char** argv)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
     std::printf ("%d lines a run at %.0f lines a second\n", lines, perSecond);
-    report ("message thread free:", run (bridge, tracker, lines, perSecond, 0));
-    report ("message thread held 200 ms:", run (bridge, tracker, lines, perSecond, 200));
+    const auto aimBridge = [&bridge] (int port) { bridge.setOscTarget ("127.0.0.1", port); };
+    report ("message thread free:", run (aimBridge, tracker, lines, perSecond, 0));
+    report ("message thread held 200 ms:", run (aimBridge, tracker, lines, perSecond, 200));
 
     bridge.disconnectSerial();
+
+    // The same lines through the floor, on the same terminal, for the machine's own tail.
+    {
+        BareSerialRelay bare (tracker.devicePath());
+        tracker.write ("\n");
+        report ("bare relay (the floor):", run ([&bare] (int port) { bare.aimAt (port); }, tracker, lines, perSecond, 0));
+    }
+
+    // How long a disconnect takes while the tracker streams at 1 kHz.
+    std::atomic<bool> streaming { true };
+    std::thread stream ([&]
+    {
+        while (streaming)
+        {
+            tracker.write (lineFor (1));
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    std::vector<double> closing;
+
+    for (int i = 0; i < 50; ++i)
+    {
+        if (! bridge.connectSerial())
+            continue;
+
+        juce::Thread::sleep (20);
+        const auto start = nowMs();
+        bridge.disconnectSerial();
+        closing.push_back (nowMs() - start);
+    }
+
+    streaming = false;
+    stream.join();
+    std::sort (closing.begin(), closing.end());
+    std::printf ("disconnect while streaming:         p50 %.3f ms  max %.3f ms  (%zu times)\n",
+                 percentile (closing, 0.5), closing.empty() ? 0.0 : closing.back(), closing.size());
+
     serial::setPortScanDirectory ("/dev");
     std::printf ("load average after: %s\n", loadAverage().c_str());
     return 0;

@@ -197,6 +197,145 @@ TEST_F (SerialInputTest, TrackerEmulatorLinesArriveAsExactlyOneSampleEach)
     }
 }
 
+TEST_F (SerialInputTest, AThousandLinesASecondArriveEveryOneWhileTheMessageThreadSleeps)
+{
+    ASSERT_TRUE (folder.link ("ttyACM0", tracker.devicePath()));
+
+    // Three seconds of a 1 kHz tracker, distinct samples, mixed line ends.
+    constexpr int lineCount = 3000;
+    std::mt19937 random (1000);
+    std::uniform_real_distribution<float> component (-1.0f, 1.0f);
+    std::vector<std::vector<float>> expected;
+    std::string stream = "\n";
+
+    for (int i = 0; i < lineCount; ++i)
+    {
+        char text[96];
+        std::snprintf (text, sizeof (text), "%.4f,%.4f,%.4f,%.4f", component (random), component (random),
+                       component (random), component (random));
+        const auto fields = juce::StringArray::fromTokens (text, ",", "");
+        const auto q = normalised (fields[0].getFloatValue(), fields[1].getFloatValue(), fields[2].getFloatValue(),
+                                   fields[3].getFloatValue());
+        expected.push_back ({ (float) q.w, (float) q.x, (float) q.y, (float) q.z });
+        stream += text;
+        stream += (i % 2 == 0) ? "\r\n" : "\n";
+    }
+
+    ASSERT_TRUE (connectTo ("ttyACM0"));
+
+    std::thread writer ([&]
+    {
+        std::mt19937 chunks (9);
+        std::uniform_int_distribution<std::size_t> chunkSize (1, 90);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const double msPerByte = 1000.0 * lineCount / 1000.0 / (double) stream.size();
+
+        for (std::size_t offset = 0; offset < stream.size();)
+        {
+            const auto size = std::min (chunkSize (chunks), stream.size() - offset);
+
+            if (! tracker.write (stream.data() + offset, size))
+                return;
+
+            offset += size;
+            const auto due = start + msPerByte * (double) offset;
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+
+            if (due > now)
+                std::this_thread::sleep_for (std::chrono::microseconds ((long long) ((due - now) * 1000.0)));
+        }
+    });
+
+    // The message loop never runs here: the input needs none of it.
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+
+    while (sink.count() < (std::size_t) lineCount && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (5);
+
+    writer.join();
+    juce::Thread::sleep (100);   // anything extra would show now
+
+    const auto received = sink.messages();
+    ASSERT_EQ (received.size(), (std::size_t) lineCount);
+
+    for (int i = 0; i < lineCount; ++i)
+        ASSERT_EQ (received[(std::size_t) i].values, expected[(std::size_t) i]) << "line " << i;
+}
+
+TEST_F (SerialInputTest, DisconnectingWhileATrackerStreamsStopsTheInputAndReleasesThePort)
+{
+    ASSERT_TRUE (folder.link ("ttyUSB0", tracker.devicePath()));
+    bridge.setRollOutput (true, "/roll", -180.0f, 180.0f);
+
+    // A tracker turning steadily, as fast as the terminal takes its lines.
+    std::atomic<bool> streaming { true };
+    std::thread writer ([&]
+    {
+        for (int i = 0; streaming; ++i)
+        {
+            const auto q = Orientation::aboutAxis (1, (i % 360) - 180.0);
+            char text[96];
+            std::snprintf (text, sizeof (text), "%.5f,%.5f,%.5f,%.5f\n", q.w, q.x, q.y, q.z);
+
+            if (! tracker.write (text))
+                return;
+
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        const auto before = sink.count();
+        ASSERT_TRUE (connectTo ("ttyUSB0"));
+        ASSERT_TRUE (pumpUntil ([&] { return sink.count() > before + 5; }));
+
+        bridge.disconnectSerial();
+
+        // Closed when it returns, and nothing more is read: the angles stand still
+        // while the tracker goes on turning.
+        EXPECT_FALSE (isLockedByAnother (tracker.devicePath()));
+        const auto roll = bridge.getRoll();
+        juce::Thread::sleep (round == 0 ? 100 : 5);
+        EXPECT_EQ (bridge.getRoll(), roll);
+    }
+
+    streaming = false;
+    writer.join();
+}
+
+TEST_F (SerialInputTest, ASenderThatNeverEndsItsLinesIsReadByItsPauses)
+{
+    // The reader sleeps until bytes come; for such a sender it must also notice
+    // when they stop, since only the pause ends each line.
+    ASSERT_TRUE (folder.link ("ttyUSB0", tracker.devicePath()));
+    ASSERT_TRUE (connectTo ("ttyUSB0"));
+
+    // Bytes that come before the port has been quiet once may be a line's tail, so
+    // the first line can be lost: written again until one gets through, each time
+    // after the last has had its pause (lines without pauses run together).
+    for (int attempt = 0; attempt < 10 && sink.count() == 0; ++attempt)
+    {
+        ASSERT_TRUE (tracker.write ("0,0,0,1"));
+        pumpUntil ([this] { return sink.count() > 0; }, 1);
+    }
+
+    ASSERT_EQ (sink.count(), 1u);
+
+    const auto before = sink.count();
+    const std::pair<const char*, std::vector<float>> lines[] {
+        { "1,0,0,0", { 1, 0, 0, 0 } }, { "0 1 0 0", { 0, 1, 0, 0 } }, { "0;0;1;0", { 0, 0, 1, 0 } },
+    };
+
+    for (size_t i = 0; i < std::size (lines); ++i)
+    {
+        ASSERT_TRUE (tracker.write (lines[i].first));
+        ASSERT_TRUE (pumpUntil ([&] { return sink.count() == before + i + 1; })) << lines[i].first;
+        EXPECT_EQ (sink.messages().back().values, lines[i].second);
+    }
+}
+
 TEST_F (SerialInputTest, GarbageNeverStallsAndNeverSendsNotANumber)
 {
     bridge.setRollOutput (true, "/roll", -1.0f, 1.0f);

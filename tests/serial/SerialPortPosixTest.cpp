@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -226,4 +227,51 @@ TEST_F (SerialPortTest, ARefusedOpenSaysWhy)
     ASSERT_EQ (::unlink ((folder.path() + "/ttyUSB1").c_str()), 0);
     EXPECT_EQ (serial::openPort (1, 115200), 0);
     EXPECT_EQ (std::string (serial::getLastError()), std::strerror (ENOENT));
+}
+
+TEST_F (SerialPortTest, AWaiterSleepsUntilBytesComeAndOnceWokenWaitsNoMore)
+{
+    ASSERT_TRUE (folder.link ("ttyUSB0", first.devicePath()));
+    ASSERT_EQ (serial::enumeratePorts(), 1);
+    ASSERT_EQ (serial::openPort (0, 115200), 1);
+
+    serial::PortWaiter waiter;
+    ASSERT_TRUE (waiter.isValid());
+    char buffer[serial::readBufferSize];
+
+    // Nothing comes: the wait runs out empty.
+    EXPECT_EQ (waiter.read (0, buffer, 20), 0);
+
+    // Bytes from another thread end a wait without a time limit, and are what it reads.
+    std::thread tracker ([this] { juce::Thread::sleep (20); first.write ("1,0,0,0\n"); });
+    std::string got;
+
+    while (got.size() < 8)
+    {
+        const int count = waiter.read (0, buffer, -1);
+        ASSERT_GT (count, 0);
+        got.append (buffer, (std::size_t) count);
+    }
+
+    tracker.join();
+    EXPECT_EQ (got, "1,0,0,0\n");
+
+    // A wake from another thread ends a wait without a time limit, and every later
+    // wait returns at once, bytes waiting or not.
+    std::thread stopper ([&waiter] { juce::Thread::sleep (20); waiter.wake(); });
+    EXPECT_EQ (waiter.read (0, buffer, -1), 0);
+    stopper.join();
+
+    EXPECT_TRUE (waiter.isWoken());
+    ASSERT_TRUE (first.write ("0,1,0,0\n"));
+    EXPECT_EQ (waiter.read (0, buffer, -1), 0);
+    EXPECT_FALSE (waiter.sleep (-1));
+
+    // The bytes stay for the next reader; a hang-up ends a wait as the port's loss.
+    serial::PortWaiter next;
+    EXPECT_EQ (next.read (0, buffer, -1), 8);
+    EXPECT_TRUE (next.sleep (1));
+    first.closeController();
+    EXPECT_EQ (next.read (0, buffer, -1), -1);
+    EXPECT_STRNE (serial::getLastError(), "");
 }
