@@ -8,10 +8,10 @@
 /**
     How busy the tracker input is: samples taken and samples dropped as malformed.
 
-    The input's thread (the message thread for serial, the OSC receiver's thread for
-    OSC) only bumps two atomic counters, so a sample costs no clock reading and no
-    lock. The message thread reads them now and then through a Meter, which turns
-    the counts into a rate and a time since the last sample.
+    The input's thread (the serial reader's, or the UDP input's) only bumps two
+    atomic counters, so a sample costs no clock reading and no lock. The message
+    thread reads them now and then through a Meter, which turns the counts into a
+    rate and a time since the last sample.
 */
 class InputActivity
 {

@@ -6,8 +6,9 @@
 #include <vector>
 
 /*  Cuts the tracker's byte stream into lines. A tracker sends one sample per
-    line at up to 100 lines a second, and the poll sees the stream in pieces
-    that rarely align with lines, so the unfinished line is kept between polls.
+    line at up to 1000 lines a second, and each read (a "poll": what the reader
+    got in one go, or a quiet spell) sees the stream in pieces that rarely align
+    with lines, so the unfinished line is kept between polls.
 
     A line ends at LF or CR (CR LF gives one line). A sender that never ends its
     lines still works: until the first line end has been seen, a remainder that

@@ -4,9 +4,9 @@
 
 /**
     What the serial input is doing with its port, and when it should try to open it
-    again. It does no I/O: whoever reads the port (today the 10 ms poll on the
-    message thread) reports what happened, asks whether an attempt is due and
-    makes it. So the rules stay the same whatever reads the bytes.
+    again. It does no I/O: whoever reads the port (the serial reader's thread)
+    reports what happened, asks whether an attempt is due and makes it. So the
+    rules stay the same whatever reads the bytes.
 
     The rules: a port the user connects is kept. When it goes away (read error,
     end of file, device unplugged) it is reopened, by its name, as soon as it is

@@ -10,7 +10,7 @@
 /**
     What trackers send, read into samples: serial text lines, OSC messages and
     opentrack's UDP datagrams. Pure functions of their arguments, so any thread may
-    call them (the serial poll, the OSC receiver's thread, a fuzzer).
+    call them (the serial reader's thread, the UDP input's, a fuzzer).
 
     Everything malformed gives nothing rather than a guess: a wrong sample turns the
     listener's world, a dropped one is replaced by the next within milliseconds.
