@@ -256,7 +256,9 @@ private:
     std::vector<std::string> serialLines;
 
     // The reader: its thread, and what wakes the thread to stop it. Started and
-    // stopped on the message thread.
+    // stopped on the message thread. (A std::thread: on Windows it computes with the
+    // floating-point precision of the thread that starts it, as the message thread
+    // that used to read the port did.)
     std::unique_ptr<serial::PortWaiter> serialWaiter;
     std::thread serialThread;
 

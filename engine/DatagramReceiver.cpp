@@ -1,6 +1,5 @@
 #include "engine/DatagramReceiver.h"
 
-#include <system_error>
 
 #if JUCE_WINDOWS
  #include <winsock2.h>
@@ -52,12 +51,16 @@ bool DatagramReceiver::start (juce::DatagramSocket& socket, Callback callback)
     }
    #endif
 
-    try
+    thread = std::make_unique<ReceivingThread> (*this);
+
+    if (! thread->startThread())
     {
-        thread = std::thread ([this] { run(); });
-    }
-    catch (const std::system_error&)
-    {
+        thread.reset();
+
+       #if JUCE_WINDOWS
+        WSAEventSelect ((SOCKET) socketHandle, nullptr, 0);
+       #endif
+
         closeWakeUp();
         return false;
     }
@@ -67,7 +70,7 @@ bool DatagramReceiver::start (juce::DatagramSocket& socket, Callback callback)
 
 void DatagramReceiver::stop()
 {
-    if (! thread.joinable())
+    if (thread == nullptr)
         return;
 
    #if JUCE_WINDOWS
@@ -80,7 +83,8 @@ void DatagramReceiver::stop()
     }
    #endif
 
-    thread.join();
+    thread->waitForThreadToExit (-1);
+    thread.reset();
 
    #if JUCE_WINDOWS
     WSAEventSelect ((SOCKET) socketHandle, nullptr, 0);

@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
-#include <thread>
+#include <memory>
 #include <vector>
 
 /**
@@ -47,16 +47,25 @@ public:
     void stop();
 
     /** [message thread] True between a successful start and stop. */
-    bool isRunning() const noexcept   { return thread.joinable(); }
+    bool isRunning() const noexcept   { return thread != nullptr; }
 
 private:
+    // A juce::Thread, as juce::OSCReceiver's was: on Windows a thread started by the
+    // C runtime computes with the same floating-point precision as that one did.
+    struct ReceivingThread  : public juce::Thread
+    {
+        explicit ReceivingThread (DatagramReceiver& r)  : juce::Thread ("UDP input"), receiver (r) {}
+        void run() override   { receiver.run(); }
+        DatagramReceiver& receiver;
+    };
+
     void run();
     bool openWakeUp();
     void closeWakeUp();
 
     Callback onDatagram;
     int socketHandle = -1;
-    std::thread thread;
+    std::unique_ptr<ReceivingThread> thread;
 
     // batchSize slots of maxDatagramSize bytes; the receiving thread alone uses it
     // while it runs. Its pages are touched only as far as datagrams reach.

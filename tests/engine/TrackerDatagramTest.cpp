@@ -1,3 +1,4 @@
+#include "engine/DatagramReceiver.h"
 #include "engine/OscFormat.h"
 #include "engine/TrackerInput.h"
 #include "engine/UdpSockets.h"
@@ -329,18 +330,67 @@ std::vector<std::string> mutate (const std::vector<std::string>& seeds, int perS
     return out;
 }
 
+std::vector<Datagram> readAsTheProgramDoes (const std::vector<std::string>& datagrams, const InputKey& key)
+{
+    juce::DatagramSocket socket (false), sender (false);
+    UdpSockets::bindExclusively (socket, 0, "127.0.0.1");
+    UdpSockets::setReceiveBufferSize (socket, 4 * 1024 * 1024);
+
+    std::mutex mutex;   // the receiving thread and the test's
+    std::vector<Datagram> read;
+    DatagramReceiver receiver;
+
+    receiver.start (socket, [&] (const char* data, size_t size)
+    {
+        const auto reading = TrackerInput::readDatagram (data, size, key);
+        const std::lock_guard<std::mutex> lock (mutex);
+        read.push_back (reading);
+    });
+
+    const auto readSoFar = [&]
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return read.size();
+    };
+
+    // A chunk at a time, each read before the next is sent, so none is lost.
+    constexpr size_t chunk = 200;
+
+    for (size_t start = 0; start < datagrams.size(); start += chunk)
+    {
+        const auto end = std::min (start + chunk, datagrams.size());
+
+        for (auto i = start; i < end; ++i)
+            sender.write ("127.0.0.1", socket.getBoundPort(), datagrams[i].data(), (int) datagrams[i].size());
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+
+        while (readSoFar() < end && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (1);
+    }
+
+    receiver.stop();
+    return read;
+}
+
 void expectSameReading (const std::vector<std::string>& datagrams, const InputKey& key)
 {
     LibraryReading library (key);
     const auto expected = library.read (datagrams);
     ASSERT_EQ (expected.size(), datagrams.size());
 
+    // Received and read as the program does, by a DatagramReceiver on a socket of its
+    // own. (On Windows the thread matters: opentrack's angles go through sin and cos,
+    // whose last bits follow the thread's floating-point precision.)
+    const auto read = readAsTheProgramDoes (datagrams, key);
+    ASSERT_EQ (read.size(), datagrams.size());
+
     int differences = 0;
 
     for (size_t i = 0; i < datagrams.size() && differences < 10; ++i)
     {
         const auto& d = datagrams[i];
-        const auto got = TrackerInput::readDatagram (d.data(), d.size(), key);
+        const auto& got = read[i];
         const auto want = expected[i].value_or (Datagram {});
 
         if (! same (got, want))

@@ -91,8 +91,8 @@ namespace
         return std::atoi (name.c_str() + 3);
     }
 
-    // The complete lines an open port reads, from its first line end on, until
-    // 'count' of them came or the deadline passed.
+    // The complete lines an open port reads, from its first line end on, until at
+    // least 'count' of them came or the deadline passed.
     std::vector<std::string> readLines (int index, std::size_t count, int seconds = 10)
     {
         std::vector<std::string> lines;
@@ -321,7 +321,7 @@ TEST (WineComPort, PortsPastNinetyNineAreListedInNumericOrderAndOpenTheirOwnDevi
         const auto lines = readLines (index, 20);
         serial::closePort (index);
 
-        ASSERT_EQ (lines.size(), 20u);
+        ASSERT_GE (lines.size(), 20u);
 
         for (const auto& got : lines)
             ASSERT_EQ (got, line);
