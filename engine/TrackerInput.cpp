@@ -400,7 +400,6 @@ namespace
         struct Element
         {
             bool isMessage = false;
-            bool isEmptyBundle = false;
             bool firstIsMessage = false;   // of a bundle
             Message message;               // the message, or a bundle's first element's
         };
@@ -681,7 +680,6 @@ namespace
                 elementStart = pos;
             }
 
-            bundle.isEmptyBundle = first;
             return true;
         }
 
