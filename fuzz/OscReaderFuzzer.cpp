@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -122,6 +123,14 @@ namespace
             check (event.kind == Event::Kind::reset, "the reset address always recentres");
     }
 
+    // A message at an address the tracker input takes samples at, as the engine
+    // compared it when the library handed messages over.
+    bool isForSamples (const juce::OSCMessage& message)
+    {
+        const auto address = message.getAddressPattern().toString();
+        return address == OscFormat::trackerAddress || address == OscFormat::trackerYprAddress;
+    }
+
     // The same steps as Bridge::processSample: a sample either has no direction
     // and is dropped, or gives finite angles in range.
     void checkProcessing (Quaternion q)
@@ -148,6 +157,14 @@ namespace
 // A whole UDP datagram as it reaches port 8888: OSC, or anything else.
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
+    // The program reads datagrams itself now (TrackerInput::readDatagram), straight
+    // from the bytes received: it must take any bytes, those that break the library
+    // included, and mean by the others exactly what the library's reading meant.
+    std::array<TrackerInput::Datagram, 3> own;
+
+    for (size_t k = 0; k < own.size(); ++k)
+        own[k] = TrackerInput::readDatagram (reinterpret_cast<const char*> (data), size, keys()[k]);
+
     if (fuzz::juceFaults::breaksOscAddress (data, size))
         return -1;
 
@@ -156,6 +173,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     for (const auto& key : keys())
     {
+        // What the engine counted as malformed when the library read for it.
+        bool malformed = false;
+
         // Bridge::oscMessageReceived, oscBundleReceived and unparsedDatagramReceived.
         Event event;
 
@@ -163,6 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         {
             event = TrackerInput::readOscMessage (received.element->getMessage(), key);
             checkMessageEvent (received.element->getMessage(), event);
+            malformed = event.kind == Event::Kind::nothing && isForSamples (received.element->getMessage());
         }
         else if (received.element.has_value() && received.element->isBundle())
         {
@@ -173,11 +194,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 check (! bundle.isEmpty() && bundle[0].isMessage(), "a bundle counts by its first element, a message");
 
             if (! bundle.isEmpty() && bundle[0].isMessage())
+            {
                 checkMessageEvent (bundle[0].getMessage(), event);
+                malformed = event.kind == Event::Kind::nothing && isForSamples (bundle[0].getMessage());
+            }
         }
         else if (received.unparsed != nullptr)
         {
             event = TrackerInput::readUnparsedDatagram (received.unparsed, received.size, key);
+            malformed = event.kind == Event::Kind::nothing;
 
             // Neither a message nor a bundle: only opentrack's datagram is read,
             // six finite angles and offsets making a rotation.
@@ -193,6 +218,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
         if (event.kind == Event::Kind::sample)
             checkProcessing (event.sample);
+
+        const auto& mine = own[events.size()];
+        check (mine.event.kind == event.kind && std::memcmp (&mine.event.sample, &event.sample, sizeof (Quaternion)) == 0,
+               "the program's own reading means what the library's meant");
+        check (mine.malformed == malformed, "the program counts as malformed what it counted before");
 
         events.push_back (event);
     }
