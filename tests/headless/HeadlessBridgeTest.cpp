@@ -16,7 +16,12 @@ class HeadlessBridgeTest : public ::testing::Test
 {
 protected:
     void SetUp() override      { serial::setPortScanDirectory (ports.path().c_str()); }
-    void TearDown() override   { serial::setPortScanDirectory ("/dev"); }
+    void TearDown() override
+    {
+        // The serial reader looks for its port in the scan folder: it stops first.
+        bridge.getBridge().disconnectSerial();
+        serial::setPortScanDirectory ("/dev");
+    }
 
     juce::File writeSettings (const std::vector<std::pair<juce::String, juce::String>>& pairs) const
     {
