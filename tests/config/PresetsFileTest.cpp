@@ -1,4 +1,5 @@
 #include "config/PresetsFile.h"
+#include "support/FreshFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,8 @@ class PresetsSearch : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("vantorel-presets", "", false);
-        ASSERT_TRUE (root.createDirectory().wasOk());
+        root = TestSupport::createFreshFolder ("vantorel-presets");
+        ASSERT_TRUE (root.isDirectory());
     }
 
     void TearDown() override   { root.deleteRecursively(); }

@@ -1,5 +1,6 @@
 #include "config/EngineSettings.h"
 #include "config/SettingsStore.h"
+#include "support/FreshFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -148,9 +149,8 @@ class SettingsFolder : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("vantorel-settings", "", false);
-        ASSERT_TRUE (root.createDirectory().wasOk());
+        root = TestSupport::createFreshFolder ("vantorel-settings");
+        ASSERT_TRUE (root.isDirectory());
     }
 
     void TearDown() override   { root.deleteRecursively(); }

@@ -1,5 +1,6 @@
 #include "RunningProgram.h"
 #include "config/PresetsFile.h"
+#include "support/FreshFolder.h"
 
 #include <juce_osc/juce_osc.h>
 
@@ -138,8 +139,7 @@ protected:
         if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
             GTEST_SKIP() << "needs a display (run under xvfb-run)";
 
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("vantorel-e2e", {}, false);
+        folder = TestSupport::createFreshFolder ("vantorel-e2e");
         program = std::make_unique<RunningProgram> (folder);
     }
 
@@ -578,8 +578,7 @@ TEST_F (EndToEndTest, SecondInstanceOpensItsOwnWindow)
 
 TEST (Install, PutsProgramPresetsDesktopEntryAndIconWhereTheyAreFound)
 {
-    const auto prefix = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("vantorel-install", {}, false);
+    const auto prefix = TestSupport::createFreshFolder ("vantorel-install");
     run ({ "cmake", "--install", VANTOREL_BINARY_DIR, "--prefix", prefix.getFullPathName() });
 
     const auto program = prefix.getChildFile ("bin/Vantorel");

@@ -2,6 +2,7 @@
 #include "config/EngineSettings.h"
 #include "engine/OscFormat.h"
 #include "support/OscSink.h"
+#include "support/FreshFolder.h"
 
 #include <juce_osc/juce_osc.h>
 
@@ -151,8 +152,7 @@ protected:
 
     static juce::File bridgeProgram()   { return juce::File (VANTOREL_BRIDGE_PROGRAM); }
 
-    const juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getNonexistentChildFile ("vantorel-headless", {}, false) };
+    const juce::File folder { TestSupport::createFreshFolder ("vantorel-headless") };
     TestSupport::OscSink sink;
 };
 

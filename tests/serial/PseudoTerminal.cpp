@@ -1,4 +1,5 @@
 #include "serial/PseudoTerminal.h"
+#include "support/FreshFolder.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -79,10 +80,8 @@ void PseudoTerminal::closeController()
 }
 
 TemporaryFolder::TemporaryFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("vantorel-serial-", ""))
+    : folder (TestSupport::createFreshFolder ("vantorel-serial"))
 {
-    folder.createDirectory();
 }
 
 TemporaryFolder::~TemporaryFolder()

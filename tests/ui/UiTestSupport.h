@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainComponentTestAccess.h"
+#include "support/FreshFolder.h"
 
 #include <functional>
 #include <utility>
@@ -89,10 +90,8 @@ inline void writeSettingsFile (const juce::File& file, const Pairs& pairs)
 struct TempFolder
 {
     TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("vantorel-test", {}, false))
+        : folder (TestSupport::createFreshFolder ("vantorel-test"))
     {
-        folder.createDirectory();
     }
 
     ~TempFolder() { folder.deleteRecursively(); }
