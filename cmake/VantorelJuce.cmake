@@ -2,10 +2,11 @@
 # the tiers and every test binary link: compiling them per target would cost
 # minutes each.
 
-# juce_data_structures reads the settings file, for the headless bridge as well.
-set (VANTOREL_JUCE_MODULES juce::juce_core juce::juce_events juce::juce_osc juce::juce_data_structures)
+# The program reads and writes the settings file itself (config/SettingsStore);
+# juce_data_structures comes with the window's modules.
+set (VANTOREL_JUCE_MODULES juce::juce_core juce::juce_events juce::juce_osc)
 if (NOT VANTOREL_ENGINE_ONLY)
-    list (APPEND VANTOREL_JUCE_MODULES juce::juce_graphics juce::juce_gui_basics juce::juce_opengl)
+    list (APPEND VANTOREL_JUCE_MODULES juce::juce_data_structures juce::juce_graphics juce::juce_gui_basics juce::juce_opengl)
 endif()
 
 add_library (vantorel_juce_modules STATIC)

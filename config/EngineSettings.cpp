@@ -3,22 +3,11 @@
 
 #include <climits>
 #include <cstdlib>
+#include <limits>
 #include <type_traits>
 
 namespace EngineSettings
 {
-namespace
-{
-    int componentOfToken (const juce::String& token)
-    {
-        // The test order decides for a token naming several components ('XW' is w).
-        if (token.containsChar ('W'))  return 0;
-        if (token.containsChar ('X'))  return 1;
-        if (token.containsChar ('Y'))  return 2;
-        if (token.containsChar ('Z'))  return 3;
-        return -1;
-    }
-}
 
 bool repairTexts (ConfigValues& values)
 {
@@ -49,24 +38,21 @@ bool repairTexts (ConfigValues& values)
 
 bool parseQuatsKey (const juce::String& key, juce::Array<int>& order, juce::Array<int>& signs)
 {
-    juce::StringArray tokens;
-    tokens.addTokens (key, ",", "\"");
+    const auto fields = InputKey::readFields (key);
 
-    if (tokens.size() != 4)
+    if (fields.size() != 4)
         return false;
 
     // Parsed aside and committed whole, so a bad key never leaves half a layout.
     juce::Array<int> newOrder, newSigns;
 
-    for (auto& token : tokens)
+    for (const auto& field : fields)
     {
-        const auto component = componentOfToken (token);
-
-        if (component < 0)
+        if (field.component < 0)
             return false;
 
-        newOrder.add (component);
-        newSigns.add (token.containsChar ('-') ? -1 : 1);
+        newOrder.add (field.component);
+        newSigns.add (field.negative ? -1 : 1);
     }
 
     order = newOrder;
@@ -76,6 +62,82 @@ bool parseQuatsKey (const juce::String& key, juce::Array<int>& order, juce::Arra
 
 float readNumber (const juce::String& text)
 {
+    // JUCE gathers an exponent's digits into an int without a bound, so that
+    // "1e4294967297" overflows it (and reads as 10), and it spells the exponent
+    // of a long integer part with three digits, so that one of a thousand digits
+    // or more reads as its first eighteen. It is asked only about numbers it
+    // reads right; for the others the value is the one it would give with wide
+    // enough integers. The same steps as its reading, to find the parts.
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    int significantDigits = 0;
+    bool pointFound = false, digitsFound = false;
+
+    for (;; ++p)
+    {
+        if (p.isDigit())
+        {
+            // Leading zeros are not significant; those after the point do not
+            // lengthen the integer part.
+            if (! pointFound && (significantDigits > 0 || *p != '0'))
+                ++significantDigits;
+
+            digitsFound = true;
+        }
+        else if (! pointFound && *p == '.')
+        {
+            pointFound = true;
+        }
+        else
+        {
+            break;
+        }
+    }
+
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+
+    // Without digits JUCE stops before any exponent: 0, or "inf" and "nan".
+    if (! digitsFound)
+        return text.getFloatValue();
+
+    if (*p == 'e' || *p == 'E')
+    {
+        auto e = p + 1;
+        const bool negativeExponent = *e == '-';
+
+        if (*e == '-' || *e == '+')
+            ++e;
+
+        while (*e == '0')
+            ++e;
+
+        int exponentDigits = 0;
+
+        while (e.isDigit())
+        {
+            ++e;
+            ++exponentDigits;
+        }
+
+        // A nine-digit exponent plus the integer part's extra digits still fits
+        // an int; a longer one is far beyond what a double holds either way.
+        if (exponentDigits > 9)
+        {
+            if (negativeExponent)
+                return negative ? -0.0f : 0.0f;
+
+            return negative ? -infinity : infinity;
+        }
+    }
+    else if (significantDigits >= 18 + 1000)
+    {
+        return negative ? -infinity : infinity;
+    }
+
     return text.getFloatValue();
 }
 
@@ -115,6 +177,10 @@ juce::String orderCodeForIndex (int itemIndex)
 
 juce::String orderCodeForId (int itemId)
 {
+    // Any int may come from the settings file: INT_MIN has no index below it.
+    if (itemId < 1)
+        return {};
+
     return orderCodeForIndex (itemId - 1);
 }
 

@@ -27,7 +27,8 @@ namespace EngineSettings
     /** Parses a quaternion format key such as "qW, qX, -qY, qZ".
 
         The text is split at "," (a comma inside double quotes does not split, tokens
-        are not trimmed) and must give exactly four tokens. Token k names the
+        are not trimmed; see InputKey::readFields, which takes any text, one that is
+        not UTF-8 included) and must give exactly four tokens. Token k names the
         component sent as argument k: the first of the capitals W, X, Y, Z it
         contains, tested in that order (0 = w ... 3 = z); a "-" anywhere makes its
         sign -1. On success order and signs are replaced and true is returned; on
@@ -38,6 +39,11 @@ namespace EngineSettings
     /** Reads a range bound the way juce::String::getFloatValue does: leading white
         space, sign, digits, "." fraction, exponent, "inf" and "nan"; reading stops at
         the first character that does not fit, and a text without a number gives 0.
+        Where JUCE's reading goes wrong (an exponent of ten significant digits or
+        more, which overflows its int, or an integer part of 1018 significant digits
+        or more without an exponent) the value is infinity or zero, signed, as that
+        reading would give it with integers wide enough; every other text reads
+        exactly as getFloatValue reads it.
     */
     float readNumber (const juce::String& text);
 
@@ -55,7 +61,7 @@ namespace EngineSettings
     */
     juce::String orderCodeForIndex (int itemIndex);
 
-    /** The same for an item ID (1 to 6); "" for any other ID. */
+    /** The same for an item ID (1 to 6); "" for any other ID, INT_MIN included. */
     juce::String orderCodeForId (int itemId);
 
     /** The item ID (1 to 6) of an order code, or 0 for an unknown code. */

@@ -1,4 +1,5 @@
 #include "config/PresetsFile.h"
+#include "config/XmlCheck.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -71,7 +72,7 @@ PresetsFile::Status PresetsFile::load (const juce::File& startFolder, const juce
 PresetsFile::Status PresetsFile::loadFile (const juce::File& fileToRead)
 {
     file = fileToRead;
-    root = juce::XmlDocument::parse (fileToRead);
+    root = XmlCheck::parseFile (fileToRead);
 
     if (root != nullptr)
         status = Status::loaded;

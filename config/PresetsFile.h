@@ -18,7 +18,7 @@ public:
     enum class Status
     {
         missing,     // no file found
-        unreadable,  // a file was found but is not well-formed XML
+        unreadable,  // a file was found but is not well-formed XML, or fails XmlCheck
         loaded
     };
 

@@ -1,14 +1,255 @@
 #include "config/SettingsStore.h"
+#include "config/XmlCheck.h"
+
+#include <limits>
+#include <optional>
+#include <string_view>
 
 namespace SettingsStore
 {
 namespace
 {
+    // The layout juce::PropertiesFile (JUCE 7.0.5) reads and writes.
+    constexpr const char* rootTag = "PROPERTIES";
+    constexpr const char* valueTag = "VALUE";
+    constexpr const char* nameAttribute = "name";
+    constexpr const char* valueAttribute = "val";
+    constexpr int binaryMarker = (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P');
+    constexpr int compressedBinaryMarker = (int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P');
+
     juce::String storedText (const juce::StringPairArray& stored, const juce::String& key)
     {
         // The file's key names are case-sensitive, whatever the array's own setting.
         const auto index = stored.getAllKeys().indexOf (key, false);
         return index >= 0 ? stored.getAllValues()[index] : juce::String();
+    }
+
+    bool isUtf8 (const juce::String& text)
+    {
+        return XmlCheck::isUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+
+    /*  The text XmlElement::toString makes of an element in its single-line form,
+        which is how juce::PropertiesFile read back a value it had kept as an
+        element. Its writeElementAsText, followed step by step: in that form an
+        element after a text is still laid out as if on lines of its own, and where
+        it then writes its missing line end (strlen (nullptr)) nothing is made here.
+    */
+    class SingleLineXml
+    {
+    public:
+        static std::optional<juce::String> of (const juce::XmlElement& element)
+        {
+            juce::MemoryOutputStream out;
+
+            if (! write (out, element, -1))
+                return std::nullopt;
+
+            return out.toUTF8();
+        }
+
+    private:
+        static constexpr int lineWrapLength = 60;   // XmlElement::TextFormat's
+
+        // XmlOutputFunctions::escapeIllegalXmlChars.
+        static void escape (juce::OutputStream& out, const juce::String& text, bool changeNewLines)
+        {
+            for (auto t = text.getCharPointer();;)
+            {
+                const auto c = (juce::uint32) t.getAndAdvance();
+
+                if (c == 0)
+                    break;
+
+                if (isLegal (c))
+                {
+                    out.writeByte ((char) c);
+                    continue;
+                }
+
+                switch (c)
+                {
+                    case '&':  out << "&amp;";  break;
+                    case '"':  out << "&quot;"; break;
+                    case '>':  out << "&gt;";   break;
+                    case '<':  out << "&lt;";   break;
+
+                    case '\n':
+                    case '\r':
+                        if (! changeNewLines)
+                        {
+                            out.writeByte ((char) c);
+                            break;
+                        }
+
+                        out << "&#" << (int) c << ';';
+                        break;
+
+                    default:
+                        out << "&#" << (int) c << ';';
+                        break;
+                }
+            }
+        }
+
+        static bool isLegal (juce::uint32 c)
+        {
+            constexpr std::string_view punctuation (" .,;:-()_+=?!$#@[]/|*%~{}'\\");
+
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                || (c < 128 && punctuation.find ((char) c) != std::string_view::npos);
+        }
+
+        static bool write (juce::OutputStream& out, const juce::XmlElement& element, int indentation)
+        {
+            if (indentation >= 0)
+                out.writeRepeatedByte (' ', (size_t) indentation);
+
+            if (element.isTextElement())
+            {
+                escape (out, element.getText(), false);
+                return true;
+            }
+
+            out.writeByte ('<');
+            out << element.getTagName();
+
+            int lineLength = 0;
+
+            for (int i = 0; i < element.getNumAttributes(); ++i)
+            {
+                if (lineLength > lineWrapLength && indentation >= 0)
+                    return false;
+
+                const auto start = out.getPosition();
+                out.writeByte (' ');
+                out << element.getAttributeName (i);
+                out.write ("=\"", 2);
+                escape (out, element.getAttributeValue (i), true);
+                out.writeByte ('"');
+                lineLength += (int) (out.getPosition() - start);
+            }
+
+            const auto* child = element.getFirstChildElement();
+
+            if (child == nullptr)
+            {
+                out.write ("/>", 2);
+                return true;
+            }
+
+            out.writeByte ('>');
+            bool lastWasText = false;
+
+            for (; child != nullptr; child = child->getNextElement())
+            {
+                if (child->isTextElement())
+                {
+                    escape (out, child->getText(), false);
+                    lastWasText = true;
+                    continue;
+                }
+
+                if (indentation >= 0 && ! lastWasText)
+                    return false;
+
+                if (! write (out, *child, lastWasText ? 0 : (indentation + (indentation >= 0 ? 2 : 0))))
+                    return false;
+
+                lastWasText = false;
+            }
+
+            if (indentation >= 0 && ! lastWasText)
+                return false;
+
+            out.write ("</", 2);
+            out << element.getTagName();
+            out.writeByte ('>');
+            return true;
+        }
+    };
+
+    // PropertiesFile::loadAsBinary, without its fault: it counts the values down
+    // in an int, which a count of INT_MIN overflows. A compressed file is read
+    // no further than a plain one could be long, so that a small file cannot
+    // unpack into hours of reading.
+    void readBinaryValues (juce::InputStream& in, juce::StringPairArray& pairs)
+    {
+        const auto count = in.readInt();
+        auto remaining = count == std::numeric_limits<int>::min() ? (juce::int64) std::numeric_limits<int>::max() + 1
+                                                                  : (juce::int64) count;
+
+        while (--remaining >= 0 && ! in.isExhausted() && in.getPosition() <= (juce::int64) XmlCheck::maxBytes)
+        {
+            const auto key = in.readString();
+            const auto value = in.readString();
+
+            // Text that is not UTF-8 trips JUCE's own string code anywhere later on.
+            if (key.isNotEmpty() && isUtf8 (key) && isUtf8 (value))
+                pairs.set (key, value);
+        }
+    }
+
+    bool readBinary (const void* data, size_t size, juce::StringPairArray& pairs)
+    {
+        juce::MemoryInputStream file (data, size, false);
+        const auto marker = file.readInt();
+
+        if (marker == compressedBinaryMarker)
+        {
+            juce::SubregionStream compressed (&file, 4, -1, false);
+            juce::GZIPDecompressorInputStream unpacked (compressed);
+            readBinaryValues (unpacked, pairs);
+            return true;
+        }
+
+        if (marker == binaryMarker)
+        {
+            readBinaryValues (file, pairs);
+            return true;
+        }
+
+        return false;
+    }
+
+    void readXml (const void* data, size_t size, juce::StringPairArray& pairs)
+    {
+        const auto document = XmlCheck::parseFileBytes (data, size, rootTag);
+
+        if (document == nullptr)
+            return;
+
+        for (auto* element : document->getChildWithTagNameIterator (valueTag))
+        {
+            const auto name = element->getStringAttribute (nameAttribute);
+
+            if (name.isEmpty())
+                continue;
+
+            if (const auto* stored = element->getFirstChildElement())
+            {
+                if (const auto text = SingleLineXml::of (*stored))
+                    pairs.set (name, *text);
+            }
+            else
+            {
+                pairs.set (name, element->getStringAttribute (valueAttribute));
+            }
+        }
+    }
+
+    juce::XmlElement fileElement (const juce::StringPairArray& pairs)
+    {
+        juce::XmlElement root (rootTag);
+
+        for (int i = 0; i < pairs.size(); ++i)
+        {
+            auto* element = root.createNewChildElement (valueTag);
+            element->setAttribute (nameAttribute, pairs.getAllKeys()[i]);
+            element->setAttribute (valueAttribute, pairs.getAllValues()[i]);
+        }
+
+        return root;
     }
 }
 
@@ -57,6 +298,37 @@ ConfigValues fromProperties (const juce::StringPairArray& stored)
     });
 
     return values;
+}
+
+juce::StringPairArray readFileBytes (const void* data, size_t size)
+{
+    juce::StringPairArray pairs (false);
+
+    if (! readBinary (data, size, pairs))
+        readXml (data, size, pairs);
+
+    return pairs;
+}
+
+juce::StringPairArray readFile (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+
+    // Far beyond any settings file: not even read.
+    if (file.getSize() > (juce::int64) XmlCheck::maxBytes || ! file.loadFileAsData (bytes))
+        return juce::StringPairArray (false);
+
+    return readFileBytes (bytes.getData(), bytes.getSize());
+}
+
+juce::String fileText (const juce::StringPairArray& pairs)
+{
+    return fileElement (pairs).toString();
+}
+
+bool writeFile (const juce::File& file, const juce::StringPairArray& pairs)
+{
+    return fileElement (pairs).writeTo (file);
 }
 
 juce::File executableFolder()

@@ -6,20 +6,18 @@
 
 /**
     The settings file's contents and place: the keys in the order they are
-    written (the configuration table's, then the marker), their mapping to and from the control values, and the folder the
-    file lives in. The window owns the juce::ApplicationProperties and moves
-    key/value pairs between it and these functions.
+    written (the configuration table's, then the marker), their mapping to and from the control values, the file's
+    bytes, and the folder the file lives in. The window keeps the file open in a
+    SettingsFile and moves key/value pairs between it and these functions.
 
-    Everything here is [any thread] except the folder lookups, which touch the
-    file system ([message thread] in practice, at start-up).
+    Everything here is [any thread] except the file and folder functions, which
+    touch the file system ([message thread] in practice).
 */
 namespace SettingsStore
 {
-    /** juce::PropertiesFile::Options values: applicationName, filenameSuffix and
-        millisecondsBeforeSaving. The file name is applicationName + suffix.
+    /** The file's name, and how long the window waits after a change before it
+        writes the file.
     */
-    inline constexpr const char* applicationName = "VantorelSettings";
-    inline constexpr const char* filenameSuffix = ".conf";
     inline constexpr const char* fileName = "VantorelSettings.conf";
     inline constexpr int millisecondsBeforeSaving = 3000;
 
@@ -50,6 +48,33 @@ namespace SettingsStore
         Bools and item IDs are read as juce::String::getIntValue reads them.
     */
     ConfigValues fromProperties (const juce::StringPairArray& stored);
+
+    /** The pairs a settings file holds, in file order, read as the first release
+        (through juce::PropertiesFile) read them: a file that starts with JUCE's
+        binary marker as binary, any other as XML. A file that is missing, cannot be
+        read or does not pass XmlCheck gives none, so the first-start path runs. A
+        value that release stored as an element (typed text that parsed as XML) reads
+        as the text it made of the element; where it would have crashed making it,
+        the value is left out, as a missing key. A binary key or value that is not
+        UTF-8 is left out too.
+    */
+    juce::StringPairArray readFile (const juce::File& file);
+
+    /** The same for a file's bytes. */
+    juce::StringPairArray readFileBytes (const void* data, size_t size);
+
+    /** The file's text for these pairs: each a VALUE element whose "name" and "val"
+        attributes hold key and value, escaped, whatever the value holds. For any
+        value that does not parse as XML this is byte for byte what the first release
+        wrote (it kept values that did as elements, which it could not always read
+        back).
+    */
+    juce::String fileText (const juce::StringPairArray& pairs);
+
+    /** Replaces the file with fileText (pairs), through a temporary file beside it;
+        false when that fails.
+    */
+    bool writeFile (const juce::File& file, const juce::StringPairArray& pairs);
 
     /** The folder holding the running executable, however it was started (by
         its path, or by its name through PATH from any folder).

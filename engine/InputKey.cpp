@@ -1,18 +1,12 @@
 #include "engine/InputKey.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
 namespace
 {
     const char* const componentNames[] = { "qW", "qX", "qY", "qZ" };
-
-    int componentOfField (const juce::String& field)
-    {
-        // The output key's rule: the test order decides for a field naming several.
-        if (field.containsChar ('W'))  return 0;
-        if (field.containsChar ('X'))  return 1;
-        if (field.containsChar ('Y'))  return 2;
-        if (field.containsChar ('Z'))  return 3;
-        return -1;
-    }
 }
 
 Quaternion InputKey::apply (const double (&numbers)[4]) const noexcept
@@ -25,30 +19,74 @@ Quaternion InputKey::apply (const double (&numbers)[4]) const noexcept
     return { wxyz[0], wxyz[1], wxyz[2], wxyz[3] };
 }
 
+std::vector<InputKey::Field> InputKey::readFields (const juce::String& text)
+{
+    const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    std::vector<Field> fields;
+
+    if (bytes.empty())
+        return fields;
+
+    bool names[4] {};
+    bool negative = false;
+    bool quoted = false;
+
+    auto endField = [&]
+    {
+        // The test order decides for a field naming several: "XW" is w.
+        Field field;
+        field.negative = negative;
+
+        for (int c = 3; c >= 0; --c)
+            if (names[c])
+                field.component = c;
+
+        fields.push_back (field);
+        std::fill (std::begin (names), std::end (names), false);
+        negative = false;
+    };
+
+    // ',', '"', '-' and the capitals are ASCII, and a byte below 0x80 is always
+    // the character itself in UTF-8.
+    for (const auto c : bytes)
+    {
+        if (c == ',' && ! quoted)
+            endField();
+        else if (c == '"')
+            quoted = ! quoted;
+        else if (c == '-')
+            negative = true;
+        else if (c >= 'W' && c <= 'Z')
+            names[c - 'W'] = true;
+    }
+
+    endField();
+    return fields;
+}
+
 ParsedInputKey InputKey::parse (const juce::String& text)
 {
-    juce::StringArray fields;
-    fields.addTokens (text, ",", "\"");
+    const auto fields = readFields (text);
 
     if (fields.size() != 4)
-        return { std::nullopt, "it needs four fields separated by commas, not " + juce::String (fields.size()) };
+        return { std::nullopt, "it needs four fields separated by commas, not " + juce::String ((int) fields.size()) };
 
     InputKey key;
     bool named[4] {};
 
-    for (int k = 0; k < 4; ++k)
+    for (size_t k = 0; k < 4; ++k)
     {
-        const auto c = componentOfField (fields[k]);
+        const auto c = fields[k].component;
 
         if (c < 0)
-            return { std::nullopt, "field " + juce::String (k + 1) + " names none of qW, qX, qY, qZ" };
+            return { std::nullopt, "field " + juce::String ((int) k + 1) + " names none of qW, qX, qY, qZ" };
 
         if (named[c])
             return { std::nullopt, juce::String (componentNames[c]) + " is named twice: each of qW, qX, qY, qZ once" };
 
         named[c] = true;
-        key.component[(size_t) k] = (std::int8_t) c;
-        key.sign[(size_t) k] = fields[k].containsChar ('-') ? -1 : 1;
+        key.component[k] = (std::int8_t) c;
+        key.sign[k] = fields[k].negative ? -1 : 1;
     }
 
     return { key, {} };

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 struct ParsedInputKey;
 
@@ -42,6 +43,23 @@ struct InputKey
 
     /** The key in its usual spelling, e.g. "qW, qX, -qZ, qY". */
     juce::String toString() const;
+
+    /** One field of a key text. */
+    struct Field
+    {
+        int component = -1;     // the first of W, X, Y, Z it contains (0 to 3), -1 for none
+        bool negative = false;  // it holds a "-"
+    };
+
+    /** Splits a key text as the input and the output key are read: at ",", except
+        inside double quotes (which stay part of the field), fields not trimmed; an
+        empty text has no field. The text's bytes are read, not its characters, so
+        that any text splits without fault, one that is not UTF-8 included (such as
+        a value of a settings file in JUCE's binary format), on which
+        juce::StringArray::addTokens can step back before a token's start. For UTF-8
+        the fields are the ones addTokens (text, ",", "\"") gives.
+    */
+    static std::vector<Field> readFields (const juce::String& text);
 };
 
 /** A key text read, or why it cannot be. */

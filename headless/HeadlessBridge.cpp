@@ -4,22 +4,8 @@
 #include "config/SettingsStore.h"
 #include "engine/BridgeConfiguration.h"
 
-#include <juce_data_structures/juce_data_structures.h>
-
 namespace
 {
-    // The same storage the window uses, read only: this program changes no setting.
-    juce::PropertiesFile::Options readOnlyOptions()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = SettingsStore::applicationName;
-        options.filenameSuffix = SettingsStore::filenameSuffix;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        options.ignoreCaseOfKeyNames = false;
-        options.doNotSave = true;
-        return options;
-    }
-
     juce::String describeMessages (const EngineSettings::BridgeValues& v)
     {
         juce::StringArray on;
@@ -47,8 +33,8 @@ HeadlessBridge::~HeadlessBridge()
 
 bool HeadlessBridge::start (const juce::File& settingsFile)
 {
-    juce::PropertiesFile file (settingsFile, readOnlyOptions());
-    const auto stored = file.getAllProperties();
+    // Read as the window reads it; this program changes no setting.
+    const auto stored = SettingsStore::readFile (settingsFile);
 
     if (! settingsFile.existsAsFile() || ! SettingsStore::shouldRestore (stored))
     {

@@ -9,6 +9,7 @@
 #include "headview/BinauralHeadView.h"
 #include "config/ConfigValues.h"
 #include "config/PresetsFile.h"
+#include "config/SettingsFile.h"
 #include "config/SettingsStore.h"
 #include "ui/FieldControls.h"
 #include "ui/OptionsWindow.h"
@@ -35,7 +36,7 @@ public:
                             const juce::File& programFolder = SettingsStore::executableFolder());
 
     /** [message thread] Stops the display timer first; pending settings are
-        written when appProperties goes.
+        written when settingsFile goes.
     */
     ~MainComponent() override;
 
@@ -124,7 +125,7 @@ private:
                                juce::String (*format) (float));
 
     SMLookAndFeel smLookAndFeel;
-    juce::ApplicationProperties appProperties;
+    std::unique_ptr<SettingsFile> settingsFile;   // opened by loadSettings
 
     juce::TextButton serialButton, oscButton, refreshButton, connectButton, resetButton;
     juce::TextButton quatsOscActive, rollOscActive, pitchOscActive, yawOscActive, rpyOscActive;

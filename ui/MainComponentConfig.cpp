@@ -77,19 +77,9 @@ bool MainComponent::parseQuatsKey()
 
 void MainComponent::loadSettings()
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = SettingsStore::applicationName;
-    options.filenameSuffix = SettingsStore::filenameSuffix;
-    options.folderName = settingsFolder.getFullPathName();
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = SettingsStore::millisecondsBeforeSaving;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    appProperties.setStorageParameters (options);
-
-    const auto stored = appProperties.getUserSettings()->getAllProperties();
+    settingsFile = std::make_unique<SettingsFile> (SettingsStore::fileIn (settingsFolder),
+                                                   SettingsStore::millisecondsBeforeSaving);
+    const auto stored = settingsFile->getAllProperties();
 
     if (! SettingsStore::shouldRestore (stored))
     {
@@ -116,14 +106,16 @@ void MainComponent::loadSettings()
 
 void MainComponent::saveSettings()
 {
-    auto* settings = appProperties.getUserSettings();
+    if (settingsFile == nullptr)
+        return;
+
     const auto stored = SettingsStore::toProperties (readControls());
     const auto& keys = stored.getAllKeys();
     const auto& texts = stored.getAllValues();
 
     // An unchanged value leaves the file alone; any change restarts the delayed write.
     for (int i = 0; i < keys.size(); ++i)
-        settings->setValue (keys[i], texts[i]);
+        settingsFile->setValue (keys[i], texts[i]);
 }
 
 bool MainComponent::loadPresetsFile()
