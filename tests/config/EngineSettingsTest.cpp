@@ -1,9 +1,13 @@
 #include "config/EngineSettings.h"
+#include "config/SettingsStore.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
 
 namespace
 {
@@ -55,6 +59,70 @@ TEST (QuatsKey, ParsesTheTable)
             // A bad key never disturbs the last good layout.
             EXPECT_EQ (toVector (order), (std::vector<int> { 9, 9, 9, 9 }));
             EXPECT_EQ (toVector (signs), (std::vector<int> { 7, 7, 7, 7 }));
+        }
+    }
+}
+
+TEST (QuatsKey, SplitsAsJuceSplitsEveryUtf8Text)
+{
+    // The fields StringArray::addTokens gives, as the key was split before.
+    const char* texts[] = {
+        "qW, qX, -qY, qZ", "", ",", ",,,", "a,\"b,c\",d", "\"", "\"a,b", "x\"y\"z,W", " W - , X",
+        "caf\xc3\xa9 W,\xe2\x80\x9cX,Y\xe2\x80\x9d,-Z", "\xf0\x9f\x98\x80,W,X,Y",
+    };
+
+    for (auto* utf8 : texts)
+    {
+        const auto text = juce::String::fromUTF8 (utf8);
+        SCOPED_TRACE (text);
+        juce::StringArray tokens;
+        tokens.addTokens (text, ",", "\"");
+
+        const auto fields = InputKey::readFields (text);
+        ASSERT_EQ ((int) fields.size(), tokens.size());
+
+        for (size_t k = 0; k < fields.size(); ++k)
+        {
+            const auto& token = tokens[(int) k];
+            const auto component = token.containsChar ('W') ? 0 : token.containsChar ('X') ? 1
+                                 : token.containsChar ('Y') ? 2 : token.containsChar ('Z') ? 3 : -1;
+            EXPECT_EQ (fields[k].component, component) << token;
+            EXPECT_EQ (fields[k].negative, token.containsChar ('-')) << token;
+        }
+    }
+}
+
+TEST (QuatsKey, TextThatIsNotUtf8SplitsOnItsBytes)
+{
+    // A key from a settings file in JUCE's binary format can hold any bytes; on a
+    // stray 0xAC addTokens made a token of negative length (a copy of nearly 2^64
+    // bytes). Commas, quotes, minus signs and the capitals are bytes of their own.
+    const KeyCase cases[] = {
+        { "qW,\xac qX, qY, qZ",        true,  { 0, 1, 2, 3 }, { 1, 1, 1, 1 } },
+        { "\xacqW,-qX\xc3,\xffY,Z\x80", true,  { 0, 1, 2, 3 }, { 1, -1, 1, 1 } },
+        { "qW\xac, qX, qY",             false, {}, {} },
+        { "\xac",                       false, {}, {} },
+        { "qW, qX, qY, \xe9",           false, {}, {} },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto key = juce::String::fromUTF8 (c.key, (int) std::strlen (c.key));
+        SCOPED_TRACE (c.key);
+        ASSERT_FALSE (juce::CharPointer_UTF8::isValidString (key.toRawUTF8(), INT_MAX));
+
+        juce::Array<int> order { 9, 9, 9, 9 }, signs { 7, 7, 7, 7 };
+        EXPECT_EQ (EngineSettings::parseQuatsKey (key, order, signs), c.ok);
+        EXPECT_EQ (InputKey::parse (key).key.has_value(), c.ok);
+
+        if (c.ok)
+        {
+            EXPECT_EQ (toVector (order), c.order);
+            EXPECT_EQ (toVector (signs), c.signs);
+        }
+        else
+        {
+            EXPECT_EQ (toVector (order), (std::vector<int> { 9, 9, 9, 9 }));
         }
     }
 }
@@ -121,6 +189,52 @@ TEST (NumberReading, FloatsReadLikeJuce)
     EXPECT_TRUE (std::isnan (EngineSettings::readNumber ("nan")));
 }
 
+TEST (NumberReading, EveryOrdinaryNumberReadsBitForBitAsJuceReadsIt)
+{
+    const char* texts[] = {
+        "0", "-0", "1", "-1.5e2", "0.1", "3.14159265358979323846", "1e38", "3.4028235e38", "3.4028236e38", "1e39",
+        "1e-45", "1.4e-45", "7e-46", "-1e-50", "1e308", "1e309", "1e-400", "123456789012345678901234567890",
+        "0.000000000000000000000000000001", "00000000000000000000001e0", "1e+5", "1E-5", "1e", "1e+", "5.e3",
+        "12abc", " \t\n42", "+.5", "-.", ".", "e5", "inf", "-INF", "nan", "NaN", "infinity", "0x1p3",
+        "1e999999999", "1e-999999999", "9e000000000000000000000000001",
+        "\xe2\x80\x83" "7",   // white space beyond ASCII, as JUCE judges it
+    };
+
+    for (auto* utf8 : texts)
+    {
+        const auto text = juce::String::fromUTF8 (utf8);
+        const auto read = EngineSettings::readNumber (text);
+        const auto juce = text.getFloatValue();
+        EXPECT_EQ (std::memcmp (&read, &juce, sizeof (float)), 0) << utf8 << ": " << read << " is not " << juce;
+    }
+}
+
+TEST (NumberReading, WhereJuceOverflowsTheValueIsItsLimit)
+{
+    // JUCE gathers the exponent in an int ("1e4294967297" read as 10) and spells
+    // a long integer part's exponent with three digits (the 1100-digit number
+    // below read as 1e17).
+    const auto ones = std::string (1100, '1');
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+
+    struct Case { std::string text; float expected; };
+    const Case cases[] = {
+        { "1e4294967297", infinity },    { "-1e4294967297", -infinity },
+        { "1e-4294967297", 0.0f },       { "-1e-4294967297", -0.0f },
+        { "2.5e99999999999999999999", infinity },
+        { "0e4294967297", infinity },    // as JUCE reads "0e400"
+        { ".e4294967297", 0.0f },        // no digits: no number, the exponent is never read
+        { ones, infinity },              { "-" + ones + "x", -infinity },
+        { ones + "e-1090", (float) 1.11111111111111111e9 },   // with an exponent JUCE reads it right
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto read = EngineSettings::readNumber (juce::String (c.text));
+        EXPECT_EQ (std::memcmp (&read, &c.expected, sizeof (float)), 0) << c.text.substr (0, 40) << ": " << read;
+    }
+}
+
 TEST (NumberReading, IntegersReadLikeAtoi)
 {
     struct Case { const char* text; int expected; };
@@ -154,8 +268,18 @@ TEST (OrderTable, IdsIndicesTextsAndCodesAgree)
     for (int outside : { -1, 6, 100 })
         EXPECT_EQ (EngineSettings::orderCodeForIndex (outside), "");
 
-    EXPECT_EQ (EngineSettings::orderCodeForId (0), "");
-    EXPECT_EQ (EngineSettings::orderCodeForId (7), "");
+    for (int outside : { INT_MIN, -1, 0, 7, INT_MAX })
+        EXPECT_EQ (EngineSettings::orderCodeForId (outside), "") << outside;
+
+    // A stored "2147483648" reads as INT_MIN where atoi wraps (glibc), which has
+    // no index below it.
+    juce::StringPairArray stored (false);
+    stored.set ("yprOrderCB", "2147483648");
+    EXPECT_EQ (EngineSettings::toBridgeValues (SettingsStore::fromProperties (stored)).rpyOrder, "");
+
+    ConfigValues lowest;
+    lowest.yprOrderCB = INT_MIN;
+    EXPECT_EQ (EngineSettings::toBridgeValues (lowest).rpyOrder, "");
     EXPECT_EQ (EngineSettings::orderIdForCode ("RPY"), 0);
 }
 

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <utility>
+
 namespace
 {
 const char* presetXml (const char* children)
@@ -204,6 +208,54 @@ TEST_F (PresetsSearch, MalformedFilesDoNotStopAnything)
         const auto before = v;
         EXPECT_FALSE (presets.applyTo (1, v));
         EXPECT_EQ (v, before);
+    }
+}
+
+TEST_F (PresetsSearch, FilesJucesParserCannotTakeAreUnreadable)
+{
+    // Each would crash, overrun or hang juce::XmlDocument (config/XmlCheck.h).
+    const std::string cases[] = {
+        presetXml ("<p ID=\"1\" name=\"caf\xe9\"/>"),
+        presetXml ("<p ID=\"1\" name=\"one\"/>") + std::string ("\xff"),
+        presetXml ("<p ID=\"1\" name=\"&#x41\"/>") + std::string ("&#x"),
+        presetXml ("<p ID=\"1\" name=\"one\">&<P>&#x;</p>"),
+        presetXml ("<p ID=\"1\" name=\"one\"><?x?>text</p>"),
+        std::string ("<!DOCTYPE presets [<!ENTITY one \"1\">]>") + presetXml ("<p ID=\"&one;\" name=\"one\"/>"),
+    };
+
+    const auto start = nested (1);
+    const auto file = start.getChildFile ("presets.xml");
+    PresetsFile presets;
+
+    for (const auto& bytes : cases)
+    {
+        SCOPED_TRACE (bytes);
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        EXPECT_EQ (presets.load (start), PresetsFile::Status::unreadable);
+        EXPECT_TRUE (presets.getEntries().empty());
+        EXPECT_EQ (presets.getPlaceholderText(), "presets.xml file cannot be read");
+    }
+
+    // Byte order marks and Windows line ends are no reason.
+    const auto text = juce::String::fromUTF8 (presetXml ("\n<p ID=\"1\" name=\"caf\xc3\xa9\"/>\n")).replace ("\n", "\r\n");
+    const std::pair<const char*, bool> encodings[] = { { "\xef\xbb\xbf", false }, { "", false }, { "\xff\xfe", true } };
+
+    for (const auto& [bom, utf16] : encodings)
+    {
+        SCOPED_TRACE (juce::String (utf16 ? "UTF-16, " : "UTF-8, ") + juce::String ((int) std::strlen (bom)) + " bytes of mark");
+        juce::MemoryOutputStream bytes;
+        bytes.write (bom, std::strlen (bom));
+
+        if (utf16)
+            for (auto* unit = text.toUTF16().getAddress(); *unit != 0; ++unit)
+                bytes.writeShort ((short) *unit);
+        else
+            bytes << text;
+
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
+        ASSERT_EQ (presets.load (start), PresetsFile::Status::loaded);
+        ASSERT_EQ (presets.getEntries().size(), 1u);
+        EXPECT_EQ (presets.getEntries()[0].name, juce::String::fromUTF8 ("caf\xc3\xa9"));
     }
 }
 

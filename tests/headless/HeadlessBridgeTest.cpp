@@ -103,6 +103,18 @@ TEST_F (HeadlessBridgeTest, AFileWithoutTheMarkerIsNotAConfiguration)
     EXPECT_EQ (bridge.getBridge().getStatus().input, EngineStatus::Input::none);
 }
 
+TEST_F (HeadlessBridgeTest, AFileTheXmlParserCannotTakeIsNoConfiguration)
+{
+    // Marked to be used, but the instruction followed by text hangs JUCE's parser.
+    const auto settings = juce::File (ports.path()).getChildFile ("settings.conf");
+    ASSERT_TRUE (settings.replaceWithText ("<PROPERTIES><VALUE name=\"inputSource\" val=\"osc\"/>"
+                                           "<VALUE name=\"loadSettingsFile\" val=\"1\"/><?x?>b</PROPERTIES>"));
+    EXPECT_FALSE (bridge.start (settings));
+    ASSERT_EQ (printed.size(), 1);
+    EXPECT_TRUE (printed[0].startsWith ("no configuration in " + settings.getFullPathName()));
+    EXPECT_EQ (bridge.getBridge().getStatus().input, EngineStatus::Input::none);
+}
+
 TEST_F (HeadlessBridgeTest, AnOlderFileRunsNoInputAndSaysWhichKeyToSet)
 {
     const auto settings = writeSettings ({ { "rollOscActive", "1" }, { "ipAddress", "127.0.0.1" },

@@ -300,6 +300,50 @@ TEST_F (MainComponentTest, FileMarkedNotToLoadIsIgnoredAndOverwritten)
     EXPECT_EQ (valueOf (stored, "loadSettingsFile"), "1");
 }
 
+TEST_F (MainComponentTest, TypedXmlIsKeptAsTypedAndValuesTheFirstReleaseCouldNotReadAreLeftOut)
+{
+    // The first release kept typed text that parsed as XML as an element, and
+    // crashed reading rollOscAddress's back at every start after.
+    ASSERT_TRUE (settingsFile().replaceWithText (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n"
+        "  <VALUE name=\"rollOscAddress\"><a>t<b><c/></b></a></VALUE>\r\n"
+        "  <VALUE name=\"pitchOscAddress\"><b/></VALUE>\r\n"
+        "  <VALUE name=\"ipAddress\" val=\"10.0.0.7\"/>\r\n"
+        "  <VALUE name=\"loadSettingsFile\" val=\"1\"/>\r\n"
+        "</PROPERTIES>\r\n"));
+
+    {
+        auto c = makeComponent();
+        EXPECT_EQ (Access::rollOscAddress (*c).getText(), "/roll");     // missing, then repaired
+        EXPECT_EQ (Access::pitchOscAddress (*c).getText(), "/<b/>");   // as that release read it
+        EXPECT_EQ (Access::ipAddress (*c).getText(), "10.0.0.7");
+
+        Access::yawOscAddress (*c).setText ("/<a>t<b><c/></b></a>", juce::sendNotification);
+    }
+
+    // Every value sits in its attribute now, whatever it holds, and reads back.
+    const auto stored = readSettingsFile (settingsFile());
+    EXPECT_EQ (valueOf (stored, "rollOscAddress"), "/roll");
+    EXPECT_EQ (valueOf (stored, "pitchOscAddress"), "/<b/>");
+    EXPECT_EQ (valueOf (stored, "yawOscAddress"), "/<a>t<b><c/></b></a>");
+
+    auto c = makeComponent();
+    EXPECT_EQ (Access::yawOscAddress (*c).getText(), "/<a>t<b><c/></b></a>");
+}
+
+TEST_F (MainComponentTest, ASettingsFileTheXmlParserCannotTakeStartsAsTheFirstTime)
+{
+    // Marked to be used, but the instruction followed by text hangs JUCE's parser.
+    ASSERT_TRUE (settingsFile().replaceWithText ("<PROPERTIES><VALUE name=\"ipAddress\" val=\"10.0.0.7\"/>"
+                                                 "<VALUE name=\"loadSettingsFile\" val=\"1\"/><?x?>b</PROPERTIES>"));
+    {
+        auto c = makeComponent();
+        EXPECT_EQ (Access::ipAddress (*c).getText(), "127.0.0.1");
+    }
+
+    EXPECT_EQ (valueOf (readSettingsFile (settingsFile()), "ipAddress"), "127.0.0.1");
+}
+
 TEST_F (MainComponentTest, EveryHookAppliesOnceAndOnlyForUserActions)
 {
     writePresets();
