@@ -29,12 +29,8 @@ namespace
         return XmlCheck::isUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
     }
 
-    /*  The text XmlElement::toString makes of an element in its single-line form,
-        which is how juce::PropertiesFile read back a value it had kept as an
-        element. Its writeElementAsText, followed step by step: in that form an
-        element after a text is still laid out as if on lines of its own, and where
-        it then writes its missing line end (strlen (nullptr)) nothing is made here.
-    */
+    // XmlElement::writeElementAsText (JUCE 7.0.5) with no line end, as
+    // XmlElement::toString calls it in its single-line form.
     class SingleLineXml
     {
     public:
@@ -228,7 +224,7 @@ namespace
 
             if (const auto* stored = element->getFirstChildElement())
             {
-                if (const auto text = SingleLineXml::of (*stored))
+                if (const auto text = textOfStoredElement (*stored))
                     pairs.set (name, *text);
             }
             else
@@ -319,6 +315,11 @@ juce::StringPairArray readFile (const juce::File& file)
         return juce::StringPairArray (false);
 
     return readFileBytes (bytes.getData(), bytes.getSize());
+}
+
+std::optional<juce::String> textOfStoredElement (const juce::XmlElement& element)
+{
+    return SingleLineXml::of (element);
 }
 
 juce::String fileText (const juce::StringPairArray& pairs)

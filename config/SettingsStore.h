@@ -3,6 +3,7 @@
 #include "config/ConfigValues.h"
 
 #include <functional>
+#include <optional>
 
 /**
     The settings file's contents and place: the keys in the order they are
@@ -62,6 +63,13 @@ namespace SettingsStore
 
     /** The same for a file's bytes. */
     juce::StringPairArray readFileBytes (const void* data, size_t size);
+
+    /** The text the first release made of a value it had kept as an element:
+        XmlElement::toString in its single-line form, followed step by step. Nothing
+        where that call crashes: in that form an element after a text is still laid
+        out on lines of its own, and the line end it then writes is a null pointer.
+    */
+    std::optional<juce::String> textOfStoredElement (const juce::XmlElement& element);
 
     /** The file's text for these pairs: each a VALUE element whose "name" and "val"
         attributes hold key and value, escaped, whatever the value holds. For any

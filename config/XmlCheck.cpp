@@ -178,7 +178,7 @@ juce::String problemIn (const juce::String& text)
         return "not UTF-8";
 
     std::optional<InstructionCheck> instructions;
-    int startTags = 0;
+    int openings = 0;
 
     for (size_t i = 0; i < t.size(); ++i)
     {
@@ -215,10 +215,13 @@ juce::String problemIn (const juce::String& text)
                 if (! instructions->isSafe (i))
                     return "a processing instruction followed by text";
             }
-            else if (next != '/' && ++startTags > maxElements)
-            {
-                return "more than " + juce::String (maxElements) + " elements";
-            }
+        }
+        // Every level of the parser's recursion starts at a ">" it takes as the end
+        // of a start tag, never at the one of "/>"; counting them all, in text and
+        // attributes too, bounds the depth whatever the markup around them.
+        else if (t[i] == '>' && (i == 0 || t[i - 1] != '/') && ++openings > maxOpenings)
+        {
+            return "more than " + juce::String (maxOpenings) + " tags that can open an element";
         }
     }
 

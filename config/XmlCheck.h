@@ -19,10 +19,12 @@
 */
 namespace XmlCheck
 {
-    /** The most start tags a text may hold: the settings file has a few dozen,
-        presets.xml one per preset. It bounds the parser's recursion.
+    /** The most tags a text may hold that can open an element with children (each
+        ">" that does not close "/>"): the parser recurses once per element that
+        holds children, and an element is opened only at such a ">". The settings
+        file has three, presets.xml a few.
     */
-    inline constexpr int maxElements = 1000;
+    inline constexpr int maxOpenings = 1000;
 
     /** The longest text taken, in bytes of UTF-8. */
     inline constexpr size_t maxBytes = 16 * 1024 * 1024;
@@ -36,7 +38,7 @@ namespace XmlCheck
     /** Why juce::XmlDocument must not parse this text, or "" when it may. Only what
         no well-formed document of ours contains is turned away: text that is not
         UTF-8, "&#x" not closed by ";", "&<", an entity declaration, a processing
-        instruction followed by text, more than maxElements start tags or maxBytes.
+        instruction followed by text, more than maxOpenings or maxBytes.
         A text that passes may still fail to parse.
     */
     juce::String problemIn (const juce::String& text);

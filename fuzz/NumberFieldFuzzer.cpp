@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace
@@ -38,6 +39,60 @@ namespace
         const auto value = negative ? -magnitude : magnitude;
         return (int) std::clamp (value, (long long) INT_MIN, (long long) INT_MAX);
     }
+
+    bool isDigit (char c)
+    {
+        return c >= '0' && c <= '9';
+    }
+
+    /*  juce::String::getFloatValue, asked only what it reads without overflow. JUCE
+        gathers an exponent's digits in an int (ten significant digits may overflow
+        it), and gives a long integer part's extra digits as an exponent of three
+        digits (a thousand and more do not fit). Such a text is given to it with
+        its exponent cut to nine nines, or with an exponent "e0" added, which it
+        reads with the value it means: infinity or zero.
+    */
+    float numberByTheRules (const juce::String& text)
+    {
+        const auto whiteSpace = (std::size_t) (text.getCharPointer().findEndOfWhitespace().getAddress() - text.toRawUTF8());
+        std::string bytes (text.toRawUTF8() + whiteSpace);
+        std::size_t i = bytes[0] == '-' || bytes[0] == '+' ? 1 : 0;
+        int integerDigits = 0;
+        bool digits = false;
+
+        for (; i < bytes.size() && isDigit (bytes[i]); ++i, digits = true)
+            if (integerDigits > 0 || bytes[i] != '0')
+                ++integerDigits;
+
+        if (i < bytes.size() && bytes[i] == '.')
+            for (++i; i < bytes.size() && isDigit (bytes[i]); ++i)
+                digits = true;
+
+        if (digits && i < bytes.size() && (bytes[i] == 'e' || bytes[i] == 'E'))
+        {
+            auto start = i + 1;
+
+            if (start < bytes.size() && (bytes[start] == '-' || bytes[start] == '+'))
+                ++start;
+
+            while (start < bytes.size() && bytes[start] == '0')
+                ++start;
+
+            auto end = start;
+
+            while (end < bytes.size() && isDigit (bytes[end]))
+                ++end;
+
+            if (end - start > 9)
+                bytes.replace (start, end - start, "999999999");
+        }
+        else if (digits && integerDigits >= 18 + 1000)
+        {
+            bytes.insert (i, "e0");
+        }
+
+        return juce::String (juce::CharPointer_UTF8 (bytes.c_str())).getFloatValue();
+    }
 }
 
 // A range bound or a port as typed into a field, or read from the settings or
@@ -47,9 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto text = fuzz::textFrom (data, size);
 
     const auto number = EngineSettings::readNumber (text);
-    const auto expected = text.getFloatValue();
-    check (number == expected || (std::isnan (number) && std::isnan (expected)),
-           "a range bound reads as juce::String::getFloatValue reads it");
+    const auto expected = numberByTheRules (text);
+    check (std::memcmp (&number, &expected, sizeof (float)) == 0 || (std::isnan (number) && std::isnan (expected)),
+           "a range bound reads bit for bit as juce::String::getFloatValue reads it, or as it would without overflow");
 
     check (EngineSettings::readInteger (text) == integerByTheRules (text.toStdString()),
            "a port reads as atoi reads it, clamped to the int range");

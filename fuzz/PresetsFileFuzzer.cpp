@@ -1,7 +1,6 @@
 #include "config/PresetsFile.h"
 #include "config/SettingsStore.h"
 #include "fuzz/ConfigChecks.h"
-#include "fuzz/JuceFaults.h"
 
 #include <unistd.h>
 
@@ -87,9 +86,6 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    if (fuzz::juceFaults::breaksXmlDocument (data, size))
-        return -1;
-
     // Not File::replaceWithData, which deletes the file for no bytes: an empty
     // presets.xml is a file that cannot be read, not a missing one.
     const auto& file = scratchFile();

@@ -1,6 +1,7 @@
 #include "config/EngineSettings.h"
 #include "fuzz/FuzzSupport.h"
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -14,16 +15,11 @@ namespace
         int signs[4] {};
     };
 
-    // The documented rule, worked out on the key's characters as JUCE decodes
-    // them, for keys without a double quote: four pieces at the commas, each
-    // naming the first of W, X, Y, Z it contains, negative when it holds a minus.
-    Layout layoutByTheRules (const juce::String& key)
+    // The documented rule, worked out on a key's characters, for keys without a
+    // double quote: four pieces at the commas, each naming the first of W, X, Y, Z
+    // it contains, negative when it holds a minus.
+    Layout layoutByTheRules (const std::u32string& text)
     {
-        std::u32string text;
-
-        for (auto p = key.getCharPointer(); ! p.isEmpty();)
-            text.push_back ((char32_t) p.getAndAdvance());
-
         Layout layout;
         std::size_t start = 0;
 
@@ -55,43 +51,81 @@ namespace
         layout.valid = true;
         return layout;
     }
+
+    // The characters as JUCE decodes them.
+    std::u32string charactersOf (const juce::String& key)
+    {
+        std::u32string text;
+
+        for (auto p = key.getCharPointer(); ! p.isEmpty();)
+            text.push_back ((char32_t) p.getAndAdvance());
+
+        return text;
+    }
+
+    // Each byte up to the first zero as a character of its own: commas, minus
+    // signs and capitals are the bytes they are, whatever surrounds them.
+    std::u32string bytesOf (const std::uint8_t* data, std::size_t size)
+    {
+        std::u32string text;
+
+        for (std::size_t i = 0; i < size && data[i] != 0; ++i)
+            text.push_back (data[i]);
+
+        return text;
+    }
+
+    void checkParse (const juce::String& key, const std::u32string& ruleText)
+    {
+        // Previous contents of another shape, so that a half-written layout shows.
+        juce::Array<int> order { 7, -3 }, signs { 5 };
+        const auto oldOrder = order;
+        const auto oldSigns = signs;
+
+        const bool parsed = EngineSettings::parseQuatsKey (key, order, signs);
+
+        if (parsed)
+        {
+            check (order.size() == 4 && signs.size() == 4, "a parsed key gives four components and four signs");
+
+            for (int k = 0; k < 4; ++k)
+            {
+                check (order[k] >= 0 && order[k] <= 3, "each component is w, x, y or z");
+                check (signs[k] == 1 || signs[k] == -1, "each sign is +1 or -1");
+            }
+        }
+        else
+        {
+            check (order == oldOrder && signs == oldSigns, "a key that does not parse changes nothing");
+        }
+
+        // The input key reads by the same rule, and asks each component once more.
+        const auto input = InputKey::parse (key);
+        check (! input.key.has_value() || parsed, "an input key that parses is an output key that parses");
+
+        if (ruleText.find (U'"') == std::u32string::npos)
+        {
+            const auto expected = layoutByTheRules (ruleText);
+            check (parsed == expected.valid, "a key parses exactly when the rule says so");
+
+            if (parsed)
+                for (int k = 0; k < 4; ++k)
+                    check (order[k] == expected.order[k] && signs[k] == expected.signs[k], "the layout the rule gives");
+        }
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
+    // As typed, or read from a file: valid UTF-8, any other bytes one character each.
     const auto key = fuzz::textFrom (data, size);
+    checkParse (key, charactersOf (key));
 
-    // Previous contents of another shape, so that a half-written layout shows.
-    juce::Array<int> order { 7, -3 }, signs { 5 };
-    const auto oldOrder = order;
-    const auto oldSigns = signs;
-
-    const bool parsed = EngineSettings::parseQuatsKey (key, order, signs);
-
-    if (parsed)
-    {
-        check (order.size() == 4 && signs.size() == 4, "a parsed key gives four components and four signs");
-
-        for (int k = 0; k < 4; ++k)
-        {
-            check (order[k] >= 0 && order[k] <= 3, "each component is w, x, y or z");
-            check (signs[k] == 1 || signs[k] == -1, "each sign is +1 or -1");
-        }
-    }
-    else
-    {
-        check (order == oldOrder && signs == oldSigns, "a key that does not parse changes nothing");
-    }
-
-    if (! key.containsChar ('"'))
-    {
-        const auto expected = layoutByTheRules (key);
-        check (parsed == expected.valid, "a key parses exactly when the rule says so");
-
-        if (parsed)
-            for (int k = 0; k < 4; ++k)
-                check (order[k] == expected.order[k] && signs[k] == expected.signs[k], "the layout the rule gives");
-    }
+    // The bytes kept as they are, as juce::String keeps bytes that are not UTF-8
+    // (from a settings file in JUCE's binary format, before such text was left out).
+    const auto* chars = reinterpret_cast<const char*> (data);
+    const juce::String raw (juce::CharPointer_UTF8 (chars), juce::CharPointer_UTF8 (chars + size));
+    checkParse (raw, bytesOf (data, size));
 
     return 0;
 }

@@ -1,142 +1,74 @@
 #include "config/EngineSettings.h"
 #include "config/SettingsStore.h"
+#include "config/XmlCheck.h"
 #include "fuzz/ConfigChecks.h"
-#include "fuzz/JuceFaults.h"
 
-#include <limits>
-#include <memory>
+#include <cstring>
 
-/*  The settings file as juce::PropertiesFile reads it at start-up (reload() in
-    juce_PropertiesFile.cpp, JUCE 7.0.5), from memory instead of from disk: the
-    binary format is tried first on any file, then the XML one. The program writes
-    XML, but a file that starts with the binary magic takes the binary path.
+/*  The settings file as the program reads it at start-up (SettingsStore::readFile),
+    from memory instead of from disk: JUCE's binary format for a file that starts
+    with its marker, XML for any other.
 */
 namespace
 {
     using fuzz::check;
 
-    constexpr int magicNumber           = (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P');
-    constexpr int magicNumberCompressed = (int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P');
-
-    // Serves the bytes as FileInputSource serves the file, so XmlDocument takes the
-    // same path: the raw bytes parsed in place, a UTF-16 byte order mark converted,
-    // the outer element looked at first. An external entity would name a file
-    // beside the settings file; there is none here.
-    class BytesSource : public juce::InputSource
+    bool isUtf8 (const juce::String& text)
     {
-    public:
-        BytesSource (const void* d, std::size_t s) : data (d), size (s) {}
-
-        // The caller owns the stream (juce::InputSource's contract).
-        juce::InputStream* createInputStream() override
-        {
-            return std::make_unique<juce::MemoryInputStream> (data, size, false).release();
-        }
-
-        juce::InputStream* createInputStreamFor (const juce::String&) override   { return nullptr; }
-        juce::int64 hashCode() const override                                     { return (juce::int64) size; }
-
-    private:
-        const void* data;
-        std::size_t size;
-    };
-
-    // PropertiesFile::loadAsBinary (InputStream&).
-    void readBinaryValues (juce::InputStream& input, juce::StringPairArray& properties)
-    {
-        juce::BufferedInputStream in (input, 2048);
-
-        // JUCE counts down an int with --numValues >= 0, which for INT_MIN overflows
-        // (in practice it wraps, and the loop runs to the end of the stream); the same
-        // here without the overflow, so that the sanitizer looks past it.
-        const auto count = in.readInt();
-        juce::int64 numValues = count == std::numeric_limits<int>::min() ? (juce::int64) std::numeric_limits<int>::max() + 1
-                                                                         : (juce::int64) count;
-
-        while (--numValues >= 0 && ! in.isExhausted())
-        {
-            auto key = in.readString();
-            auto value = in.readString();
-
-            if (key.isNotEmpty())
-                properties.set (key, value);
-        }
+        return XmlCheck::isUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
     }
 
-    // PropertiesFile::loadAsBinary().
-    bool loadAsBinary (const std::uint8_t* data, std::size_t size, juce::StringPairArray& properties)
+    bool sameBytes (const juce::StringArray& a, const juce::StringArray& b)
     {
-        juce::MemoryInputStream file (data, size, false);
-        const auto magic = file.readInt();
+        if (a.size() != b.size())
+            return false;
 
-        if (magic == magicNumberCompressed)
-        {
-            juce::SubregionStream subStream (&file, 4, -1, false);
-            juce::GZIPDecompressorInputStream gzip (subStream);
-            readBinaryValues (gzip, properties);
-            return true;
-        }
-
-        if (magic == magicNumber)
-        {
-            readBinaryValues (file, properties);
-            return true;
-        }
-
-        return false;
-    }
-
-    // PropertiesFile::loadAsXml(); false for a value that meets the fault of
-    // XmlElement::toString (JuceFaults.h).
-    bool loadAsXml (const std::uint8_t* data, std::size_t size, juce::StringPairArray& properties)
-    {
-        juce::XmlDocument document { juce::String() };
-        document.setInputSource (std::make_unique<BytesSource> (data, size).release());
-
-        if (auto doc = document.getDocumentElementIfTagMatches ("PROPERTIES"))
-        {
-            for (auto* e : doc->getChildWithTagNameIterator ("VALUE"))
-            {
-                auto name = e->getStringAttribute ("name");
-
-                if (name.isNotEmpty())
-                {
-                    if (auto* child = e->getFirstChildElement(); child != nullptr && fuzz::juceFaults::breaksSingleLineXml (*child))
-                        return false;
-
-                    properties.set (name,
-                                    e->getFirstChildElement() != nullptr
-                                        ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                        : e->getStringAttribute ("val"));
-                }
-            }
-        }
+        for (int i = 0; i < a.size(); ++i)
+            if (std::strcmp (a[i].toRawUTF8(), b[i].toRawUTF8()) != 0)
+                return false;
 
         return true;
+    }
+
+    // A value the first release kept as an element reads as the text JUCE makes
+    // of it, wherever JUCE can make one.
+    void checkStoredElements (const std::uint8_t* data, std::size_t size)
+    {
+        const auto document = XmlCheck::parseFileBytes (data, size, "PROPERTIES");
+
+        if (document == nullptr)
+            return;
+
+        for (auto* value : document->getChildWithTagNameIterator ("VALUE"))
+        {
+            if (const auto* element = value->getFirstChildElement())
+            {
+                if (const auto text = SettingsStore::textOfStoredElement (*element))
+                    check (*text == element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+                           "a stored element reads as JUCE writes it");
+            }
+        }
     }
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    // The program's options: key names compared case-sensitively.
-    juce::StringPairArray stored (false);
+    const auto stored = SettingsStore::readFileBytes (data, size);
 
-    if (! loadAsBinary (data, size, stored))
-    {
-        if (fuzz::juceFaults::breaksXmlDocument (data, size))
-            return -1;
+    for (int i = 0; i < stored.size(); ++i)
+        check (stored.getAllKeys()[i].isNotEmpty() && isUtf8 (stored.getAllKeys()[i]) && isUtf8 (stored.getAllValues()[i]),
+               "every key and value read is UTF-8, no key empty");
 
-        if (! loadAsXml (data, size, stored))
-            return -1;
-    }
+    checkStoredElements (data, size);
 
-    for (auto& text : stored.getAllKeys())
-        if (fuzz::juceFaults::breaksTokenising (text))
-            return -1;
+    // What the program writes of it passes the check and reads back unchanged,
+    // byte for byte, whatever the values hold.
+    const auto text = SettingsStore::fileText (stored);
+    check (XmlCheck::problemIn (text).isEmpty(), "a written file passes the check");
 
-    for (auto& text : stored.getAllValues())
-        if (fuzz::juceFaults::breaksTokenising (text))
-            return -1;
+    const auto again = SettingsStore::readFileBytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    check (sameBytes (again.getAllKeys(), stored.getAllKeys()) && sameBytes (again.getAllValues(), stored.getAllValues()),
+           "a written file reads back as it was");
 
     // MainComponent::loadSettings: without the marker the first-start path runs and
     // nothing of the file is used; the values are read here either way.

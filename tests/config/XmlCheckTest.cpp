@@ -79,8 +79,8 @@ TEST (XmlCheck, FilesTheParserCannotTakeAreTurnedAwayWithTheReason)
         { "<a><?x?><!-- c --><?y?> b</a>", "a processing instruction followed by text" },
         { "<?xml version=\"1.0\"?><a>t<?x?>&amp;</a>", "a processing instruction followed by text" },
         // One level of recursion per element: the stack runs out.
-        { repeated ("<a>", 100000), "more than 1000 elements" },
-        { "<r>" + repeated ("<p/>", 1000) + "</r>", "more than 1000 elements" },
+        { repeated ("<a>", 100000), "more than 1000 tags that can open an element" },
+        { "<r>" + repeated ("<p></p>", 500) + "</r>", "more than 1000 tags that can open an element" },
     };
 
     for (const auto& c : cases)
@@ -132,7 +132,9 @@ TEST (XmlCheck, WellFormedFilesParseAsBefore)
         { "<a><!-- c -->x</a>", "a", "x" },                                        // a comment before text
         { "<!DOCTYPE a><a>x</a>", "a", "x" },                                      // a DOCTYPE without entities
         { "<a n=\"Really?>\"/>", "a", "Really?>" },
-        { "<r>" + repeated ("<p/>", 999) + "</r>", "r", "" },
+        { "<r>" + repeated ("<p></p>", 499) + "</r>", "r", "" },
+        { "<r>" + repeated ("<p n=\"a > b\"/>", 998) + "</r>", "r", "" },
+        { "<r>" + repeated ("<p/>", 100000) + "</r>", "r", "" },                 // no element to recurse into
         { "<a>x</a>\0<?x?>b &#x"s, "a", "x" },                                     // nothing after a zero byte is read
     };
 
