@@ -26,7 +26,8 @@ namespace
 
     bool isUtf8 (const juce::String& text)
     {
-        return XmlCheck::isUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        const std::string_view bytes (text.toRawUTF8());
+        return XmlCheck::isUtf8 (bytes.data(), bytes.size());
     }
 
     // XmlElement::writeElementAsText (JUCE 7.0.5) with no line end, as

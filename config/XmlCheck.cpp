@@ -169,7 +169,9 @@ bool isUtf8 (const void* data, size_t size)
 
 juce::String problemIn (const juce::String& text)
 {
-    const std::string_view t (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    // The bytes as they are, up to the zero that ends them (getNumBytesAsUTF8
+    // decodes them, and stops early at a stray byte that decodes as zero).
+    const std::string_view t (text.toRawUTF8());
 
     if (t.size() > maxBytes)
         return "longer than " + juce::String ((juce::int64) maxBytes) + " bytes";

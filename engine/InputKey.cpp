@@ -21,7 +21,9 @@ Quaternion InputKey::apply (const double (&numbers)[4]) const noexcept
 
 std::vector<InputKey::Field> InputKey::readFields (const juce::String& text)
 {
-    const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    // Up to the zero that ends them: getNumBytesAsUTF8 decodes the bytes, and
+    // stops early at a stray byte that decodes as zero.
+    const std::string_view bytes (text.toRawUTF8());
     std::vector<Field> fields;
 
     if (bytes.empty())

@@ -91,7 +91,10 @@ namespace
             bytes.insert (i, "e0");
         }
 
-        return juce::String (juce::CharPointer_UTF8 (bytes.c_str())).getFloatValue();
+        // fromUTF8 copies the bytes as they are; String (CharPointer_UTF8) would
+        // count them by decoding, and write past what it counted after an
+        // overlong zero ("\xc0\x80") such as textFrom lets through.
+        return juce::String::fromUTF8 (bytes.data(), (int) bytes.size()).getFloatValue();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "config/EngineSettings.h"
+#include "config/XmlCheck.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstring>
@@ -117,9 +118,15 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    // As typed, or read from a file: valid UTF-8, any other bytes one character each.
+    // As typed, or read from a file: valid UTF-8, any other bytes one character
+    // each. Keys are split on their bytes; for UTF-8 that is the same as on their
+    // characters, but not for what JUCE takes as UTF-8 beyond it (an overlong
+    // "\xc0\xac" decodes as a comma).
     const auto key = fuzz::textFrom (data, size);
-    checkParse (key, charactersOf (key));
+    const auto* keyBytes = key.toRawUTF8();
+    const auto keyLength = std::strlen (keyBytes);
+    checkParse (key, XmlCheck::isUtf8 (keyBytes, keyLength) ? charactersOf (key)
+                                                             : bytesOf (reinterpret_cast<const std::uint8_t*> (keyBytes), keyLength));
 
     // The bytes kept as they are, as juce::String keeps bytes that are not UTF-8
     // (from a settings file in JUCE's binary format, before such text was left out).

@@ -4,6 +4,7 @@
 #include "fuzz/ConfigChecks.h"
 
 #include <cstring>
+#include <string_view>
 
 /*  The settings file as the program reads it at start-up (SettingsStore::readFile),
     from memory instead of from disk: JUCE's binary format for a file that starts
@@ -15,7 +16,8 @@ namespace
 
     bool isUtf8 (const juce::String& text)
     {
-        return XmlCheck::isUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        const std::string_view bytes (text.toRawUTF8());
+        return XmlCheck::isUtf8 (bytes.data(), bytes.size());
     }
 
     bool sameBytes (const juce::StringArray& a, const juce::StringArray& b)

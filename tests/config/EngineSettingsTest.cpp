@@ -100,6 +100,7 @@ TEST (QuatsKey, TextThatIsNotUtf8SplitsOnItsBytes)
     const KeyCase cases[] = {
         { "qW,\xac qX, qY, qZ",        true,  { 0, 1, 2, 3 }, { 1, 1, 1, 1 } },
         { "\xacqW,-qX\xc3,\xffY,Z\x80", true,  { 0, 1, 2, 3 }, { 1, -1, 1, 1 } },
+        { "qW\x80, qX, qY, -qZ",        true,  { 0, 1, 2, 3 }, { 1, 1, 1, -1 } },   // JUCE decodes 0x80 as the end
         { "qW\xac, qX, qY",             false, {}, {} },
         { "\xac",                       false, {}, {} },
         { "qW, qX, qY, \xe9",           false, {}, {} },

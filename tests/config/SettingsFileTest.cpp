@@ -256,9 +256,10 @@ TEST (SettingsFileBytes, BinaryFilesReadAsJuceWroteThem)
         expectSamePairs (read (binary (1, { { "rollOscAddress", "/r" }, { "loadSettingsFile", "1" } }, compressed)),
                          pairsOf ({ { "rollOscAddress", "/r" } }));
 
-        // An empty key, and text that is not UTF-8, are left out.
-        expectSamePairs (read (binary (4, { { "", "x" }, { "quatsKey", "qW,\xac qX, qY, qZ" }, { "caf\xe9", "1" },
-                                            { "loadSettingsFile", "1" } }, compressed)),
+        // An empty key, and text that is not UTF-8, are left out (a byte that
+        // JUCE decodes as a zero, 0x80, included).
+        expectSamePairs (read (binary (5, { { "", "x" }, { "quatsKey", "qW,\xac qX, qY, qZ" }, { "caf\xe9", "1" },
+                                            { "yprOrderCB", "6\x80ipAddress" }, { "loadSettingsFile", "1" } }, compressed)),
                          pairsOf ({ { "loadSettingsFile", "1" } }));
     }
 }

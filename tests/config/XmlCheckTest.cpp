@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 using namespace std::string_literals;
@@ -104,7 +105,8 @@ TEST (XmlCheck, FilesTheParserCannotTakeAreTurnedAwayWithTheReason)
     EXPECT_EQ (readBytes (utf16 ("<a>&#x", true)).problem, "a hexadecimal character reference without its \";\"");
 
     // A text that is not UTF-8 inside a juce::String (JUCE keeps such bytes as given).
-    EXPECT_EQ (XmlCheck::problemIn (juce::String::fromUTF8 ("<a>\xe9</a>", 8)), "not UTF-8");
+    for (auto* bytes : { "<a>\xe9</a>", "<a>\x80<?x?>b</a>" })   // JUCE decodes 0x80 as the end of the text
+        EXPECT_EQ (XmlCheck::problemIn (juce::String::fromUTF8 (bytes, (int) std::strlen (bytes))), "not UTF-8") << bytes;
 }
 
 TEST (XmlCheck, WellFormedFilesParseAsBefore)
