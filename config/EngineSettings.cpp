@@ -112,7 +112,7 @@ float readNumber (const juce::String& text)
         if (*e == '-' || *e == '+')
             ++e;
 
-        while (*e == '0')
+        while (e.isDigit() && *e == '0')
             ++e;
 
         int exponentDigits = 0;

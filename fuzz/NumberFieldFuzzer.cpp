@@ -1,4 +1,5 @@
 #include "config/EngineSettings.h"
+#include "config/XmlCheck.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -105,9 +107,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto text = fuzz::textFrom (data, size);
 
     const auto number = EngineSettings::readNumber (text);
-    const auto expected = numberByTheRules (text);
-    check (std::memcmp (&number, &expected, sizeof (float)) == 0 || (std::isnan (number) && std::isnan (expected)),
-           "a range bound reads bit for bit as juce::String::getFloatValue reads it, or as it would without overflow");
+
+    // The reference reads bytes; JUCE decodes an overlong form ("\xc0\xae" is a
+    // point to it), which textFrom lets through but no field or file hands on.
+    if (const std::string_view bytes (text.toRawUTF8()); XmlCheck::isUtf8 (bytes.data(), bytes.size()))
+    {
+        const auto expected = numberByTheRules (text);
+        check (std::memcmp (&number, &expected, sizeof (float)) == 0 || (std::isnan (number) && std::isnan (expected)),
+               "a range bound reads bit for bit as juce::String::getFloatValue reads it, or as it would without overflow");
+    }
 
     check (EngineSettings::readInteger (text) == integerByTheRules (text.toStdString()),
            "a port reads as atoi reads it, clamped to the int range");
