@@ -5,6 +5,7 @@
 #include "config/SettingsFile.h"
 #include "config/SettingsStore.h"
 #include "config/XmlCheck.h"
+#include "support/FreshFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -68,11 +69,10 @@ std::string fileWithElement (const std::string& valueElement)
 
 struct TempFolder
 {
-    TempFolder()   { EXPECT_TRUE (folder.createDirectory().wasOk()); }
+    TempFolder()   { EXPECT_TRUE (folder.isDirectory()); }
     ~TempFolder()  { folder.deleteRecursively(); }
 
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getNonexistentChildFile ("vantorel-settings-file", "", false);
+    const juce::File folder = TestSupport::createFreshFolder ("vantorel-settings-file");
 };
 } // namespace
 
