@@ -11,7 +11,8 @@ enum class FieldKind
     itemId,      // a combo box's selected item ID, 0 when nothing is selected
     text,        // a text kept exactly as typed
     numberText,  // a number kept as typed ('12abc' comes back as '12abc'), read when applied
-    oscAddress   // a text that is given a leading "/" when applied
+    oscAddress,  // a text that is given a leading "/" when applied
+    receiverList // the extra receivers: an XML text (config/Receivers), shown as rows
 };
 
 /** How a preset of presets.xml treats a field. */
@@ -80,7 +81,8 @@ struct FieldSpec
     FIELD (inputKey,        text,       "qW, qX, qY, qZ", "qW, qX, qY, qZ", never, optionsWindow) \
     FIELD (resetYawOnly,    flag,       false, nullptr,           never,     optionsWindow) \
     FIELD (inputSource,     text,       "",    nullptr,           never,     nowhere)    \
-    FIELD (serialPortName,  text,       "",    nullptr,           never,     nowhere)
+    FIELD (serialPortName,  text,       "",    nullptr,           never,     nowhere)    \
+    FIELD (receivers,       receiverList, "",  nullptr,           never,     optionsWindow)
 
 /** The C++ type that holds a field of each kind. */
 template <FieldKind kind> struct FieldValueType                   { using Type = juce::String; };

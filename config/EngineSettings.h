@@ -2,8 +2,10 @@
 
 #include "config/ConfigValues.h"
 #include "engine/InputKey.h"
+#include "engine/OutputSettings.h"
 
 #include <optional>
+#include <vector>
 
 /**
     Turns the configuration controls into what the engine is given: the repairs
@@ -87,44 +89,29 @@ namespace EngineSettings
     juce::String inputSourceText (InputSource source);
 
     /** One angle message as the engine takes it. */
-    struct AngleOutput
-    {
-        bool enabled = false;
-        juce::String address;
-        float min = 0.0f;   // sent for -180 degrees
-        float max = 0.0f;   // sent for +180 degrees
-    };
+    using AngleOutput = OutputSettings::Angle;
 
-    /** Everything the engine is handed for one application of the configuration. */
-    struct BridgeValues
+    /** Everything the engine is handed for one application of the configuration: the
+        main output's messages and destination (the base), and the rest. */
+    struct BridgeValues  : OutputSettings
     {
         /** 0-based serial port index, -1 when none is selected. */
         int portIndex = -1;
 
-        /** False when the format key does not parse: order and signs are then empty,
-            and the caller hands over its last valid ones instead. The switch and the
-            address apply whatever the key.
+        /** False when the format key does not parse: quatOrder and quatSigns are then
+            empty, and the caller hands over its last valid ones instead. The switch and
+            the address apply whatever the key.
         */
         bool quatKeyValid = false;
-        bool quatEnabled = false;
-        juce::String quatAddress;
-        juce::Array<int> quatOrder;
-        juce::Array<int> quatSigns;
-
-        AngleOutput roll, pitch, yaw;
-
-        bool rpyEnabled = false;
-        juce::String rpyAddress;
-        juce::String rpyOrder;   // "" sends no combined message
-
-        juce::String host;       // as typed
-        int port = 0;
 
         /** The key the quaternion inputs are read with; empty when the text does not
             parse (the engine keeps the last valid one, the Options window says why).
         */
         std::optional<InputKey> inputKey;
         bool resetYawOnly = false;
+
+        /** The extra receivers to send to (config/Receivers makes them from the rows). */
+        std::vector<OutputSettings> receivers;
     };
 
     /** Derives the engine's values from control values that have already been

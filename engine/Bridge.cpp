@@ -2,6 +2,8 @@
 
 #include "engine/OscFormat.h"
 
+#include <algorithm>
+
 namespace
 {
 std::optional<OscFloatMessage> makeMessage (const juce::String& address, int numFloats)
@@ -12,22 +14,32 @@ std::optional<OscFloatMessage> makeMessage (const juce::String& address, int num
     return std::nullopt;
 }
 
-// As juce::OSCSender::connect: a fresh socket on an ephemeral local port, or none. The
-// port is ours alone, so it can never take datagrams meant for another program's socket.
-std::unique_ptr<juce::DatagramSocket> openOutputSocket()
+template <typename Config>
+void describeMessages (const Config& config, bool& anyMessageOn, juce::StringArray& rejectedAddresses)
 {
-    auto socket = std::make_unique<juce::DatagramSocket> (true);
+    const auto consider = [&] (bool enabled, bool encoded, const juce::String& address)
+    {
+        if (! enabled)
+            return;
 
-    if (! UdpSockets::bindExclusively (*socket, 0))
-        return nullptr;
+        anyMessageOn = true;
 
-    return socket;
+        if (! encoded)
+            rejectedAddresses.addIfNotAlreadyThere (address);
+    };
+
+    consider (config.quatEnabled && OscFormat::isQuaternionFormat (config.quatOrder, config.quatSigns),
+              config.quatMessage.has_value(), config.quatAddress);
+
+    for (auto* angle : { &config.roll, &config.pitch, &config.yaw })
+        consider (angle->enabled, angle->message.has_value(), angle->address);
+
+    consider (config.rpyEnabled && config.rpyOrderIndex >= 0, config.rpyMessage.has_value(), config.rpyAddress);
 }
 }
 
 Bridge::Bridge()
-    : outputConfig (std::make_shared<const OutputConfig>()),
-      oscSocket (openOutputSocket())
+    : outputConfig (std::make_shared<const OutputConfig>())
 {
     static_assert (std::atomic<InputKey>::is_always_lock_free, "the inputs read the key on every sample");
 }
@@ -38,8 +50,12 @@ Bridge::~Bridge()
 
     stopOscInput();
 
-    const std::lock_guard<std::mutex> lock (senderLock);
-    oscSocket.reset();
+    // No sample runs now. The receivers' destinations go before senderLock, which
+    // their lookup results take.
+    pendingConfig.reset();
+    std::atomic_store (&outputConfig, std::shared_ptr<const OutputConfig>());
+
+    mainDestination.close();
 }
 
 //==============================================================================
@@ -76,22 +92,32 @@ void Bridge::processSample (const Quaternion& input)
     scaledPitch.store (pitch);
     scaledYaw.store (yaw);
 
-    sendOutputs (*config, relative, roll, pitch, yaw);
-}
-
-void Bridge::sendOutputs (const OutputConfig& config, const Quaternion& relative,
-                          float roll, float pitch, float yaw)
-{
     const std::lock_guard<std::mutex> lock (senderLock);
 
-    // Each message goes out as its own datagram, in this order; one whose address the
-    // library rejected is skipped without holding up the others.
+    sendOutputs (*config, mainDestination, relative, roll, pitch, yaw);
+
+    // Each receiver maps the same angles into its own ranges, through the same code,
+    // so it sends what the main output would with its settings, bit for bit.
+    for (const auto& receiver : config->receivers)
+    {
+        const auto& own = *receiver.config;
+        sendOutputs (own, *receiver.destination, relative,
+                     own.roll.scale (angles.roll), own.pitch.scale (angles.pitch), own.yaw.scale (angles.yaw));
+    }
+}
+
+void Bridge::sendOutputs (const OutputConfig& config, const OutputDestination& destination,
+                          const Quaternion& relative, float roll, float pitch, float yaw)
+{
+    // [input thread, holding senderLock] Each message goes out as its own datagram, in
+    // this order; one whose address the library rejected is skipped without holding up
+    // the others.
     if (config.quatEnabled && OscFormat::isQuaternionFormat (config.quatOrder, config.quatSigns))
     {
         if (config.quatMessage)
         {
             const auto args = OscFormat::quaternionArguments (relative, config.quatOrder, config.quatSigns);
-            send (*config.quatMessage, args.data());
+            send (*config.quatMessage, destination, args.data());
         }
         else
         {
@@ -99,16 +125,16 @@ void Bridge::sendOutputs (const OutputConfig& config, const Quaternion& relative
         }
     }
 
-    sendAngle (config.roll, roll);
-    sendAngle (config.pitch, pitch);
-    sendAngle (config.yaw, yaw);
+    sendAngle (config.roll, destination, roll);
+    sendAngle (config.pitch, destination, pitch);
+    sendAngle (config.yaw, destination, yaw);
 
     if (config.rpyEnabled && config.rpyOrderIndex >= 0)
     {
         if (config.rpyMessage)
         {
             const auto args = OscFormat::rpyArguments (config.rpyOrderIndex, roll, pitch, yaw);
-            send (*config.rpyMessage, args.data());
+            send (*config.rpyMessage, destination, args.data());
         }
         else
         {
@@ -117,32 +143,27 @@ void Bridge::sendOutputs (const OutputConfig& config, const Quaternion& relative
     }
 }
 
-void Bridge::sendAngle (const OutputConfig::Angle& angle, float value)
+void Bridge::sendAngle (const OutputConfig::Angle& angle, const OutputDestination& destination, float value)
 {
     if (! angle.enabled)
         return;
 
     if (angle.message)
-        send (*angle.message, &value);
+        send (*angle.message, destination, &value);
     else
         droppedForAddress.fetch_add (1, std::memory_order_relaxed);
 }
 
-void Bridge::send (const OscFloatMessage& message, const float* values)
+void Bridge::send (const OscFloatMessage& message, const OutputDestination& destination, const float* values)
 {
-    // Without a socket (the last bind failed) or an address (the host did not
-    // resolve) nothing goes out; a failed write is not retried, the next sample
-    // follows soon.
-    if (oscSocket == nullptr || ! targetAddress.has_value())
-        return;
-
+    // The buffer grows only for a longer message than any before, after a change.
     const auto size = message.getSize();
 
     if (sendBuffer.size() < size)
         sendBuffer.resize (size);
 
     message.write (values, sendBuffer.data());
-    UdpSockets::sendTo (*oscSocket, *targetAddress, sendBuffer.data(), (int) size);
+    destination.send (sendBuffer.data(), (int) size);
 }
 
 void Bridge::resetOrientation()
@@ -172,80 +193,65 @@ float Bridge::getScaledYaw() const noexcept     { return scaledYaw.load(); }
 //==============================================================================
 void Bridge::setOscTarget (const juce::String& host, int port)
 {
-    if (host == targetHost && port == targetPort)
-        return;
-
-    targetHost = host;
-    targetPort = port;
-
-    // A numeric address is converted here and now; only a name needs the resolver.
-    auto state = EngineStatus::Output::sending;
-    const auto address = UdpSockets::resolveNumeric (host, port);
-    bool needsLookUp = false;
-
-    if (host.isEmpty())
-        state = EngineStatus::Output::noHost;
-    else if (port < 1 || port > 65535)
-        state = EngineStatus::Output::invalidPort;
-    else
-        needsLookUp = ! address.has_value();
-
-    auto socket = openOutputSocket();
-    std::uint64_t ticket = 0;
-
-    {
-        const std::lock_guard<std::mutex> lock (senderLock);
-        std::swap (oscSocket, socket);
-        ticket = ++destinationTicket;
-        lookupRunning = false;
-
-        if (needsLookUp && host == resolvedHost && targetAddress.has_value())
-        {
-            // Only the port changed: the address found for this name still holds.
-            targetAddress->port = juce::ByteOrder::swapIfLittleEndian ((juce::uint16) port);
-            needsLookUp = false;
-        }
-        else if (needsLookUp)
-        {
-            // The last good address keeps serving until the lookup ends.
-            lookupHost = host;
-            lookupRunning = targetAddress.has_value();
-            state = lookupRunning ? EngineStatus::Output::sending : EngineStatus::Output::lookingUp;
-        }
-        else
-        {
-            targetAddress = address;
-            resolvedHost.clear();
-        }
-
-        destinationState = state;
-    }
-
-    // Outside senderLock: the resolver reports results holding its own lock and
-    // then takes senderLock, so the two are never taken in the other order.
-    if (needsLookUp)
-        resolver.request (ticket, host, port);
-    else
-        resolver.cancel();
+    mainDestination.aim (host, port);
 }
 
 void Bridge::setHostLookUp (HostResolver::LookUp lookUp, int retryIntervalMs)
 {
-    resolver.setLookUp (std::move (lookUp), retryIntervalMs);
+    hostLookUp = lookUp;
+    lookUpRetryIntervalMs = retryIntervalMs;
+    mainDestination.setHostLookUp (std::move (lookUp), retryIntervalMs);
+
+    // Only the message thread replaces the configuration, so this one stays in force.
+    const auto current = std::atomic_load (&outputConfig);
+
+    for (auto* config : { static_cast<const OutputConfig*> (pendingConfig.get()), current.get() })
+        if (config != nullptr)
+            for (auto& receiver : config->receivers)
+                receiver.destination->setHostLookUp (hostLookUp, lookUpRetryIntervalMs);
 }
 
-void Bridge::destinationFound (std::uint64_t ticket, const std::optional<UdpSockets::Destination>& address)
+void Bridge::setReceivers (const std::vector<OutputSettings>& receivers)
 {
-    // [resolver thread]
-    const std::lock_guard<std::mutex> lock (senderLock);
+    // The destinations of the set in force (or being collected by a batch), each free
+    // to be taken over once by a receiver aimed at the same host and port.
+    std::vector<std::shared_ptr<OutputDestination>> previous;
+    {
+        const auto current = pendingConfig != nullptr ? std::shared_ptr<const OutputConfig> (pendingConfig)
+                                                      : std::atomic_load (&outputConfig);
 
-    if (ticket != destinationTicket)
-        return;   // the destination changed meanwhile
+        for (auto& receiver : current->receivers)
+            previous.push_back (receiver.destination);
+    }
 
-    lookupRunning = false;
-    targetAddress = address;
-    resolvedHost = address.has_value() ? lookupHost : juce::String();
-    destinationState = address.has_value() ? EngineStatus::Output::sending : EngineStatus::Output::hostNotFound;
+    std::vector<ReceiverOutput> outputs;
+    outputs.reserve (receivers.size());
+
+    for (const auto& settings : receivers)
+    {
+        const auto same = std::find_if (previous.begin(), previous.end(), [&settings] (const auto& d)
+        {
+            return d->getHost() == settings.host && d->getPort() == settings.port;
+        });
+
+        std::shared_ptr<OutputDestination> destination;
+
+        if (same != previous.end())
+        {
+            destination = *same;
+            previous.erase (same);
+        }
+        else
+        {
+            destination = std::make_shared<OutputDestination> (senderLock);
+            destination->setHostLookUp (hostLookUp, lookUpRetryIntervalMs);
+            destination->aim (settings.host, settings.port);
+        }
+
+        outputs.push_back ({ OutputConfig::from (settings), std::move (destination) });
+    }
+
+    changeConfig ([&outputs] (OutputConfig& c) { c.receivers = std::move (outputs); });
 }
 
 template <typename Change>
@@ -281,16 +287,48 @@ Bridge::ConfigurationBatch::~ConfigurationBatch()
         bridge.publishConfig();
 }
 
+void Bridge::OutputConfig::setQuaternion (bool enabled, const juce::String& address,
+                                          juce::Array<int> order, juce::Array<int> signs)
+{
+    quatEnabled = enabled;
+    quatAddress = address;
+    quatOrder = std::move (order);
+    quatSigns = std::move (signs);
+    quatMessage = makeMessage (address, 4);
+}
+
+Bridge::OutputConfig::Angle Bridge::OutputConfig::makeAngle (bool enabled, const juce::String& address,
+                                                             float min, float max)
+{
+    return { enabled, address, min, max, makeMessage (address, 1) };
+}
+
+void Bridge::OutputConfig::setRpy (bool enabled, const juce::String& address, const juce::String& order)
+{
+    rpyEnabled = enabled;
+    rpyAddress = address;
+    rpyOrder = order;
+    rpyOrderIndex = OscFormat::findRpyOrder (order);
+    rpyMessage = makeMessage (address, 3);
+}
+
+std::shared_ptr<const Bridge::OutputConfig> Bridge::OutputConfig::from (const OutputSettings& s)
+{
+    auto c = std::make_shared<OutputConfig>();
+    c->setQuaternion (s.quatEnabled, s.quatAddress, s.quatOrder, s.quatSigns);
+    c->roll = makeAngle (s.roll.enabled, s.roll.address, s.roll.min, s.roll.max);
+    c->pitch = makeAngle (s.pitch.enabled, s.pitch.address, s.pitch.min, s.pitch.max);
+    c->yaw = makeAngle (s.yaw.enabled, s.yaw.address, s.yaw.min, s.yaw.max);
+    c->setRpy (s.rpyEnabled, s.rpyAddress, s.rpyOrder);
+    return c;
+}
+
 void Bridge::setQuaternionOutput (bool enabled, const juce::String& address,
                                   juce::Array<int> order, juce::Array<int> signs)
 {
     changeConfig ([&] (OutputConfig& c)
     {
-        c.quatEnabled = enabled;
-        c.quatAddress = address;
-        c.quatOrder = std::move (order);
-        c.quatSigns = std::move (signs);
-        c.quatMessage = makeMessage (address, 4);
+        c.setQuaternion (enabled, address, std::move (order), std::move (signs));
     });
 }
 
@@ -314,7 +352,7 @@ void Bridge::setAngleOutput (OutputConfig::Angle OutputConfig::* angle, bool ena
 {
     changeConfig ([&] (OutputConfig& c)
     {
-        c.*angle = { enabled, address, min, max, makeMessage (address, 1) };
+        c.*angle = OutputConfig::makeAngle (enabled, address, min, max);
     });
 }
 
@@ -322,11 +360,7 @@ void Bridge::setRpyOutput (bool enabled, const juce::String& address, const juce
 {
     changeConfig ([&] (OutputConfig& c)
     {
-        c.rpyEnabled = enabled;
-        c.rpyAddress = address;
-        c.rpyOrder = order;
-        c.rpyOrderIndex = OscFormat::findRpyOrder (order);
-        c.rpyMessage = makeMessage (address, 3);
+        c.setRpy (enabled, address, order);
     });
 }
 
@@ -419,33 +453,32 @@ EngineStatus Bridge::getStatus()
     status.activity = activityMeter.read (inputActivity, now);
 
     const auto config = std::atomic_load (&outputConfig);
-    const auto consider = [&status] (bool enabled, bool encoded, const juce::String& address)
+    describeMessages (*config, status.anyMessageOn, status.rejectedAddresses);
+
+    for (const auto& receiver : config->receivers)
     {
-        if (! enabled)
-            return;
-
-        status.anyMessageOn = true;
-
-        if (! encoded)
-            status.rejectedAddresses.addIfNotAlreadyThere (address);
-    };
-
-    consider (config->quatEnabled && OscFormat::isQuaternionFormat (config->quatOrder, config->quatSigns),
-              config->quatMessage.has_value(), config->quatAddress);
-
-    for (auto* angle : { &config->roll, &config->pitch, &config->yaw })
-        consider (angle->enabled, angle->message.has_value(), angle->address);
-
-    consider (config->rpyEnabled && config->rpyOrderIndex >= 0, config->rpyMessage.has_value(), config->rpyAddress);
+        EngineStatus::Receiver r;
+        r.host = receiver.destination->getHost();
+        r.port = receiver.destination->getPort();
+        describeMessages (*receiver.config, r.anyMessageOn, r.rejectedAddresses);
+        status.receivers.push_back (std::move (r));
+    }
 
     status.droppedForAddress = droppedForAddress.load (std::memory_order_relaxed);
-    status.host = targetHost;
-    status.port = targetPort;
+    status.host = mainDestination.getHost();
+    status.port = mainDestination.getPort();
 
     {
         const std::lock_guard<std::mutex> lock (senderLock);
-        status.output = destinationState;
-        status.lookupRunning = lookupRunning;
+        status.output = mainDestination.getState();
+        status.lookupRunning = mainDestination.isLookupRunning();
+
+        for (size_t i = 0; i < config->receivers.size(); ++i)
+        {
+            const auto& destination = *config->receivers[i].destination;
+            status.receivers[i].output = destination.getState();
+            status.receivers[i].lookupRunning = destination.isLookupRunning();
+        }
     }
 
     return status;

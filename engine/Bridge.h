@@ -5,6 +5,8 @@
 #include "engine/HostResolver.h"
 #include "engine/Orientation.h"
 #include "engine/OscFloatMessage.h"
+#include "engine/OutputDestination.h"
+#include "engine/OutputSettings.h"
 #include "engine/SerialLineFramer.h"
 #include "engine/SerialPort.h"
 #include "engine/SerialReconnect.h"
@@ -19,22 +21,25 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 /**
     The tracking engine. Takes orientation samples from the serial tracker or from UDP
     8888 (OSC, or opentrack's UDP output), each input on a thread of its own that sleeps
     until its bytes come, re-references them to the Reset pose, turns them into roll,
-    pitch and yaw, maps each into its output range and sends the enabled OSC messages.
+    pitch and yaw, maps each into its output range and sends the enabled OSC messages,
+    to the main destination and to each extra receiver as its own settings say.
 
     Threads: configuration, connecting and the getters run on the message thread;
     samples are processed on their input's thread; Reset comes from any. The
     output configuration is an immutable snapshot swapped atomically, so a sample never
-    sees half of a change; the input key, the reset mode and the results are atomics;
-    the sample and reference share one small lock; the output socket is guarded against
-    being replaced while it sends. Host names are looked up on a resolver thread, whose
-    result comes in under the same lock as the socket. The status (getStatus) is put
+    sees half of a change (the extra receivers' settings and destinations are part of
+    it); the input key, the reset mode and the results are atomics; the sample and
+    reference share one small lock; the output sockets are guarded, by one lock for
+    all, against being replaced while they send. Host names are looked up on resolver
+    threads, whose results come in under that same lock. The status (getStatus) is put
     together on the message thread from its own state, the inputs' atomic counters and
-    the destination's state under that lock.
+    the destinations' states under that lock.
 */
 class Bridge
 {
@@ -91,9 +96,24 @@ public:
     void setOscTarget (const juce::String& host, int port);
 
     /** [message thread] Replaces the name lookup (UdpSockets::resolve) and the wait
-        between tries of a name that did not resolve; tests use a stand-in. */
+        between tries of a name that did not resolve, for the main destination and
+        every receiver's; tests use a stand-in. */
     void setHostLookUp (HostResolver::LookUp lookUp,
                         int retryIntervalMs = HostResolver::defaultRetryIntervalMs);
+
+    /** [message thread] The extra receivers, replacing the last set. Every sample sends
+        each of them the messages its own settings define, computed from the same sample
+        and reference as the main output's (bit for bit what the main output sends with
+        those settings), over a socket of its own to its own destination; host and port
+        are handled as setOscTarget handles the main ones. A receiver's address that the
+        library rejects, or a host that does not resolve, touches only that receiver.
+
+        The set is published whole (with any ConfigurationBatch open, together with the
+        batch): a sample goes to all of the old set or all of the new. A receiver aimed
+        at the host and port of one in the last set takes that one's socket and the
+        address found for it, so an unchanged destination is neither reopened nor looked
+        up again. getStatus reports them in the order given here. */
+    void setReceivers (const std::vector<OutputSettings>& receivers);
 
     /** [message thread] The quaternion message: argument k carries component order[k]
         (0 = w, 1 = x, 2 = y, 3 = z) times signs[k]; sent only when both hold four entries. */
@@ -185,7 +205,7 @@ public:
 
     //==============================================================================
     /** [message thread] What the engine is doing now, as one value: the input's state
-        and activity, the destination's state. Meant to be called regularly (the
+        and activity, the destination's state and each extra receiver's. Meant to be called regularly (the
         window's display timer): each call also advances the rate measurement. */
     EngineStatus getStatus();
 
@@ -195,6 +215,16 @@ public:
 
 private:
     //==============================================================================
+    struct OutputConfig;
+
+    /** An extra receiver as a sample sees it: its own settings, and the destination it
+        sends to (whose address a lookup may still fill in, under senderLock). */
+    struct ReceiverOutput
+    {
+        std::shared_ptr<const OutputConfig> config;
+        std::shared_ptr<OutputDestination> destination;
+    };
+
     /** The output settings, immutable once published. Each message's address and type
         tags are encoded once when a setting changes: an address the OSC library rejects
         leaves its message empty, and only that message is then skipped. */
@@ -219,6 +249,16 @@ private:
 
         std::optional<OscFloatMessage> quatMessage, rpyMessage;
         int rpyOrderIndex = -1;
+
+        // The extra receivers; each one's own config holds none.
+        std::vector<ReceiverOutput> receivers;
+
+        void setQuaternion (bool enabled, const juce::String& address, juce::Array<int> order, juce::Array<int> signs);
+        static Angle makeAngle (bool enabled, const juce::String& address, float min, float max);
+        void setRpy (bool enabled, const juce::String& address, const juce::String& order);
+
+        /** The messages of one output's settings, encoded as the setters encode them. */
+        static std::shared_ptr<const OutputConfig> from (const OutputSettings& settings);
     };
 
     template <typename Change>
@@ -227,17 +267,16 @@ private:
     void setAngleOutput (OutputConfig::Angle OutputConfig::* angle, bool enabled,
                          const juce::String& address, float min, float max);
 
-    void sendOutputs (const OutputConfig& config, const Quaternion& relative,
-                      float roll, float pitch, float yaw);
-    void sendAngle (const OutputConfig::Angle& angle, float value);
-    void send (const OscFloatMessage& message, const float* values);
+    void sendOutputs (const OutputConfig& config, const OutputDestination& destination,
+                      const Quaternion& relative, float roll, float pitch, float yaw);
+    void sendAngle (const OutputConfig::Angle& angle, const OutputDestination& destination, float value);
+    void send (const OscFloatMessage& message, const OutputDestination& destination, const float* values);
 
     bool openWantedPort();
     bool startSerialReader();
     void runSerialReader();
     void readSerialPort (char (&buffer)[serial::readBufferSize]);
     void serialPortLost();
-    void destinationFound (std::uint64_t ticket, const std::optional<UdpSockets::Destination>& address);
     void datagramReceived (const char* data, size_t size);
     void handle (const TrackerInput::Event& event);
 
@@ -304,30 +343,19 @@ private:
     std::shared_ptr<OutputConfig> pendingConfig;
     int batchDepth = 0;
 
-    // The destination as the user gave it; message thread only.
-    juce::String targetHost;
-    int targetPort = 0;
-
-    // The output socket, bound to an ephemeral port like juce::OSCSender's, the address
-    // found for the destination, and the buffer each message is encoded into. The input
-    // thread sends while the message thread may reconnect and the resolver's thread
-    // may deliver an address; the destination's state goes with them.
+    // The output sockets and the buffer each message is encoded into. The input thread
+    // sends while the message thread may reaim a destination and a resolver's thread
+    // may deliver an address; one lock for the main destination and every receiver's.
     std::mutex senderLock;
-    std::unique_ptr<juce::DatagramSocket> oscSocket;
-    std::optional<UdpSockets::Destination> targetAddress;
     std::vector<char> sendBuffer;
-    EngineStatus::Output destinationState = EngineStatus::Output::noHost;
-    std::uint64_t destinationTicket = 0;   // the request the destination waits for
-    juce::String lookupHost;               // the name that request looks up
-    juce::String resolvedHost;             // the name targetAddress was found for
-    bool lookupRunning = false;
 
-    // Looks names up on its own thread; declared after everything its results touch,
-    // so it goes first and no result arrives into a half-destroyed engine.
-    HostResolver resolver { [this] (std::uint64_t ticket, const std::optional<UdpSockets::Destination>& address)
-                            {
-                                destinationFound (ticket, address);
-                            } };
+    // How names are looked up, for receivers made later; message thread only.
+    HostResolver::LookUp hostLookUp = UdpSockets::resolve;
+    int lookUpRetryIntervalMs = HostResolver::defaultRetryIntervalMs;
+
+    // The main destination. Declared after senderLock, which its lookup results take,
+    // so it goes first; the receivers' destinations go in the destructor.
+    OutputDestination mainDestination { senderLock };
 
     // The tracker input's socket, bound exclusively. The receiver's thread reads it, so
     // it is released only after the receiver has stopped; message thread only.

@@ -85,9 +85,69 @@ namespace
         return name.fromLastOccurrenceOf ("/", false, false);
     }
 
-    juce::String destination (const EngineStatus& s)
+    template <typename Destination>
+    juce::String destination (const Destination& s)
     {
         return s.host + ":" + juce::String (s.port);
+    }
+
+    // The main output's words and every receiver's: the two hold the same fields.
+    template <typename Destination>
+    Short destinationWords (const Destination& s)
+    {
+        switch (s.output)
+        {
+            case EngineStatus::Output::noHost:        return { "no host", Tone::attention };
+            case EngineStatus::Output::invalidPort:   return { "invalid port", Tone::attention };
+            case EngineStatus::Output::hostNotFound:  return { "host not found", Tone::attention };
+            case EngineStatus::Output::lookingUp:     return { "looking up host", Tone::fine };
+            case EngineStatus::Output::sending:       break;
+        }
+
+        if (s.rejectedAddresses.size() == 1)
+            return { "address rejected", Tone::attention };
+
+        if (s.rejectedAddresses.size() > 1)
+            return { juce::String (s.rejectedAddresses.size()) + " addresses rejected", Tone::attention };
+
+        if (! s.anyMessageOn)
+            return { "all messages off", Tone::fine };
+
+        return { "sending", Tone::fine };
+    }
+
+    template <typename Destination>
+    juce::String destinationLine (const Destination& s, const juce::String& name)
+    {
+        switch (s.output)
+        {
+            case EngineStatus::Output::noHost:
+                return name + ": no host given: nothing is sent";
+
+            case EngineStatus::Output::invalidPort:
+                return name + ": port " + juce::String (s.port) + " is not a UDP port (1 to 65535): nothing is sent";
+
+            case EngineStatus::Output::hostNotFound:
+                return name + ": host " + s.host + " not found: nothing is sent; looking it up again every few seconds";
+
+            case EngineStatus::Output::lookingUp:
+                return name + ": looking up " + s.host;
+
+            case EngineStatus::Output::sending:
+                break;
+        }
+
+        juce::String line = name + ": sending to " + destination (s);
+
+        if (s.lookupRunning)
+            line << " (the last address found, while " << s.host << " is looked up)";
+
+        if (! s.rejectedAddresses.isEmpty())
+            line << "; address rejected, never sent: " << s.rejectedAddresses.joinIntoString (", ");
+        else if (! s.anyMessageOn)
+            line << "; every message is switched off";
+
+        return line;
     }
 }
 
@@ -135,25 +195,12 @@ Short input (const EngineStatus& s)
 
 Short output (const EngineStatus& s)
 {
-    switch (s.output)
-    {
-        case EngineStatus::Output::noHost:        return { "no host", Tone::attention };
-        case EngineStatus::Output::invalidPort:   return { "invalid port", Tone::attention };
-        case EngineStatus::Output::hostNotFound:  return { "host not found", Tone::attention };
-        case EngineStatus::Output::lookingUp:     return { "looking up host", Tone::fine };
-        case EngineStatus::Output::sending:       break;
-    }
+    return destinationWords (s);
+}
 
-    if (s.rejectedAddresses.size() == 1)
-        return { "address rejected", Tone::attention };
-
-    if (s.rejectedAddresses.size() > 1)
-        return { juce::String (s.rejectedAddresses.size()) + " addresses rejected", Tone::attention };
-
-    if (! s.anyMessageOn)
-        return { "all messages off", Tone::fine };
-
-    return { "sending", Tone::fine };
+Short receiver (const EngineStatus::Receiver& r)
+{
+    return destinationWords (r);
 }
 
 juce::String inputLine (const EngineStatus& s)
@@ -213,35 +260,12 @@ juce::String inputLine (const EngineStatus& s)
 
 juce::String outputLine (const EngineStatus& s)
 {
-    switch (s.output)
-    {
-        case EngineStatus::Output::noHost:
-            return "output: no host given: nothing is sent";
+    return destinationLine (s, "output");
+}
 
-        case EngineStatus::Output::invalidPort:
-            return "output: port " + juce::String (s.port) + " is not a UDP port (1 to 65535): nothing is sent";
-
-        case EngineStatus::Output::hostNotFound:
-            return "output: host " + s.host + " not found: nothing is sent; looking it up again every few seconds";
-
-        case EngineStatus::Output::lookingUp:
-            return "output: looking up " + s.host;
-
-        case EngineStatus::Output::sending:
-            break;
-    }
-
-    juce::String line = "output: sending to " + destination (s);
-
-    if (s.lookupRunning)
-        line << " (the last address found, while " << s.host << " is looked up)";
-
-    if (! s.rejectedAddresses.isEmpty())
-        line << "; address rejected, never sent: " << s.rejectedAddresses.joinIntoString (", ");
-    else if (! s.anyMessageOn)
-        line << "; every message is switched off";
-
-    return line;
+juce::String receiverLine (const EngineStatus::Receiver& r, const juce::String& name)
+{
+    return destinationLine (r, name);
 }
 
 juce::String rateLine (const EngineStatus& s)

@@ -3,6 +3,8 @@
 #include "engine/InputActivity.h"
 #include "engine/SerialReconnect.h"
 
+#include <vector>
+
 /**
     What the engine is doing, as one plain value: which input runs and how, how
     busy it is, and whether the output reaches its destination. Bridge::getStatus
@@ -65,8 +67,25 @@ struct EngineStatus
     */
     juce::StringArray rejectedAddresses;
 
-    /** Messages not sent, since the engine was made, because their address was rejected. */
+    /** Messages not sent, since the engine was made, because their address was
+        rejected (by any output, extra receivers included). */
     std::uint64_t droppedForAddress = 0;
+
+    //==============================================================================
+    /** One extra receiver's output, described as the fields above describe the main
+        one's. */
+    struct Receiver
+    {
+        Output output = Output::noHost;
+        juce::String host;
+        int port = 0;
+        bool lookupRunning = false;
+        bool anyMessageOn = false;
+        juce::StringArray rejectedAddresses;
+    };
+
+    /** The extra receivers, in the order the engine was given them. */
+    std::vector<Receiver> receivers;
 };
 
 /**
@@ -103,6 +122,9 @@ namespace StatusText
     /** For the "Output Configuration" bar: "sending", "host not found" ... */
     Short output (const EngineStatus&);
 
+    /** For an extra receiver's row, in the same words as the main output's. */
+    Short receiver (const EngineStatus::Receiver&);
+
     /** The input's state as one log line. It leaves out what changes by itself (the
         rate, the seconds of silence), so a new line means a new state.
     */
@@ -110,6 +132,10 @@ namespace StatusText
 
     /** The output's state as one log line, in the same way. */
     juce::String outputLine (const EngineStatus&);
+
+    /** An extra receiver's state as one log line, in the same way; name says which
+        ("receiver 2"). */
+    juce::String receiverLine (const EngineStatus::Receiver&, const juce::String& name);
 
     /** The running numbers as one log line: rate, malformed samples, last sample. */
     juce::String rateLine (const EngineStatus&);

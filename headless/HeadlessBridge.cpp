@@ -31,7 +31,8 @@ HeadlessBridge::~HeadlessBridge()
     stopTimer();
 }
 
-bool HeadlessBridge::start (const juce::File& settingsFile)
+bool HeadlessBridge::start (const juce::File& settingsFile, const juce::File& presetsSearchStart,
+                            const juce::File& programFolder)
 {
     // Read as the window reads it; this program changes no setting.
     const auto stored = SettingsStore::readFile (settingsFile);
@@ -58,6 +59,15 @@ bool HeadlessBridge::start (const juce::File& settingsFile)
     if (! engineValues.inputKey.has_value())
         print ("inputKey \"" + values.inputKey + "\" cannot be read (" + InputKey::parse (values.inputKey).problem
                + "): the tracker's numbers are read as w, x, y, z");
+
+    // The extra receivers as the window sends them: each from its preset over this
+    // configuration.
+    presets.load (presetsSearchStart, programFolder);
+    receiverPlans = Receivers::plan (values, engineValues, presets);
+    engineValues.receivers = Receivers::outputsOf (receiverPlans);
+
+    if (const auto leftOut = Receivers::describeLeftOut (Receivers::read (values.receivers)); leftOut.isNotEmpty())
+        print ("receivers: " + leftOut);
 
     BridgeConfiguration::apply (bridge, engineValues);
     print (describeMessages (engineValues));
@@ -115,6 +125,24 @@ void HeadlessBridge::report (bool withRate)
     {
         shownOutput = output;
         print (output);
+    }
+
+    // Each extra receiver's row: the engine's words for one it sends to, else its plan's.
+    const auto states = BridgeConfiguration::receiverStates (receiverPlans, status);
+    size_t sent = 0;
+
+    for (size_t i = 0; i < receiverPlans.size(); ++i)
+    {
+        const auto name = "receiver " + juce::String ((int) i + 1);
+        const auto line = receiverPlans[i].use == Receivers::Use::sending && sent < status.receivers.size()
+                              ? StatusText::receiverLine (status.receivers[sent++], name)
+                              : name + ": " + states[i].text;
+
+        if (shownReceivers[(int) i] != line)
+        {
+            shownReceivers.set ((int) i, line);
+            print (line);
+        }
     }
 
     if (withRate && status.input != EngineStatus::Input::none)

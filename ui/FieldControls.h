@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "config/ConfigValues.h"
+#include "ui/ReceiverRows.h"
 
 #include <variant>
 #include <vector>
@@ -10,7 +11,7 @@
 /**
     The controls that show configuration fields, each bound to its row of the
     configuration table: a switch to a flag, a combo box to an item ID, a label to
-    a text. A window binds the controls it has; reading and writing then go over
+    a text, the receivers' rows to their list. A window binds the controls it has; reading and writing then go over
     the table, so a new setting needs no code here.
 
     [message thread] only, like the controls themselves.
@@ -24,6 +25,7 @@ public:
     void bind (const FieldSpec& field, juce::Button& control);
     void bind (const FieldSpec& field, juce::ComboBox& control);
     void bind (const FieldSpec& field, juce::Label& control);
+    void bind (const FieldSpec& field, ReceiverRows& control);
 
     /** Copies each bound control's state into its field; other fields keep their values. */
     void read (ConfigValues& values) const;
@@ -37,7 +39,7 @@ public:
     juce::Component* find (const FieldSpec& field) const;
 
 private:
-    using Control = std::variant<juce::Button*, juce::ComboBox*, juce::Label*>;
+    using Control = std::variant<juce::Button*, juce::ComboBox*, juce::Label*, ReceiverRows*>;
 
     struct Binding
     {

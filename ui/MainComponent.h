@@ -9,6 +9,7 @@
 #include "headview/BinauralHeadView.h"
 #include "config/ConfigValues.h"
 #include "config/PresetsFile.h"
+#include "config/Receivers.h"
 #include "config/SettingsFile.h"
 #include "config/SettingsStore.h"
 #include "ui/FieldControls.h"
@@ -154,6 +155,8 @@ private:
     // The configuration as last shown or applied; a field without a control in
     // this window lives only here.
     ConfigValues config;
+    // What the last application made of each extra receiver's row.
+    std::vector<Receivers::RowPlan> receiverPlans;
 
     Bridge bridge;
 

@@ -63,6 +63,10 @@ void MainComponent::applyConfiguration()
     // with a bad key the order and signs stay the last valid ones.
     engineValues.quatOrder = quatsKeyOrder;
     engineValues.quatSigns = quatsKeySigns;
+
+    // The extra receivers, each from its preset over this configuration.
+    receiverPlans = Receivers::plan (values, engineValues, presetsXml);
+    engineValues.receivers = Receivers::outputsOf (receiverPlans);
     // An input key that does not parse leaves the last valid one in force; the
     // Options window shows why, in place.
     BridgeConfiguration::apply (bridge, engineValues);

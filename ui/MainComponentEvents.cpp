@@ -1,6 +1,7 @@
 #include "ui/MainComponent.h"
 #include "config/DisplayText.h"
 #include "config/EngineSettings.h"
+#include "engine/BridgeConfiguration.h"
 
 #include <cstring>
 
@@ -72,6 +73,7 @@ void MainComponent::showOptions()
     {
         optionsWindow = std::make_unique<OptionsWindow> (smLookAndFeel, textFont, labelFont);
         auto& options = optionsWindow->getOptions();
+        options.setPresets (presetsXml.getEntries());
         options.write (config);
         options.onChange = [this] { applyConfiguration(); };
         optionsWindow->centreAroundComponent (this, optionsWindow->getWidth(), optionsWindow->getHeight());
@@ -225,7 +227,11 @@ void MainComponent::updateStatus()
     // Pulled on the display timer; only a bar whose words changed is painted again.
     const auto status = bridge.getStatus();
     const auto input = StatusText::input (status);
-    const auto output = StatusText::output (status);
+    const auto receivers = BridgeConfiguration::receiverStates (receiverPlans, status);
+    const auto output = Receivers::overall (StatusText::output (status), receivers);
+
+    if (optionsWindow != nullptr)
+        optionsWindow->getOptions().showReceiverStates (receivers);
 
     if (input != shownInputStatus)
     {

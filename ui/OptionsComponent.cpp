@@ -25,7 +25,8 @@ namespace
 
 OptionsComponent::OptionsComponent (SMLookAndFeel& lookAndFeelToUse, const juce::Font& textFontToUse,
                                     const juce::Font& labelFontToUse)
-    : smLookAndFeel (lookAndFeelToUse), textFont (textFontToUse), labelFont (labelFontToUse)
+    : smLookAndFeel (lookAndFeelToUse), textFont (textFontToUse), labelFont (labelFontToUse),
+      receivers (lookAndFeelToUse, textFontToUse, labelFontToUse)
 {
     inputKeyChoice.setEditableText (false);
     inputKeyChoice.setJustificationType (juce::Justification::centred);
@@ -65,11 +66,16 @@ OptionsComponent::OptionsComponent (SMLookAndFeel& lookAndFeelToUse, const juce:
     resetYawOnly.setLookAndFeel (&smLookAndFeel);
     resetYawOnly.onClick = [this] { userChanged(); };
 
+    fieldControls.bind (ConfigFields::receivers, receivers);
+    receivers.onChange = [this] { userChanged(); };
+
     addSection ("Tracker Input");
     addRow ("Tracker sends", inputKeyChoice, 25);
     addRow ("Input key, in the order the tracker sends", inputKey, 25);
     addRow ({}, inputKeyStatus, 34);
     addRow ("Recentre (Reset, R key, /bridge/reset)", resetYawOnly, 30);
+    addSection ("Extra Receivers");
+    addRow ({}, receivers, ReceiverRows::getContentHeight());
 
     for (auto& row : rows)
         if (row.control != nullptr)
@@ -163,6 +169,16 @@ void OptionsComponent::write (const ConfigValues& values)
 {
     fieldControls.write (values);
     showInputKeyState();
+}
+
+void OptionsComponent::setPresets (const std::vector<PresetsFile::Entry>& presets)
+{
+    receivers.setPresets (presets);
+}
+
+void OptionsComponent::showReceiverStates (const std::vector<StatusText::Short>& states)
+{
+    receivers.showStates (states);
 }
 
 void OptionsComponent::focusFirstControl()

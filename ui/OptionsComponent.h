@@ -4,6 +4,7 @@
 
 #include "config/ConfigValues.h"
 #include "ui/FieldControls.h"
+#include "ui/ReceiverRows.h"
 #include "ui/SMLookAndFeel.h"
 
 #include <functional>
@@ -39,6 +40,12 @@ public:
 
     /** The control bound to a field, nullptr when this window has none. */
     juce::Component* find (const FieldSpec& field) const   { return fieldControls.find (field); }
+
+    /** The presets each extra receiver may send, by ID. */
+    void setPresets (const std::vector<PresetsFile::Entry>& presets);
+
+    /** Each extra receiver's state in words, in row order. */
+    void showReceiverStates (const std::vector<StatusText::Short>& states);
 
     /** The height all rows take. */
     int getContentHeight() const;
@@ -79,6 +86,7 @@ private:
     juce::Label inputKey;
     juce::Label inputKeyStatus;
     juce::TextButton resetYawOnly;
+    ReceiverRows receivers;
 
     std::vector<Row> rows;
     FieldControls fieldControls;

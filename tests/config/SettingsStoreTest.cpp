@@ -34,11 +34,12 @@ ConfigValues sampleValues()
     v.resetYawOnly = true;
     v.inputSource = "serial";
     v.serialPortName = "/dev/serial/by-id/usb-tracker";
+    v.receivers = R"(<RECEIVERS><RECEIVER enabled="1" preset="3" host="127.0.0.1" port="9000"/></RECEIVERS>)";
     return v;
 }
 }
 
-TEST (SettingsKeys, TwentySixInWritingOrder)
+TEST (SettingsKeys, TwentySevenInWritingOrder)
 {
     // The first release's 21 keys keep their order; the keys added since follow them.
     const juce::StringArray expected {
@@ -47,7 +48,7 @@ TEST (SettingsKeys, TwentySixInWritingOrder)
         "rollOscAddress", "pitchOscAddress", "yawOscAddress", "rpyOscAddress",
         "rollOscMin", "pitchOscMin", "yawOscMin", "rollOscMax", "pitchOscMax", "yawOscMax",
         "yprOrderCB", "ipAddress", "portNumber", "inputKey", "resetYawOnly", "inputSource", "serialPortName",
-        "loadSettingsFile"
+        "receivers", "loadSettingsFile"
     };
 
     EXPECT_EQ (SettingsStore::keys(), expected);
@@ -114,6 +115,7 @@ TEST (SettingsKeys, MissingKeysRestoreAsNothing)
 
     EXPECT_EQ (v.portListCB, 0);
     EXPECT_TRUE (v.quatsOscActive);
+    EXPECT_TRUE (v.receivers.isEmpty()) << "no extra receivers";
     EXPECT_FALSE (v.rollOscActive);
     EXPECT_EQ (v.yprOrderCB, 7);
     EXPECT_TRUE (v.quatsOscAddress.isEmpty());

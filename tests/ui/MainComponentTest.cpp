@@ -29,7 +29,7 @@ const juce::StringArray keysInWriteOrder {
     "yawOscActive",  "rpyOscActive",   "rollOscAddress",  "pitchOscAddress", "yawOscAddress", "rpyOscAddress",
     "rollOscMin",    "pitchOscMin",    "yawOscMin",       "rollOscMax",     "pitchOscMax",    "yawOscMax",
     "yprOrderCB",    "ipAddress",      "portNumber",      "inputKey",       "resetYawOnly",   "inputSource",
-    "serialPortName", "loadSettingsFile"
+    "serialPortName", "receivers",    "loadSettingsFile"
 };
 
 const char* const badKey = "qW, qX, qY";
@@ -265,10 +265,12 @@ TEST_F (MainComponentTest, RestoresEveryKeyWithoutCallbacksAndAppliesOnce)
     }
 
     // Nothing changed, so what is on disk is what was there, in write order; a file
-    // from before the input was kept learns that none runs.
+    // from before the input was kept learns that none runs, and that it has no
+    // extra receivers.
     auto expected = stored;
     expected.emplace_back ("inputSource", "none");
     expected.emplace_back ("serialPortName", "");
+    expected.emplace_back ("receivers", "");
     EXPECT_EQ (readSettingsFile (settingsFile()), expected);
 }
 
@@ -717,6 +719,7 @@ TEST (ReleasedSettingsFile, ReadsIntoTheSameValuesAndKeepsItsBytesWhenWrittenBac
                          "  <VALUE name=\"resetYawOnly\" val=\"0\"/>\r\n"
                          "  <VALUE name=\"inputSource\" val=\"\"/>\r\n"
                          "  <VALUE name=\"serialPortName\" val=\"\"/>\r\n"
+                         "  <VALUE name=\"receivers\" val=\"\"/>\r\n"
                          "</PROPERTIES>");
     EXPECT_EQ (rewritten.loadFileAsString(), expected);
 }

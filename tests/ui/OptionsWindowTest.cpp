@@ -252,6 +252,7 @@ TEST (OptionsComponent, EveryOptionsWindowFieldHasOneControlOfItsKind)
         {
             case FieldKind::flag:    EXPECT_NE (dynamic_cast<juce::Button*> (named.front()), nullptr); break;
             case FieldKind::itemId:  EXPECT_NE (dynamic_cast<juce::ComboBox*> (named.front()), nullptr); break;
+            case FieldKind::receiverList:  EXPECT_NE (dynamic_cast<ReceiverRows*> (named.front()), nullptr); break;
             default:                 EXPECT_NE (dynamic_cast<juce::Label*> (named.front()), nullptr); break;
         }
     }

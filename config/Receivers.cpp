@@ -1,0 +1,248 @@
+#include "config/Receivers.h"
+
+#include "config/EngineSettings.h"
+
+namespace Receivers
+{
+namespace
+{
+    const juce::Identifier listTag ("RECEIVERS"), rowTag ("RECEIVER");
+    const juce::Identifier enabledAttribute ("enabled"), presetAttribute ("preset"),
+                           hostAttribute ("host"), portAttribute ("port");
+
+    /** The one place where the value's text meets juce::XmlDocument, so that whatever
+        guards the settings file's parsing guards this one too. */
+    std::unique_ptr<juce::XmlElement> parseValue (const juce::String& value)
+    {
+        return juce::XmlDocument::parse (value);
+    }
+
+    /** A text from the file as a reason shows it: quoted, and cut short. */
+    juce::String quoted (const juce::String& text)
+    {
+        constexpr int longest = 12;
+        return "\"" + (text.length() > longest ? text.substring (0, longest) + "..." : text) + "\"";
+    }
+
+    /** A preset number as the value writes it: decimal digits without sign or leading
+        zeros, few enough never to overflow. */
+    bool readPreset (const juce::String& text, int& preset)
+    {
+        if (text.isEmpty() || text.length() > 9 || ! text.containsOnly ("0123456789")
+            || (text.length() > 1 && text.startsWithChar ('0')))
+            return false;
+
+        preset = text.getIntValue();
+        return true;
+    }
+
+    Row readRow (const juce::XmlElement& element)
+    {
+        Row row;
+        row.enabled = element.getStringAttribute (enabledAttribute).getIntValue() != 0;
+        row.host = element.getStringAttribute (hostAttribute);
+        row.port = element.getStringAttribute (portAttribute);
+
+        if (element.hasAttribute (presetAttribute)
+            && ! readPreset (element.getStringAttribute (presetAttribute), row.preset))
+        {
+            row.problem = "preset " + quoted (element.getStringAttribute (presetAttribute)) + " is not a number";
+            row.enabled = false;
+            row.preset = asMainWindow;
+        }
+
+        return row;
+    }
+}
+
+bool Row::isBlank() const
+{
+    return ! enabled && preset == asMainWindow && host.isEmpty() && port.isEmpty() && problem.isEmpty();
+}
+
+bool Row::operator== (const Row& other) const
+{
+    return enabled == other.enabled && preset == other.preset && host == other.host && port == other.port
+        && problem == other.problem;
+}
+
+List read (const juce::String& value)
+{
+    List list;
+
+    // An older file has no such key; an empty list is written as nothing at all.
+    if (value.trim().isEmpty())
+        return list;
+
+    const auto root = parseValue (value);
+
+    if (root == nullptr)
+    {
+        list.leftOut.add ("the value is not XML");
+        return list;
+    }
+
+    if (! root->hasTagName (listTag))
+    {
+        list.leftOut.add ("<" + root->getTagName() + "> is not RECEIVERS");
+        return list;
+    }
+
+    int number = 0;
+
+    for (auto* element : root->getChildIterator())
+    {
+        // Text between the rows (a hand-edited file) carries nothing.
+        if (element->isTextElement())
+            continue;
+
+        if (! element->hasTagName (rowTag))
+        {
+            list.leftOut.add ("<" + element->getTagName() + "> is not a RECEIVER");
+            continue;
+        }
+
+        ++number;
+
+        if ((int) list.rows.size() == maxRows)
+        {
+            list.leftOut.add ("receiver " + juce::String (number) + ": only " + juce::String (maxRows) + " are kept");
+            continue;
+        }
+
+        list.rows.push_back (readRow (*element));
+    }
+
+    return list;
+}
+
+juce::String write (const std::vector<Row>& rows)
+{
+    auto count = juce::jmin (rows.size(), (size_t) maxRows);
+
+    while (count > 0 && rows[count - 1].isBlank())
+        --count;
+
+    if (count == 0)
+        return {};
+
+    juce::XmlElement list (listTag);
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto& row = rows[i];
+        auto* element = list.createNewChildElement (rowTag);
+        element->setAttribute (enabledAttribute, row.enabled && row.problem.isEmpty() ? "1" : "0");
+        element->setAttribute (presetAttribute, row.preset);
+        element->setAttribute (hostAttribute, row.host);
+        element->setAttribute (portAttribute, row.port);
+    }
+
+    // juce::PropertiesFile keeps a value that is XML as an element of its own and gives
+    // it back in this form: written so, the value reads back as it was set.
+    return list.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+}
+
+//==============================================================================
+std::vector<RowPlan> plan (const ConfigValues& applied, const OutputSettings& mainOutput, const PresetsFile& presets)
+{
+    std::vector<RowPlan> plans;
+
+    for (const auto& row : read (applied.receivers).rows)
+    {
+        RowPlan p;
+        p.preset = row.preset;
+        p.problem = row.problem;
+
+        if (row.problem.isNotEmpty())
+        {
+            p.use = Use::badRow;
+        }
+        else if (! row.enabled)
+        {
+            p.use = Use::off;
+        }
+        else if (row.preset == asMainWindow)
+        {
+            p.use = Use::sending;
+            p.output = mainOutput;
+        }
+        else if (auto* preset = presets.findPreset (row.preset))
+        {
+            // As choosing the preset in the main window would: its values over the
+            // applied ones, repaired, then handed over as the main output would be.
+            auto values = applied;
+            PresetsFile::applyPresetElement (*preset, values);
+            EngineSettings::repairTexts (values);
+            const auto derived = EngineSettings::toBridgeValues (values);
+
+            p.use = Use::sending;
+            p.output = derived;
+
+            if (! derived.quatKeyValid && values.quatsKey == applied.quatsKey)
+            {
+                p.output.quatOrder = mainOutput.quatOrder;
+                p.output.quatSigns = mainOutput.quatSigns;
+            }
+        }
+        else
+        {
+            p.use = Use::presetMissing;
+        }
+
+        if (p.use == Use::sending)
+        {
+            p.output.host = row.host;
+            p.output.port = EngineSettings::readInteger (row.port);
+        }
+
+        plans.push_back (std::move (p));
+    }
+
+    return plans;
+}
+
+std::vector<OutputSettings> outputsOf (const std::vector<RowPlan>& plans)
+{
+    std::vector<OutputSettings> outputs;
+
+    for (const auto& p : plans)
+        if (p.use == Use::sending)
+            outputs.push_back (p.output);
+
+    return outputs;
+}
+
+StatusText::Short describe (const RowPlan& p)
+{
+    switch (p.use)
+    {
+        case Use::badRow:         return { "bad row: " + p.problem, StatusText::Tone::attention };
+        case Use::presetMissing:  return { "preset " + juce::String (p.preset) + " missing", StatusText::Tone::attention };
+        case Use::off:
+        case Use::sending:        break;
+    }
+
+    return { "off", StatusText::Tone::fine };
+}
+
+StatusText::Short overall (const StatusText::Short& mainOutput, const std::vector<StatusText::Short>& rows)
+{
+    if (mainOutput.tone == StatusText::Tone::attention)
+        return mainOutput;
+
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].tone == StatusText::Tone::attention)
+            return { "receiver " + juce::String ((int) i + 1) + ": " + rows[i].text, StatusText::Tone::attention };
+
+    return mainOutput;
+}
+
+juce::String describeLeftOut (const List& list)
+{
+    if (list.leftOut.isEmpty())
+        return {};
+
+    return "Left out of the settings: " + list.leftOut.joinIntoString ("; ") + ".";
+}
+}
