@@ -82,7 +82,8 @@ List read (const juce::String& value)
         return list;
     }
 
-    if (! root->hasTagName (listTag))
+    // Tag names are compared exactly (XmlElement::hasTagName ignores case, and asserts).
+    if (root->getTagName() != listTag.toString())
     {
         list.leftOut.add ("<" + root->getTagName() + "> is not RECEIVERS");
         return list;
@@ -96,7 +97,7 @@ List read (const juce::String& value)
         if (element->isTextElement())
             continue;
 
-        if (! element->hasTagName (rowTag))
+        if (element->getTagName() != rowTag.toString())
         {
             list.leftOut.add ("<" + element->getTagName() + "> is not a RECEIVER");
             continue;

@@ -314,3 +314,68 @@ TEST (BridgeTarget, EmptyHostsAndPortsOutsideTheRangeSendNothingAndSaySo)
                    c.expected == EngineStatus::Output::sending);
     }
 }
+
+TEST (BridgeTarget, EachReceiverLooksItsNameUpAsTheMainDestinationDoesAndAloneIsHeldByIt)
+{
+    OscTestPeer mainPeer, found, slowPeer;
+    Bridge bridge;
+    enableAllOutputs (bridge);
+    auto resolver = makeFakeResolver();
+    bridge.setHostLookUp (resolver->lookUp(), 10);
+    bridge.setOscTarget ("127.0.0.1", mainPeer.getPort());
+
+    OutputSettings receiver;
+    receiver.roll = { true, "/receiver", 0.0f, 1.0f };
+    receiver.port = found.getPort();
+
+    auto typo = receiver, numeric = receiver, slow = receiver;
+    typo.host = "typo.test";
+    numeric.host = "127.0.0.1";
+    receiver.host = "mixer.test";
+    slow.host = "slow.test";
+    slow.port = slowPeer.getPort();
+    resolver->setUnknown ("typo.test", true);
+
+    const auto receiverStates = [&bridge]
+    {
+        std::vector<EngineStatus::Output> states;
+
+        for (auto& r : bridge.getStatus().receivers)
+            states.push_back (r.output);
+
+        return states;
+    };
+
+    using Output = EngineStatus::Output;
+    bridge.setReceivers ({ typo, numeric, receiver });
+    ASSERT_TRUE (pumpUntil ([&] { return receiverStates() == std::vector<Output> { Output::hostNotFound, Output::sending, Output::sending }; }));
+
+    // The name that does not resolve holds back only its own receiver.
+    bridge.processSample (identity);
+    expectNext (found, "/receiver", { 0.5f });
+    expectNext (found, "/receiver", { 0.5f });
+    expectNext (mainPeer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
+    EXPECT_EQ (bridge.getStatus().output, Output::sending);
+    EXPECT_FALSE (found.receive (200).has_value());
+
+    // A lookup that takes as long as a dead network's: setReceivers returns at once,
+    // and the other receivers and the main output go on meanwhile. The unchanged
+    // receivers are not looked up again.
+    const auto mixerLookups = resolver->timesAsked ("mixer.test");
+    resolver->holding = true;
+    bridge.setReceivers ({ numeric, slow, receiver });
+    ASSERT_TRUE (pumpUntil ([&] { return resolver->running > 0; }));
+    EXPECT_EQ (receiverStates(), (std::vector<Output> { Output::sending, Output::lookingUp, Output::sending }));
+
+    mainPeer.drain();
+    bridge.processSample (identity);
+    expectNext (found, "/receiver", { 0.5f });
+    expectNext (found, "/receiver", { 0.5f });
+    expectNext (mainPeer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
+
+    resolver->release.signal();
+    ASSERT_TRUE (pumpUntil ([&] { return receiverStates()[1] == Output::sending; }));
+    bridge.processSample (identity);
+    expectNext (slowPeer, "/receiver", { 0.5f });
+    EXPECT_EQ (resolver->timesAsked ("mixer.test"), mixerLookups);
+}

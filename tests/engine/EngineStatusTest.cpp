@@ -289,6 +289,16 @@ TEST (StatusText, OutputInTheTitleBar)
         const auto shown = StatusText::output (c.status);
         EXPECT_EQ (shown.text, c.text);
         EXPECT_EQ (shown.tone, c.tone);
+
+        // An extra receiver's row says the same of the same state.
+        EngineStatus::Receiver receiver;
+        receiver.output = c.status.output;
+        receiver.host = c.status.host;
+        receiver.port = c.status.port;
+        receiver.lookupRunning = c.status.lookupRunning;
+        receiver.anyMessageOn = c.status.anyMessageOn;
+        receiver.rejectedAddresses = c.status.rejectedAddresses;
+        EXPECT_EQ (StatusText::receiver (receiver), shown);
     }
 }
 
@@ -311,6 +321,16 @@ TEST (StatusText, LogLinesChangeOnlyWithTheState)
     rejected.rejectedAddresses = { "/ro ll" };
     EXPECT_EQ (StatusText::outputLine (rejected),
                "output: sending to 127.0.0.1:9000; address rejected, never sent: /ro ll");
+
+    EngineStatus::Receiver receiver;
+    receiver.output = EngineStatus::Output::hostNotFound;
+    receiver.host = "studio-mac.local";
+    receiver.port = 9001;
+    EXPECT_EQ (StatusText::receiverLine (receiver, "receiver 2"),
+               "receiver 2: host studio-mac.local not found: nothing is sent; looking it up again every few seconds");
+    receiver.output = EngineStatus::Output::sending;
+    receiver.anyMessageOn = true;
+    EXPECT_EQ (StatusText::receiverLine (receiver, "receiver 2"), "receiver 2: sending to studio-mac.local:9001");
 
     auto dropped = oscListening (100, 0.02);
     dropped.droppedForAddress = 12;

@@ -114,6 +114,41 @@ TEST (InputAllocations, ProcessingASampleAllocatesNothingOnceRunning)
     EXPECT_EQ (allocations.load(), 0);
 }
 
+TEST (InputAllocations, ProcessingASampleForFourReceiversAllocatesNothingOnceRunning)
+{
+    OscTestPeer peer;
+    Bridge bridge;
+    bridge.setOscTarget ("127.0.0.1", peer.getPort());
+    bridge.setRollOutput (true, "/roll", -180.0f, 180.0f);
+
+    OutputSettings receiver;
+    receiver.quatEnabled = true;
+    receiver.quatAddress = "/SceneRotator/quaternions";
+    receiver.quatOrder = { 3, 0, 1, 2 };
+    receiver.quatSigns = { 1, -1, 1, -1 };
+    receiver.roll = { true, "/r", 0.0f, 1.0f };
+    receiver.pitch = { true, "/p", 0.0f, 1.0f };
+    receiver.yaw = { true, "/y", 0.0f, 1.0f };
+    receiver.rpyEnabled = true;
+    receiver.rpyAddress = "/a/rather/long/address/for/the/combined/message";
+    receiver.rpyOrder = "pyr";
+    receiver.host = "127.0.0.1";
+    receiver.port = peer.getPort();
+    bridge.setReceivers ({ receiver, receiver, receiver, receiver });
+
+    bridge.processSample ({ 1, 0, 0, 0 });   // the first sample sizes the send buffer
+    allocations = 0;
+
+    {
+        const CountingScope counting;
+
+        for (int i = 0; i < 200; ++i)
+            bridge.processSample ({ 0.9, 0.1 * (i % 7), -0.2, 0.05 });
+    }
+
+    EXPECT_EQ (allocations.load(), 0);
+}
+
 TEST (InputAllocations, TheReceivingThreadAllocatesNothingPerDatagram)
 {
     juce::DatagramSocket socket (false);
