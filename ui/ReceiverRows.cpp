@@ -8,13 +8,25 @@ namespace
     constexpr int lineGap = 4;
     constexpr int rowGap = 10;
     constexpr int rowHeight = 2 * lineHeight + lineGap;
-    constexpr int noteHeight = 34;
-    constexpr int headerHeight = 20;
+    constexpr int noteHeight = 50;
 
     constexpr int switchWidth = 100;
-    constexpr int presetWidth = 116;
-    constexpr int portWidth = 44;
+    constexpr int presetWidth = 130;
+    constexpr int portWidth = 46;
     constexpr int gap = 4;
+}
+
+void ReceiverRows::FieldWithHint::paint (juce::Graphics& g)
+{
+    juce::Label::paint (g);
+
+    // An empty field says what it wants, faintly, until something is typed.
+    if (getText().isEmpty() && ! isBeingEdited())
+    {
+        g.setColour (Palette::accent);
+        g.setFont (getFont());
+        g.drawText (hint, getLocalBounds(), juce::Justification::centred, false);
+    }
 }
 
 ReceiverRows::ReceiverRows (SMLookAndFeel& lookAndFeelToUse, const juce::Font& textFontToUse,
@@ -36,6 +48,9 @@ ReceiverRows::ReceiverRows (SMLookAndFeel& lookAndFeelToUse, const juce::Font& t
         row.preset.setJustificationType (juce::Justification::centred);
         row.preset.setLookAndFeel (&smLookAndFeel);
         row.preset.onChange = [this, i] { rowEdited (i); };
+
+        row.host.hint = "host";
+        row.port.hint = "port";
 
         // One click or Tab opens the editor, as everywhere in this window.
         for (auto* field : { &row.host, &row.port })
@@ -59,7 +74,7 @@ ReceiverRows::ReceiverRows (SMLookAndFeel& lookAndFeelToUse, const juce::Font& t
         row.state.setFont (labelFont.withPointHeight (13.0f));
         row.state.setJustificationType (juce::Justification::centredRight);
         row.state.setBorderSize ({});
-        row.state.setMinimumHorizontalScale (1.0f);
+        row.state.setMinimumHorizontalScale (0.7f);
 
         for (auto* control : std::initializer_list<juce::Component*> { &row.enabled, &row.preset, &row.host,
                                                                         &row.port, &row.state })
@@ -73,19 +88,6 @@ ReceiverRows::ReceiverRows (SMLookAndFeel& lookAndFeelToUse, const juce::Font& t
     note.setMinimumHorizontalScale (1.0f);   // wrap onto the second line, never squeeze
     addAndMakeVisible (note);
 
-    for (auto* caption : { &presetCaption, &hostCaption, &portCaption })
-    {
-        caption->setFont (textFont.withPointHeight (13.0f));
-        caption->setColour (juce::Label::textColourId, Palette::light);
-        caption->setJustificationType (juce::Justification::centredLeft);
-        caption->setBorderSize ({});
-        addAndMakeVisible (caption);
-    }
-
-    presetCaption.setText ("Messages of", juce::dontSendNotification);
-    hostCaption.setText ("Host", juce::dontSendNotification);
-    portCaption.setText ("Port", juce::dontSendNotification);
-
     setPresets ({});
     showNote();
     setSize (280, getContentHeight());
@@ -93,7 +95,7 @@ ReceiverRows::ReceiverRows (SMLookAndFeel& lookAndFeelToUse, const juce::Font& t
 
 int ReceiverRows::getContentHeight()
 {
-    return headerHeight + Receivers::maxRows * (rowHeight + rowGap) + noteHeight;
+    return Receivers::maxRows * (rowHeight + rowGap) + noteHeight;
 }
 
 void ReceiverRows::resized()
@@ -101,14 +103,10 @@ void ReceiverRows::resized()
     const auto width = getWidth();
     const auto hostWidth = width - presetWidth - portWidth - 2 * gap;
 
-    presetCaption.setBounds (0, 0, presetWidth, headerHeight);
-    hostCaption.setBounds (presetWidth + gap, 0, hostWidth, headerHeight);
-    portCaption.setBounds (width - portWidth, 0, portWidth, headerHeight);
-
     for (size_t i = 0; i < controls.size(); ++i)
     {
         auto& row = controls[i];
-        const auto y = headerHeight + (int) i * (rowHeight + rowGap);
+        const auto y = (int) i * (rowHeight + rowGap);
 
         row.enabled.setBounds (0, y, switchWidth, lineHeight);
         row.state.setBounds (switchWidth + 2 * gap, y, width - switchWidth - 2 * gap, lineHeight);
@@ -119,7 +117,7 @@ void ReceiverRows::resized()
         row.port.setBounds (width - portWidth, second, portWidth, lineHeight);
     }
 
-    note.setBounds (0, headerHeight + Receivers::maxRows * (rowHeight + rowGap), width, noteHeight);
+    note.setBounds (0, Receivers::maxRows * (rowHeight + rowGap), width, noteHeight);
 }
 
 void ReceiverRows::setPresets (const std::vector<PresetsFile::Entry>& presets)
@@ -157,8 +155,8 @@ void ReceiverRows::setText (const juce::String& newText)
 void ReceiverRows::showNote()
 {
     note.setText (list.leftOut.isEmpty()
-                      ? juce::String ("Each receiver gets, for every sample, the messages of its preset "
-                                      "(or the main window's) at its own host and port.")
+                      ? juce::String ("Every sample goes to each receiver that is on, "
+                                      "with the messages of its preset.")
                       : Receivers::describeLeftOut (list),
                   juce::dontSendNotification);
 }

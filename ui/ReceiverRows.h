@@ -51,16 +51,24 @@ public:
     static juce::String rowTitle (int index)   { return "Receiver " + juce::String (index + 1); }
 
     /** The preset box's text for the main window's own messages. */
-    static constexpr const char* asMainWindowText = "as the main window";
+    static constexpr const char* asMainWindowText = "as main window";
 
 private:
     friend struct ReceiverRowsTestAccess;
+
+    /** A field that shows what it wants while it is empty. */
+    struct FieldWithHint  : public juce::Label
+    {
+        void paint (juce::Graphics&) override;
+        juce::String hint;
+    };
 
     struct RowControls
     {
         juce::TextButton enabled;
         juce::ComboBox preset;
-        juce::Label host, port, state;
+        FieldWithHint host, port;
+        juce::Label state;
     };
 
     void showRow (size_t index);
@@ -72,7 +80,7 @@ private:
     const juce::Font textFont, labelFont;
 
     std::array<RowControls, Receivers::maxRows> controls;
-    juce::Label presetCaption, hostCaption, portCaption, note;
+    juce::Label note;
 
     // The field's text, and the rows and left-out parts it reads as.
     juce::String text;

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 #include "config/SettingsStore.h"
+#include "support/OscSink.h"
 
 #include <EmbeddedResources.h>
 
@@ -13,9 +14,23 @@ struct OptionsComponentTestAccess
     static juce::Label& inputKey (OptionsComponent& o)           { return o.inputKey; }
     static juce::Label& inputKeyStatus (OptionsComponent& o)     { return o.inputKeyStatus; }
     static juce::TextButton& resetYawOnly (OptionsComponent& o)  { return o.resetYawOnly; }
+    static ReceiverRows& receivers (OptionsComponent& o)         { return o.receivers; }
 };
 
 using Options = OptionsComponentTestAccess;
+
+/** Reaches the extra receivers' rows. */
+struct ReceiverRowsTestAccess
+{
+    static juce::TextButton& enabled (ReceiverRows& r, int row)   { return r.controls[(size_t) row].enabled; }
+    static juce::ComboBox& preset (ReceiverRows& r, int row)      { return r.controls[(size_t) row].preset; }
+    static juce::Label& host (ReceiverRows& r, int row)           { return r.controls[(size_t) row].host; }
+    static juce::Label& port (ReceiverRows& r, int row)           { return r.controls[(size_t) row].port; }
+    static juce::Label& state (ReceiverRows& r, int row)          { return r.controls[(size_t) row].state; }
+    static juce::Label& note (ReceiverRows& r)                    { return r.note; }
+};
+
+using Rows = ReceiverRowsTestAccess;
 
 namespace
 {
@@ -320,4 +335,268 @@ TEST (OptionsComponent, DrawsInTheMainWindowsColours)
     const auto keyField = Options::inputKey (options).getBounds();
     EXPECT_EQ (image.getPixelAt (keyField.getX() + 5, keyField.getCentreY()), lightColour);
     EXPECT_EQ (image.getPixelAt (5, options.getHeight() - 5), darkColour);
+}
+
+TEST (OptionsComponent, ReceiverRowsShowTheValueAndOnlyTheUsersEditsRewriteIt)
+{
+    SMLookAndFeel lookAndFeel;
+    OptionsComponent options (lookAndFeel, segoe(), segoe());
+    auto& rows = Options::receivers (options);
+    int changes = 0;
+    options.onChange = [&changes] { ++changes; };
+    options.setPresets ({ { 1, "IEM SceneRotator" }, { 2, "SPARTA rotator" } });
+
+    // As a person might have written it: an unknown attribute, a preset that is gone
+    // from presets.xml, and one row more than there is room for.
+    const juce::String stored = R"(<RECEIVERS><RECEIVER enabled="1" preset="2" host="127.0.0.1" port="9001" note="DAW"/>)"
+                                R"(<RECEIVER enabled="1" preset="7" host="studio.local" port="9002"/>)"
+                                R"(<RECEIVER/><RECEIVER/><RECEIVER port="9005"/></RECEIVERS>)";
+    ConfigValues values;
+    values.receivers = stored;
+    options.write (values);
+
+    EXPECT_TRUE (Rows::enabled (rows, 0).getToggleState());
+    EXPECT_EQ (Rows::preset (rows, 0).getText(), "SPARTA rotator");
+    EXPECT_EQ (Rows::host (rows, 0).getText(), "127.0.0.1");
+    EXPECT_EQ (Rows::port (rows, 0).getText(), "9001");
+    EXPECT_EQ (Rows::preset (rows, 1).getSelectedId(), 0);
+    EXPECT_EQ (Rows::preset (rows, 1).getTextWhenNothingSelected(), "preset 7 (missing)");
+    EXPECT_FALSE (Rows::enabled (rows, 2).getToggleState());
+    EXPECT_EQ (Rows::preset (rows, 2).getText(), ReceiverRows::asMainWindowText);
+    EXPECT_EQ (Rows::note (rows).getText(), "Left out of the settings: receiver 5: only 4 are kept.");
+
+    // Shown, not rewritten: the value reads back as it was, and nothing reported.
+    ConfigValues read;
+    options.read (read);
+    EXPECT_EQ (read.receivers, stored);
+    EXPECT_EQ (changes, 0);
+
+    // The user's edits write the rows as they stand; the missing preset keeps its number.
+    Rows::enabled (rows, 2).setToggleState (true, juce::sendNotificationSync);
+    Rows::host (rows, 2).setText ("10.0.0.3", juce::sendNotificationSync);
+    Rows::preset (rows, 0).setSelectedItemIndex (1, juce::sendNotificationSync);
+    EXPECT_EQ (changes, 3);
+
+    options.read (read);
+    const auto list = Receivers::read (read.receivers);
+    ASSERT_EQ (list.rows.size(), 3u);
+    EXPECT_TRUE (list.leftOut.isEmpty());
+    EXPECT_EQ (list.rows[0].preset, 1);
+    EXPECT_EQ (list.rows[0].port, "9001");
+    EXPECT_EQ (list.rows[1].preset, 7);
+    EXPECT_TRUE (list.rows[2].enabled);
+    EXPECT_EQ (list.rows[2].preset, Receivers::asMainWindow);
+    EXPECT_EQ (list.rows[2].host, "10.0.0.3");
+    EXPECT_FALSE (Rows::note (rows).getText().contains ("Left out"));
+
+    // A port is typed as digits only.
+    auto& port = Rows::port (rows, 3);
+    port.showEditor();
+    ASSERT_NE (port.getCurrentTextEditor(), nullptr);
+    port.getCurrentTextEditor()->insertTextAtCaret ("9a0b01x");
+    port.hideEditor (false);
+    EXPECT_EQ (port.getText(), "9001");
+    options.read (read);
+    EXPECT_EQ (Receivers::read (read.receivers).rows.at (3).port, "9001");
+
+    // The states are shown as they are given.
+    options.showReceiverStates ({ { "sending", StatusText::Tone::fine }, { "preset 7 missing", StatusText::Tone::attention } });
+    EXPECT_EQ (Rows::state (rows, 0).getText(), "sending");
+    EXPECT_EQ (Rows::state (rows, 1).getText(), "preset 7 missing");
+    EXPECT_NE (Rows::state (rows, 0).findColour (juce::Label::textColourId),
+               Rows::state (rows, 1).findColour (juce::Label::textColourId));
+    EXPECT_EQ (Rows::state (rows, 2).getText(), "");
+
+    // A bad row reads as off; the program's own showing leaves the value alone.
+    values.receivers = R"(<RECEIVERS><RECEIVER enabled="1" preset="x" host="h" port="1"/></RECEIVERS>)";
+    options.write (values);
+    EXPECT_FALSE (Rows::enabled (rows, 0).getToggleState());
+    EXPECT_EQ (Rows::host (rows, 1).getText(), "");
+    options.read (read);
+    EXPECT_EQ (read.receivers, values.receivers);
+}
+
+TEST (OptionsComponent, ReceiverRowsFitTheWindowAndItsColours)
+{
+    SMLookAndFeel lookAndFeel;
+    OptionsComponent options (lookAndFeel, segoe(), segoe());
+    auto& rows = Options::receivers (options);
+    options.setPresets ({ { 1, "IEM SceneRotator (quaternion)" } });
+    ConfigValues values;
+    values.receivers = Receivers::write ({ { true, 1, "192.168.100.200", "65535", {} } });
+    options.write (values);
+
+    // Every row's controls lie inside the window, side by side, none over another.
+    std::vector<juce::Rectangle<int>> placed;
+
+    for (int row = 0; row < Receivers::maxRows; ++row)
+    {
+        for (juce::Component* control : { (juce::Component*) &Rows::enabled (rows, row), (juce::Component*) &Rows::preset (rows, row),
+                                          (juce::Component*) &Rows::host (rows, row), (juce::Component*) &Rows::port (rows, row),
+                                          (juce::Component*) &Rows::state (rows, row) })
+        {
+            const auto bounds = options.getLocalArea (control, control->getLocalBounds());
+            EXPECT_TRUE (options.getLocalBounds().reduced (5).contains (bounds)) << control->getName() << " " << bounds.toString();
+
+            for (const auto& other : placed)
+                EXPECT_FALSE (bounds.intersects (other)) << bounds.toString() << " over " << other.toString();
+
+            placed.push_back (bounds);
+        }
+    }
+
+    const auto image = options.createComponentSnapshot (options.getLocalBounds());
+    const auto host = options.getLocalArea (&Rows::host (rows, 0), Rows::host (rows, 0).getLocalBounds());
+    EXPECT_EQ (image.getPixelAt (host.getX() + 3, host.getCentreY()), lightColour);
+    EXPECT_EQ (image.getPixelAt (5, options.getHeight() - 5), darkColour);
+    EXPECT_LE (options.getHeight(), 720) << "fits a small screen";
+}
+
+namespace
+{
+/** A quaternion preset (w last) and an angles preset, for the extra receivers. */
+const char* const receiverPresets = R"(<?xml version="1.0"?>
+<presets>
+  <preset ID="1" name="Quaternion, w last" quatsOscActive="1" quatsOscAddress="/quaternion" quatsKey="qX, qY, qZ, qW"/>
+  <preset ID="2" name="Yaw and roll" rollOscActive="1" yawOscActive="1" rollOscAddress="/r" yawOscAddress="/y"
+          rollOscMin="0" rollOscMax="1" yawOscMin="0" yawOscMax="1"/>
+</presets>
+)";
+
+/** The receivers value as the settings file keeps it, whatever form it is kept in. */
+juce::String storedReceivers (const juce::File& file)
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.doNotSave = true;
+    return juce::PropertiesFile (file, options).getValue ("receivers");
+}
+
+bool near (const std::vector<float>& got, const std::vector<float>& expected)
+{
+    if (got.size() != expected.size())
+        return false;
+
+    for (size_t i = 0; i < got.size(); ++i)
+        if (std::abs (got[i] - expected[i]) > 1e-5f)
+            return false;
+
+    return true;
+}
+} // namespace
+
+TEST_F (OptionsWindowTest, ExtraReceiversSendTheirPresetsMessagesStopAtOnceAndSurviveARestart)
+{
+    presets.folder.getChildFile ("presets.xml").replaceWithText (receiverPresets);
+    TestSupport::OscSink mainSink, anglesSink, quaternionSink;
+    const auto turned = Orientation::fromEulerAngles (90.0, 0.0, 0.0);
+
+    {
+        auto c = makeComponent();
+        auto& bridge = Access::bridge (*c);
+        Access::portNumber (*c).setText (juce::String (mainSink.port()), juce::sendNotificationSync);
+        Access::quatsOscAddress (*c).setText ("/main", juce::sendNotificationSync);
+
+        c->showOptions();
+        auto& rows = Options::receivers (Access::optionsWindow (*c)->getOptions());
+
+        // Filled in as a person does: the preset, the host, the port, then the switch.
+        const auto fill = [&rows] (int row, int presetItem, int port)
+        {
+            Rows::preset (rows, row).setSelectedItemIndex (presetItem, juce::sendNotificationSync);
+            Rows::host (rows, row).setText ("127.0.0.1", juce::sendNotificationSync);
+            Rows::port (rows, row).setText (juce::String (port), juce::sendNotificationSync);
+            Rows::enabled (rows, row).triggerClick();
+            return pumpUntil ([&] { return Rows::enabled (rows, row).getToggleState(); });
+        };
+
+        ASSERT_TRUE (fill (0, 2, anglesSink.port()));
+        ASSERT_TRUE (fill (1, 1, quaternionSink.port()));
+        EXPECT_EQ (Rows::preset (rows, 0).getText(), "Yaw and roll");
+
+        bridge.processSample (turned);
+        ASSERT_TRUE (pumpUntil ([&] { return mainSink.count() == 1 && anglesSink.count() == 2 && quaternionSink.count() == 1; }));
+        EXPECT_EQ (mainSink.messages()[0].address, "/main");
+        EXPECT_EQ (anglesSink.messages()[0].address, "/r");
+        EXPECT_TRUE (near (anglesSink.messages()[0].values, { 0.5f }));
+        EXPECT_EQ (anglesSink.messages()[1].address, "/y");
+        EXPECT_TRUE (near (anglesSink.messages()[1].values, { 0.75f }));
+        EXPECT_EQ (quaternionSink.messages()[0].address, "/quaternion");
+        EXPECT_TRUE (near (quaternionSink.messages()[0].values, { (float) turned.x, (float) turned.y, (float) turned.z, (float) turned.w }));
+
+        // Each row says how it goes, and the title bar that all is well.
+        ASSERT_TRUE (pumpUntil ([&] { return Rows::state (rows, 0).getText() == "sending" && Rows::state (rows, 1).getText() == "sending"; }));
+        EXPECT_EQ (Rows::state (rows, 2).getText(), "off");
+        EXPECT_EQ (Access::shownOutputStatus (*c).text, "sending");
+
+        // Off: the next sample does not reach it; the others still get it.
+        Rows::enabled (rows, 0).triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return ! Rows::enabled (rows, 0).getToggleState(); }));
+        bridge.processSample (Orientation::fromEulerAngles (45.0, 0.0, 0.0));
+        ASSERT_TRUE (pumpUntil ([&] { return quaternionSink.count() == 2 && mainSink.count() == 2; }));
+
+        // On again: what it gets next is this sample, so nothing came in between.
+        Rows::enabled (rows, 0).triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return Rows::enabled (rows, 0).getToggleState(); }));
+        bridge.processSample (Orientation::fromEulerAngles (-90.0, 0.0, 0.0));
+        ASSERT_TRUE (pumpUntil ([&] { return anglesSink.count() == 4; }));
+        EXPECT_TRUE (near (anglesSink.messages()[3].values, { 0.25f }));
+
+        // Kept like any other setting, after the delayed write.
+        ASSERT_TRUE (pumpUntil ([&] { return Receivers::read (storedReceivers (settingsFile())).rows.size() == 2; }));
+    }
+
+    // A restart sends to them at once, before the Options window is ever opened.
+    auto c = makeComponent();
+    Access::bridge (*c).processSample (turned);
+    ASSERT_TRUE (pumpUntil ([&] { return anglesSink.count() == 6 && quaternionSink.count() == 4; }));
+    EXPECT_TRUE (near (anglesSink.messages()[5].values, { 0.75f }));
+
+    c->showOptions();
+    auto& rows = Options::receivers (Access::optionsWindow (*c)->getOptions());
+    EXPECT_TRUE (Rows::enabled (rows, 0).getToggleState());
+    EXPECT_EQ (Rows::preset (rows, 0).getText(), "Yaw and roll");
+    EXPECT_EQ (Rows::port (rows, 0).getText(), juce::String (anglesSink.port()));
+    EXPECT_TRUE (Rows::enabled (rows, 1).getToggleState());
+    EXPECT_EQ (Rows::preset (rows, 1).getText(), "Quaternion, w last");
+    EXPECT_EQ (Rows::host (rows, 1).getText(), "127.0.0.1");
+}
+
+TEST_F (OptionsWindowTest, AReceiverInTroubleSaysSoInItsRowAndInTheOutputBar)
+{
+    presets.folder.getChildFile ("presets.xml").replaceWithText (receiverPresets);
+    TestSupport::OscSink sink;
+    const auto value = juce::String (R"(<RECEIVERS><RECEIVER enabled="1" preset="0" host="127.0.0.1" port=")")
+                     + juce::String (sink.port()) + R"("/><RECEIVER enabled="1" preset="9" host="h" port="1"/>)"
+                     + R"(<RECEIVER enabled="1" preset="x"/><RECEIVER enabled="1" port="1"/></RECEIVERS>)";
+
+    writeSettingsFile (settingsFile(), { { "ipAddress", "127.0.0.1" }, { "portNumber", juce::String (sink.port()) },
+                                         { "rollOscActive", "1" }, { "rollOscAddress", "/roll" },
+                                         { "receivers", value }, { "loadSettingsFile", "1" } });
+    auto c = makeComponent();
+
+    // The first row in trouble is named in the main window, which has no room for more.
+    ASSERT_TRUE (pumpUntil ([&] { return Access::shownOutputStatus (*c).text == "receiver 2: preset 9 missing"; }))
+        << Access::shownOutputStatus (*c).text;
+    EXPECT_EQ (Access::shownOutputStatus (*c).tone, StatusText::Tone::attention);
+
+    c->showOptions();
+    auto& rows = Options::receivers (Access::optionsWindow (*c)->getOptions());
+    ASSERT_TRUE (pumpUntil ([&] { return Rows::state (rows, 0).getText() == "sending"; }));
+    EXPECT_EQ (Rows::state (rows, 1).getText(), "preset 9 missing");
+    EXPECT_EQ (Rows::state (rows, 2).getText(), "bad row: preset \"x\" is not a number");
+    EXPECT_EQ (Rows::state (rows, 3).getText(), "no host");
+
+    // The receiver that is well still gets every sample, as the main output does.
+    Access::bridge (*c).processSample ({ 1.0, 0.0, 0.0, 0.0 });
+    ASSERT_TRUE (pumpUntil ([&] { return sink.count() == 2; }));
+    EXPECT_EQ (sink.messages()[0].address, "/roll");
+    EXPECT_EQ (sink.messages()[1].address, "/roll");
+
+    // Fixed in its row: the title bar is well again.
+    Rows::preset (rows, 1).setSelectedItemIndex (1, juce::sendNotificationSync);
+    Rows::host (rows, 1).setText ("127.0.0.1", juce::sendNotificationSync);
+    Rows::enabled (rows, 2).setToggleState (false, juce::sendNotificationSync);
+    Rows::enabled (rows, 3).setToggleState (false, juce::sendNotificationSync);
+    EXPECT_TRUE (pumpUntil ([&] { return Access::shownOutputStatus (*c).text == "sending"; })) << Access::shownOutputStatus (*c).text;
 }
