@@ -1,7 +1,10 @@
 // The cost of one tracker sample with all five outputs on, against the floor: the
-// same five datagrams, encoded beforehand, written with plain sendto.
+// same five datagrams, encoded beforehand, written with plain sendto. Then the same
+// with four extra receivers (five destinations, 25 datagrams a sample) against
+// those 25 datagrams written with plain sendto from five sockets.
 
 #include "engine/Bridge.h"
+#include "engine/OscFormat.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,10 +40,46 @@ void configure (Bridge& bridge, int port)
 
 const Quaternion sample { 0.9993, 0.0121, -0.0342, 0.0050 };
 
+// Four receivers, each with every message on in a layout of its own.
+std::vector<OutputSettings> receivers (int port)
+{
+    std::vector<OutputSettings> list;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        OutputSettings s;
+        s.quatEnabled = true;
+        s.quatAddress = "/receiver/" + juce::String (i) + "/quaternion";
+        s.quatOrder = { (i + 0) % 4, (i + 1) % 4, (i + 2) % 4, (i + 3) % 4 };
+        s.quatSigns = { 1, -1, 1, -1 };
+        s.roll = { true, "/r", 0.0f, 1.0f };
+        s.pitch = { true, "/p", 180.0f, -180.0f };
+        s.yaw = { true, "/y", -1.0f, 1.0f };
+        s.rpyEnabled = true;
+        s.rpyAddress = "/rotation";
+        s.rpyOrder = OscFormat::rpyOrders[(size_t) i].code;
+        s.host = "127.0.0.1";
+        s.port = port;
+        list.push_back (s);
+    }
+
+    return list;
+}
+
 void processSample (benchmark::State& state)
 {
     Bridge bridge;
     configure (bridge, sink().getBoundPort());
+
+    for (auto _ : state)
+        bridge.processSample (sample);
+}
+
+void processSampleFiveDestinations (benchmark::State& state)
+{
+    Bridge bridge;
+    configure (bridge, sink().getBoundPort());
+    bridge.setReceivers (receivers (sink().getBoundPort()));
 
     for (auto _ : state)
         bridge.processSample (sample);
@@ -75,50 +114,66 @@ void readOpentrackDatagram (benchmark::State& state)
         benchmark::DoNotOptimize (TrackerInput::readUnparsedDatagram (datagram, sizeof (datagram), InputKey()));
 }
 
-// The five datagrams the engine writes for the sample, caught on a second socket.
-std::vector<juce::MemoryBlock> captureDatagrams()
+// The datagrams the engine writes for the sample, caught on a second socket: the
+// main output's five, and with receivers theirs after them, five a destination.
+std::vector<juce::MemoryBlock> captureDatagrams (bool withReceivers)
 {
     juce::DatagramSocket capture { false };
     capture.bindToPort (0, "127.0.0.1");
 
     Bridge bridge;
     configure (bridge, capture.getBoundPort());
+
+    if (withReceivers)
+        bridge.setReceivers (receivers (capture.getBoundPort()));
+
     bridge.processSample (sample);
 
+    const size_t expected = withReceivers ? 25 : 5;
     std::vector<juce::MemoryBlock> datagrams;
     char buffer[512];
 
-    while (datagrams.size() < 5 && capture.waitUntilReady (true, 1000) > 0)
+    while (datagrams.size() < expected && capture.waitUntilReady (true, 1000) > 0)
         datagrams.emplace_back (buffer, (size_t) capture.read (buffer, sizeof (buffer), false));
 
     return datagrams;
 }
 
-void plainSendto (benchmark::State& state)
+void plainSendto (benchmark::State& state, bool withReceivers)
 {
-    const auto datagrams = captureDatagrams();
+    const auto datagrams = captureDatagrams (withReceivers);
+    const auto destinations = withReceivers ? 5 : 1;
 
-    if (datagrams.size() != 5)
+    if (datagrams.size() != (size_t) (5 * destinations))
     {
         state.SkipWithError ("could not capture the engine's datagrams");
         return;
     }
 
-    const auto fd = ::socket (AF_INET, SOCK_DGRAM, 0);
+    // A socket a destination, as the engine has.
+    std::vector<int> sockets;
+
+    for (int i = 0; i < destinations; ++i)
+        sockets.push_back (::socket (AF_INET, SOCK_DGRAM, 0));
+
     sockaddr_in to {};
     to.sin_family = AF_INET;
     to.sin_port = htons ((uint16_t) sink().getBoundPort());
     to.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
 
     for (auto _ : state)
-        for (const auto& d : datagrams)
-            ::sendto (fd, d.getData(), d.getSize(), 0, reinterpret_cast<const sockaddr*> (&to), sizeof (to));
+        for (size_t i = 0; i < datagrams.size(); ++i)
+            ::sendto (sockets[i / 5], datagrams[i].getData(), datagrams[i].getSize(), 0,
+                      reinterpret_cast<const sockaddr*> (&to), sizeof (to));
 
-    ::close (fd);
+    for (auto fd : sockets)
+        ::close (fd);
 }
 
 constexpr auto engineName = "engine: one sample, five outputs";
 constexpr auto floorName = "floor: five pre-encoded sendto";
+constexpr auto engineFiveName = "engine: one sample, five destinations of five outputs";
+constexpr auto floorFiveName = "floor: 25 pre-encoded sendto from five sockets";
 
 BENCHMARK (processSampleSilently)->Name ("engine: one sample, outputs off");
 BENCHMARK_CAPTURE (readSerialLine, quaternion, std::string ("0.9993,0.0121,-0.0342,0.0050"))->Name ("input: a serial line of four numbers");
@@ -127,9 +182,11 @@ BENCHMARK (readOpentrackDatagram)->Name ("input: an opentrack datagram");
 
 // Repetitions, and the median of each, make the ratio usable on a busy machine.
 BENCHMARK (processSample)->Name (engineName)->MinTime (0.5)->Repetitions (7)->ReportAggregatesOnly (true);
-BENCHMARK (plainSendto)->Name (floorName)->MinTime (0.5)->Repetitions (7)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (plainSendto, one, false)->Name (floorName)->MinTime (0.5)->Repetitions (7)->ReportAggregatesOnly (true);
+BENCHMARK (processSampleFiveDestinations)->Name (engineFiveName)->MinTime (0.5)->Repetitions (7)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (plainSendto, five, true)->Name (floorFiveName)->MinTime (0.5)->Repetitions (7)->ReportAggregatesOnly (true);
 
-// Prints the ratio of the two medians after the usual table.
+// Prints the ratio of each engine case's median to its floor's after the usual table.
 class RatioReporter  : public benchmark::ConsoleReporter
 {
 public:
@@ -145,13 +202,18 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const auto engine = medians.find (engineName);
-        const auto floor = medians.find (floorName);
 
-        if (engine != medians.end() && floor != medians.end())
-            std::printf ("engine / floor (medians): %.3f real time, %.3f CPU time\n",
-                         engine->second.first / floor->second.first,
-                         engine->second.second / floor->second.second);
+        for (const auto& [engineCase, floorCase] : { std::pair { engineName, floorName },
+                                                     std::pair { engineFiveName, floorFiveName } })
+        {
+            const auto engine = medians.find (engineCase);
+            const auto floor = medians.find (floorCase);
+
+            if (engine != medians.end() && floor != medians.end())
+                std::printf ("%s / floor (medians): %.3f real time, %.3f CPU time\n", engineCase,
+                             engine->second.first / floor->second.first,
+                             engine->second.second / floor->second.second);
+        }
     }
 
 private:

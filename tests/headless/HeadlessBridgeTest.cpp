@@ -124,3 +124,33 @@ TEST_F (HeadlessBridgeTest, AnOlderFileRunsNoInputAndSaysWhichKeyToSet)
     EXPECT_TRUE (printed.joinIntoString ("\n").contains ("set it to \"osc\""));
     EXPECT_TRUE (printed.contains ("output: port 70000 is not a UDP port (1 to 65535): nothing is sent"));
 }
+
+TEST_F (HeadlessBridgeTest, ExtraReceiversAreSentToAsTheWindowSendsAndEachRowIsTold)
+{
+    // presets.xml where the window would find it, with one preset: angles of its own.
+    const juce::File folder (ports.path());
+    ASSERT_TRUE (folder.getChildFile ("presets.xml").replaceWithText (
+        R"(<presets><preset ID="1" name="Yaw" yawOscActive="1" yawOscAddress="/yaw-only" yawOscMin="0" yawOscMax="1"/></presets>)"));
+
+    TestSupport::OscSink receiverSink;
+    const auto value = juce::String (R"(<RECEIVERS><RECEIVER enabled="1" preset="1" host="127.0.0.1" port=")")
+                     + juce::String (receiverSink.port()) + R"("/><RECEIVER enabled="1" preset="4" host="h" port="1"/>)"
+                     + R"(<RECEIVER enabled="0"/><RECEIVER/><RECEIVER/></RECEIVERS>)";
+    const auto settings = writeSettings ({ { "rollOscActive", "1" }, { "rollOscAddress", "/roll" },
+                                           { "ipAddress", "127.0.0.1" }, { "portNumber", juce::String (sink.port()) },
+                                           { "receivers", value }, { "loadSettingsFile", "1" } });
+    ASSERT_TRUE (bridge.start (settings, folder, {}));
+
+    EXPECT_TRUE (printed.contains ("receivers: Left out of the settings: receiver 5: only 4 are kept."))
+        << printed.joinIntoString ("\n");
+    EXPECT_TRUE (printed.contains ("receiver 1: sending to 127.0.0.1:" + juce::String (receiverSink.port())));
+    EXPECT_TRUE (printed.contains ("receiver 2: preset 4 missing"));
+    EXPECT_TRUE (printed.contains ("receiver 3: off"));
+    EXPECT_TRUE (printed.contains ("receiver 4: off"));
+
+    bridge.getBridge().processSample (Orientation::fromEulerAngles (90.0, 0.0, 0.0));
+    ASSERT_TRUE (pumpUntil ([&] { return receiverSink.count() == 1 && sink.count() == 1; }));
+    EXPECT_EQ (receiverSink.messages()[0].address, "/yaw-only");
+    EXPECT_NEAR (receiverSink.messages()[0].values.at (0), 0.75f, 1e-5f);
+    EXPECT_EQ (sink.messages()[0].address, "/roll");
+}
