@@ -1,5 +1,8 @@
 #include "RunningProgram.h"
 #include "config/PresetsFile.h"
+#include "engine/Bridge.h"
+#include "engine/OscTestPeer.h"
+#include "ui/OptionsComponent.h"
 #include "support/FreshFolder.h"
 
 #include <juce_osc/juce_osc.h>
@@ -150,8 +153,9 @@ protected:
     }
 
     /** Every message on, to a port of this test, angles in degrees, combined as y p r;
-        the input the program resumes, when given. */
-    void writeSettings (const juce::String& inputSource = {}) const
+        the input the program resumes, when given; further keys, or other values, last. */
+    void writeSettings (const juce::String& inputSource = {},
+                        const std::vector<std::pair<juce::String, juce::String>>& more = {}) const
     {
         juce::XmlElement root ("PROPERTIES");
         const std::pair<const char*, juce::String> values[] = {
@@ -177,6 +181,19 @@ protected:
             auto* element = root.createNewChildElement ("VALUE");
             element->setAttribute ("name", "inputSource");
             element->setAttribute ("val", inputSource);
+        }
+
+        for (const auto& [name, value] : more)
+        {
+            auto* element = root.getChildByAttribute ("name", name);
+
+            if (element == nullptr)
+            {
+                element = root.createNewChildElement ("VALUE");
+                element->setAttribute ("name", name);
+            }
+
+            element->setAttribute ("val", value);
         }
 
         ASSERT_TRUE (root.writeTo (program->settingsFile()));
@@ -607,4 +624,229 @@ TEST (Install, PutsProgramPresetsDesktopEntryAndIconWhereTheyAreFound)
     EXPECT_TRUE (prefix.getChildFile ("share/doc/vantorel/copyright").loadFileAsString().contains ("License: GPL-3+"));
 
     prefix.deleteRecursively();
+}
+
+namespace
+{
+/** A quaternion preset and an angles preset whose combined message has its own order. */
+const char* const receiverPresets = R"(<?xml version="1.0"?>
+<presets>
+  <preset ID="1" name="Quaternion" quatsOscActive="1" quatsOscAddress="/SceneRotator/quaternions"
+          quatsKey="qW, -qY, qX, -qZ"/>
+  <preset ID="2" name="Angles" yawOscActive="1" rpyOscActive="1" yawOscAddress="/yaw" rpyOscAddress="/rotation"
+          yawOscMin="0" yawOscMax="1" yprOrderCB="6"/>
+</presets>
+)";
+
+/** What each output of the test's settings sends, written out by hand: the main
+    window's (writeSettings) and the two presets'. */
+OutputSettings expectedMain()
+{
+    OutputSettings s;
+    s.quatEnabled = true;
+    s.quatAddress = "/q";
+    s.quatOrder = { 0, 1, 2, 3 };
+    s.quatSigns = { 1, 1, 1, 1 };
+    s.roll = { true, "/r", -180.0f, 180.0f };
+    s.pitch = { true, "/p", -180.0f, 180.0f };
+    s.yaw = { true, "/y", -180.0f, 180.0f };
+    s.rpyEnabled = true;
+    s.rpyAddress = "/ypr";
+    s.rpyOrder = "ypr";
+    return s;
+}
+
+OutputSettings expectedQuaternionReceiver()
+{
+    OutputSettings s;
+    s.quatEnabled = true;
+    s.quatAddress = "/SceneRotator/quaternions";
+    s.quatOrder = { 0, 2, 1, 3 };
+    s.quatSigns = { 1, -1, 1, -1 };
+    return s;
+}
+
+OutputSettings expectedAnglesReceiver()
+{
+    auto s = expectedMain();
+    s.quatEnabled = false;
+    s.roll.enabled = false;
+    s.pitch.enabled = false;
+    s.yaw = { true, "/yaw", 0.0f, 1.0f };
+    s.rpyAddress = "/rotation";
+    s.rpyOrder = "pyr";
+    return s;
+}
+
+/** A peer that catches one output of the program, and an engine of the test's own
+    with that output's settings as its main output, which says what must arrive. */
+struct CheckedOutput
+{
+    CheckedOutput (const char* outputName, const OutputSettings& settings) : name (outputName)
+    {
+        auto aimed = settings;
+        aimed.host = "127.0.0.1";
+        aimed.port = referencePeer.getPort();
+
+        const Bridge::ConfigurationBatch batch (reference);
+        reference.setQuaternionOutput (aimed.quatEnabled, aimed.quatAddress, aimed.quatOrder, aimed.quatSigns);
+        reference.setRollOutput (aimed.roll.enabled, aimed.roll.address, aimed.roll.min, aimed.roll.max);
+        reference.setPitchOutput (aimed.pitch.enabled, aimed.pitch.address, aimed.pitch.min, aimed.pitch.max);
+        reference.setYawOutput (aimed.yaw.enabled, aimed.yaw.address, aimed.yaw.min, aimed.yaw.max);
+        reference.setRpyOutput (aimed.rpyEnabled, aimed.rpyAddress, aimed.rpyOrder);
+        reference.setOscTarget (aimed.host, aimed.port);
+
+        perSample = (settings.quatEnabled ? 1 : 0) + (settings.roll.enabled ? 1 : 0) + (settings.pitch.enabled ? 1 : 0)
+                  + (settings.yaw.enabled ? 1 : 0) + (settings.rpyEnabled ? 1 : 0);
+    }
+
+    /** True when the program's next datagrams are, byte for byte, what the reference
+        sends for this sample; says what differed otherwise. */
+    ::testing::AssertionResult receivesExactly (const Quaternion& sample)
+    {
+        reference.processSample (sample);
+
+        for (int k = 0; k < perSample; ++k)
+        {
+            const auto expected = referencePeer.receive();
+            const auto got = peer.receive (20000);
+
+            if (! expected.has_value() || ! got.has_value())
+                return ::testing::AssertionFailure() << name << ": message " << k << " did not come";
+
+            if (got->bytes != expected->bytes)
+                return ::testing::AssertionFailure() << name << ": got " << got->address << " " << got->floats.size()
+                                                     << " values, not the bytes of " << expected->address;
+        }
+
+        ++received;
+        return ::testing::AssertionSuccess();
+    }
+
+    const char* name;
+    OscTestPeer peer, referencePeer;
+    Bridge reference;
+    int perSample = 0;
+    int received = 0;
+};
+
+/** Where the switch of a receiver row is in the Options window. */
+juce::Point<int> receiverSwitchCentre (int row)
+{
+    SMLookAndFeel lookAndFeel;
+    OptionsComponent options (lookAndFeel, {}, {});
+
+    for (auto* child : options.find (ConfigFields::receivers)->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            if (button->getButtonText() == ReceiverRows::rowTitle (row))
+                return options.getLocalArea (button, button->getLocalBounds()).getCentre();
+
+    return {};
+}
+} // namespace
+
+TEST_F (EndToEndTest, ExtraReceiversGetExactlyTheirPresetsMessagesStopAtOnceAndComeBackAfterARestart)
+{
+    CheckedOutput main ("main output", expectedMain());
+    CheckedOutput quaternion ("quaternion receiver", expectedQuaternionReceiver());
+    CheckedOutput angles ("angles receiver", expectedAnglesReceiver());
+
+    ASSERT_TRUE (folder.getChildFile ("presets.xml").replaceWithText (receiverPresets));
+    const auto row = [] (int preset, int port)
+    {
+        return R"(<RECEIVER enabled="1" preset=")" + juce::String (preset) + R"(" host="127.0.0.1" port=")"
+             + juce::String (port) + R"("/>)";
+    };
+    writeSettings ("osc", { { "portNumber", juce::String (main.peer.getPort()) },
+                            { "receivers", "<RECEIVERS>" + row (2, angles.peer.getPort())
+                                               + row (1, quaternion.peer.getPort()) + "</RECEIVERS>" } });
+    startAndExpectWindow();
+
+    // The input resumed before the window showed. Each sample is sent when the one
+    // before it has arrived everywhere, so nothing can be lost in a full buffer.
+    juce::OSCSender tracker;
+    ASSERT_TRUE (tracker.connect ("127.0.0.1", 8888));
+    juce::Random random (14);
+
+    const auto sendSampleEverywhere = [&] (std::initializer_list<CheckedOutput*> outputs)
+    {
+        const float q[] = { 0.2f + random.nextFloat() * 0.8f, random.nextFloat() * 2.0f - 1.0f,
+                            random.nextFloat() * 2.0f - 1.0f, random.nextFloat() * 2.0f - 1.0f };
+        tracker.send ("/bridge/quat", q[0], q[1], q[2], q[3]);
+        const Quaternion sample { q[0], q[1], q[2], q[3] };
+
+        for (auto* output : outputs)
+            if (const auto result = output->receivesExactly (sample); ! result)
+                return result;
+
+        return ::testing::AssertionSuccess();
+    };
+
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE (sendSampleEverywhere ({ &main, &quaternion, &angles })) << "sample " << i << "\n" << program->output();
+
+    EXPECT_EQ (main.received, 200);
+    EXPECT_EQ (quaternion.received, 200);
+    EXPECT_EQ (angles.received, 200);
+
+    // The first row switched off in the Options window: from the moment the switch
+    // shows it, samples reach the others only.
+    const auto optionsWindow = [this]
+    {
+        return run ({ "xdotool", "search", "--all", "--onlyvisible", "--pid", juce::String (program->processId()),
+                      "--name", "^Vantorel Options$" })
+            .trim();
+    };
+
+    ASSERT_TRUE (program->clickUntil (optionsButtonCentre, [&] { return optionsWindow().isNotEmpty(); }));
+    const auto switchCentre = receiverSwitchCentre (0);
+    const auto switchShows = [&] (juce::Colour colour)
+    {
+        return waitFor ([&]
+        {
+            const auto shot = program->screenshotOfWindow (optionsWindow());
+            return shot.isValid() && nearestThemeColour (shot.getPixelAt (switchCentre.x - 40, switchCentre.y)) == colour;
+        }, 5000, 100);
+    };
+
+    ASSERT_TRUE (switchShows (onColour));
+    const auto clickSwitch = [&]
+    {
+        run ({ "xdotool", "mousemove", "--window", optionsWindow(), juce::String (switchCentre.x),
+               juce::String (switchCentre.y), "click", "1", "mousemove", "--window", optionsWindow(), "5", "5" });
+    };
+
+    bool off = false;
+
+    for (int attempt = 0; attempt < 3 && ! off; ++attempt)
+    {
+        clickSwitch();
+        off = switchShows (accentColour);
+    }
+
+    ASSERT_TRUE (off);
+
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE (sendSampleEverywhere ({ &main, &quaternion })) << "sample " << i << " with the row off";
+
+    // On again: what it gets next is the next sample, so nothing came while it was off.
+    bool on = false;
+
+    for (int attempt = 0; attempt < 3 && ! on; ++attempt)
+    {
+        clickSwitch();
+        on = switchShows (onColour);
+    }
+
+    ASSERT_TRUE (on);
+    ASSERT_TRUE (sendSampleEverywhere ({ &main, &quaternion, &angles }));
+    quitAndExpectCleanExit();
+
+    // Restarted, the rows are there before anyone opens the Options window.
+    startAndExpectWindow();
+
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE (sendSampleEverywhere ({ &main, &quaternion, &angles })) << "sample " << i << " after the restart";
+
+    quitAndExpectCleanExit();
 }
