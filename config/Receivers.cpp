@@ -119,21 +119,27 @@ List read (const juce::String& value)
 
 juce::String write (const std::vector<Row>& rows)
 {
-    auto count = juce::jmin (rows.size(), (size_t) maxRows);
+    // A row as it is written: one with a problem is off, and the problem is not kept.
+    std::vector<Row> written (rows.begin(), rows.begin() + (std::ptrdiff_t) juce::jmin (rows.size(), (size_t) maxRows));
 
-    while (count > 0 && rows[count - 1].isBlank())
-        --count;
+    for (auto& row : written)
+    {
+        row.enabled = row.enabled && row.problem.isEmpty();
+        row.problem.clear();
+    }
 
-    if (count == 0)
+    while (! written.empty() && written.back().isBlank())
+        written.pop_back();
+
+    if (written.empty())
         return {};
 
     juce::XmlElement list (listTag);
 
-    for (size_t i = 0; i < count; ++i)
+    for (const auto& row : written)
     {
-        const auto& row = rows[i];
         auto* element = list.createNewChildElement (rowTag);
-        element->setAttribute (enabledAttribute, row.enabled && row.problem.isEmpty() ? "1" : "0");
+        element->setAttribute (enabledAttribute, row.enabled ? "1" : "0");
         element->setAttribute (presetAttribute, row.preset);
         element->setAttribute (hostAttribute, row.host);
         element->setAttribute (portAttribute, row.port);

@@ -65,10 +65,10 @@ namespace Receivers
         the main window's, a missing host or port is empty. */
     List read (const juce::String& value);
 
-    /** The value for these rows: one RECEIVER each, up to the last row that is not
-        blank; the empty text when all are blank. Written as the settings file gives a
-        stored XML value back, so it reads back the same. A row with a problem is
-        written switched off. */
+    /** The value for these rows: one RECEIVER each (at most maxRows), up to the last
+        row that is not blank; the empty text when all are blank. A row with a problem
+        is written switched off, without it. Written as the settings file gives a
+        stored XML value back, so it reads back the same. */
     juce::String write (const std::vector<Row>& rows);
 
     //==============================================================================

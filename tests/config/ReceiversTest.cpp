@@ -136,9 +136,10 @@ TEST (ReceiversValue, BlankRowsAtTheEndBadRowsAndAFifthAreNotWritten)
     const auto value = Receivers::write ({ Row(), row (true, 0, "h", "1"), Row(), Row() });
     EXPECT_EQ (describe (Receivers::read (value).rows), juce::StringArray ("off preset 0 :", "on preset 0 h:1"));
 
-    // A bad row is written off, as it was read.
+    // A bad row is written off, as it was read; with nothing else in it, not at all.
     const auto bad = Receivers::write ({ row (true, 0, "h", "1", "preset \"x\" is not a number") });
     EXPECT_EQ (describe (Receivers::read (bad).rows), juce::StringArray ("off preset 0 h:1"));
+    EXPECT_EQ (Receivers::write ({ row (false, 0, "", "", "preset \"3z\" is not a number") }), "");
 
     // Only four rows exist.
     const auto five = Receivers::write ({ row (true, 0, "a", "1"), row (true, 0, "b", "2"), row (true, 0, "c", "3"),
