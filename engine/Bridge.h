@@ -205,8 +205,9 @@ public:
 
     //==============================================================================
     /** [message thread] What the engine is doing now, as one value: the input's state
-        and activity, the destination's state and each extra receiver's. Meant to be called regularly (the
-        window's display timer): each call also advances the rate measurement. */
+        and activity, the destination's state and each extra receiver's. Meant to be
+        called regularly (the window's display timer): each call also advances the rate
+        measurement. */
     EngineStatus getStatus();
 
     /** [message thread] Position, in the last getPortNames list, of the port
