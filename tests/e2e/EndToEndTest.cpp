@@ -2,8 +2,8 @@
 #include "config/PresetsFile.h"
 #include "engine/Bridge.h"
 #include "engine/OscTestPeer.h"
-#include "ui/OptionsComponent.h"
 #include "support/FreshFolder.h"
+#include "ui/OptionsComponent.h"
 
 #include <juce_osc/juce_osc.h>
 
