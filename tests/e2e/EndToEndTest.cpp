@@ -800,45 +800,34 @@ TEST_F (EndToEndTest, ExtraReceiversGetExactlyTheirPresetsMessagesStopAtOnceAndC
 
     ASSERT_TRUE (program->clickUntil (optionsButtonCentre, [&] { return optionsWindow().isNotEmpty(); }));
     const auto switchCentre = receiverSwitchCentre (0);
+
+    // The switch's colour, left of its text: lit while on.
     const auto switchShows = [&] (juce::Colour colour)
     {
         return waitFor ([&]
         {
             const auto shot = program->screenshotOfWindow (optionsWindow());
-            return shot.isValid() && nearestThemeColour (shot.getPixelAt (switchCentre.x - 40, switchCentre.y)) == colour;
-        }, 5000, 100);
+            return shot.isValid() && nearestThemeColour (shot.getPixelAt (switchCentre.x - 46, switchCentre.y)) == colour;
+        });
     };
 
-    ASSERT_TRUE (switchShows (onColour));
+    // One click each way: a second click would switch it back, so none is retried.
     const auto clickSwitch = [&]
     {
         run ({ "xdotool", "mousemove", "--window", optionsWindow(), juce::String (switchCentre.x),
                juce::String (switchCentre.y), "click", "1", "mousemove", "--window", optionsWindow(), "5", "5" });
     };
 
-    bool off = false;
-
-    for (int attempt = 0; attempt < 3 && ! off; ++attempt)
-    {
-        clickSwitch();
-        off = switchShows (accentColour);
-    }
-
-    ASSERT_TRUE (off);
+    ASSERT_TRUE (switchShows (onColour));
+    clickSwitch();
+    ASSERT_TRUE (switchShows (accentColour));
 
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE (sendSampleEverywhere ({ &main, &quaternion })) << "sample " << i << " with the row off";
 
     // On again: what it gets next is the next sample, so nothing came while it was off.
-    bool on = false;
-
-    for (int attempt = 0; attempt < 3 && ! on; ++attempt)
-    {
-        clickSwitch();
-        on = switchShows (onColour);
-    }
-
-    ASSERT_TRUE (on);
+    clickSwitch();
+    ASSERT_TRUE (switchShows (onColour));
     ASSERT_TRUE (sendSampleEverywhere ({ &main, &quaternion, &angles }));
     quitAndExpectCleanExit();
 
