@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -226,7 +227,15 @@ int main (int argc, char** argv)
     // The engine's OSC receiver needs a message manager to exist.
     juce::ScopedJuceInitialiser_GUI juce;
 
-    benchmark::Initialize (&argc, argv);
+    // The engine's cases and their floors take turns, repetition by repetition, so a
+    // machine busy for a while slows both alike. Flags given on the command line
+    // come after this one and win.
+    std::vector<char*> arguments (argv, argv + argc);
+    std::string interleave ("--benchmark_enable_random_interleaving=true");
+    arguments.insert (arguments.begin() + 1, interleave.data());
+    auto count = (int) arguments.size();
+
+    benchmark::Initialize (&count, arguments.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
