@@ -1,6 +1,7 @@
 #include "config/Receivers.h"
 
 #include "config/EngineSettings.h"
+#include "config/XmlCheck.h"
 
 namespace Receivers
 {
@@ -10,11 +11,11 @@ namespace
     const juce::Identifier enabledAttribute ("enabled"), presetAttribute ("preset"),
                            hostAttribute ("host"), portAttribute ("port");
 
-    /** The one place where the value's text meets juce::XmlDocument, so that whatever
-        guards the settings file's parsing guards this one too. */
+    /** The value as XML, through the same check as the settings file: a text the XML
+        parser cannot safely take reads as one that is not XML. */
     std::unique_ptr<juce::XmlElement> parseValue (const juce::String& value)
     {
-        return juce::XmlDocument::parse (value);
+        return XmlCheck::parse (value);
     }
 
     /** A text from the file as a reason shows it: quoted, and cut short. */

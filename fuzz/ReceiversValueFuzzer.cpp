@@ -1,8 +1,5 @@
 #include "config/Receivers.h"
 #include "fuzz/FuzzSupport.h"
-#include "fuzz/JuceFaults.h"
-
-#include <cstring>
 
 /*  The extra receivers' value as the settings file hands it over: any text, since a
     hand-edited file may keep anything in it. Reading never fails, what it keeps is
@@ -30,11 +27,6 @@ namespace
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     const auto value = fuzz::textFrom (data, size);
-    const auto* utf8 = value.toRawUTF8();
-
-    // Read with juce::XmlDocument, whose own faults are skipped (JuceFaults.h).
-    if (fuzz::juceFaults::breaksXmlDocument (reinterpret_cast<const std::uint8_t*> (utf8), std::strlen (utf8)))
-        return -1;
 
     const auto list = Receivers::read (value);
     check (list.rows.size() <= (size_t) Receivers::maxRows, "never more than four rows");

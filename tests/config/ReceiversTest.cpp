@@ -85,6 +85,9 @@ TEST (ReceiversValue, ReadsRowsAndSaysWhatItLeavesOut)
           { "off preset 0 :1" }, { "<GROUP> is not a RECEIVER", "<receiver> is not a RECEIVER" } },
         { "not XML", "127.0.0.1:9000", {}, { "the value is not XML" } },
         { "cut short", R"(<RECEIVERS><RECEIVER enabled="1" host="h")", {}, { "the value is not XML" } },
+        // The XML library hangs on the first and reads past the end of the second.
+        { "an instruction before text", R"(<RECEIVERS><?x?>b<RECEIVER enabled="1"/></RECEIVERS>)", {}, { "the value is not XML" } },
+        { "an open character reference", R"(<RECEIVERS><RECEIVER host="&#x)", {}, { "the value is not XML" } },
         { "another list", R"(<PRESETS><RECEIVER port="1"/></PRESETS>)", {}, { "<PRESETS> is not RECEIVERS" } },
     };
 
