@@ -3,6 +3,7 @@
 // with four extra receivers (five destinations, 25 datagrams a sample) against
 // those 25 datagrams written with plain sendto from five sockets.
 
+#include "bench/support/BenchSupport.h"
 #include "engine/Bridge.h"
 #include "engine/OscFormat.h"
 
@@ -27,16 +28,6 @@ juce::DatagramSocket& sink()
     static const bool bound = socket.bindToPort (0, "127.0.0.1");
     juce::ignoreUnused (bound);
     return socket;
-}
-
-void configure (Bridge& bridge, int port)
-{
-    bridge.setOscTarget ("127.0.0.1", port);
-    bridge.setQuaternionOutput (true, "/SceneRotator/quaternions", { 0, 1, 2, 3 }, { 1, 1, -1, 1 });
-    bridge.setRollOutput (true, "/roll", -180.0f, 180.0f);
-    bridge.setPitchOutput (true, "/pitch", -180.0f, 180.0f);
-    bridge.setYawOutput (true, "/yaw", -180.0f, 180.0f);
-    bridge.setRpyOutput (true, "/SceneRotator/ypr", "ypr");
 }
 
 const Quaternion sample { 0.9993, 0.0121, -0.0342, 0.0050 };
@@ -70,7 +61,7 @@ std::vector<OutputSettings> receivers (int port)
 void processSample (benchmark::State& state)
 {
     Bridge bridge;
-    configure (bridge, sink().getBoundPort());
+    BenchSupport::configureAllMessages (bridge, sink().getBoundPort());
 
     for (auto _ : state)
         bridge.processSample (sample);
@@ -79,7 +70,7 @@ void processSample (benchmark::State& state)
 void processSampleFiveDestinations (benchmark::State& state)
 {
     Bridge bridge;
-    configure (bridge, sink().getBoundPort());
+    BenchSupport::configureAllMessages (bridge, sink().getBoundPort());
     bridge.setReceivers (receivers (sink().getBoundPort()));
 
     for (auto _ : state)
@@ -123,7 +114,7 @@ std::vector<juce::MemoryBlock> captureDatagrams (bool withReceivers)
     capture.bindToPort (0, "127.0.0.1");
 
     Bridge bridge;
-    configure (bridge, capture.getBoundPort());
+    BenchSupport::configureAllMessages (bridge, capture.getBoundPort());
 
     if (withReceivers)
         bridge.setReceivers (receivers (capture.getBoundPort()));

@@ -13,6 +13,7 @@
 // a shared machine, and how many samples get through depends on that speed.
 // Linux only. Holds the machine-wide lock on UDP 8888 that the tests take.
 
+#include "bench/support/BenchSupport.h"
 #include "engine/Bridge.h"
 #include "engine/OscFloatMessage.h"
 #include "engine/OscFormat.h"
@@ -37,18 +38,8 @@
 
 namespace
 {
-double nowMs()
-{
-    return juce::Time::getMillisecondCounterHiRes();
-}
-
-std::string loadAverage()
-{
-    std::ifstream file ("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
+using BenchSupport::nowMs;
+using BenchSupport::loadAverage;
 
 // The drops and the receive queue of the UDP socket bound to this local port.
 struct SocketCounters
@@ -240,16 +231,6 @@ private:
     std::thread thread;
 };
 
-void configure (Bridge& bridge, int port)
-{
-    bridge.setOscTarget ("127.0.0.1", port);
-    bridge.setQuaternionOutput (true, "/SceneRotator/quaternions", { 0, 1, 2, 3 }, { 1, 1, -1, 1 });
-    bridge.setRollOutput (true, "/roll", -180.0f, 180.0f);
-    bridge.setPitchOutput (true, "/pitch", -180.0f, 180.0f);
-    bridge.setYawOutput (true, "/yaw", -180.0f, 180.0f);
-    bridge.setRpyOutput (true, "/SceneRotator/ypr", "ypr");
-}
-
 // Samples a burst got through the receiver on this port.
 int throughput (int senderFd, int port, const std::vector<std::vector<char>>& samples, double perSecond, double& rate)
 {
@@ -338,7 +319,7 @@ int main (int argc, char** argv)
     sink.bindToPort (0, "127.0.0.1");
 
     Bridge bridge;
-    configure (bridge, sink.getBoundPort());
+    BenchSupport::configureAllMessages (bridge, sink.getBoundPort());
 
     if (! bridge.startOscInput())
     {

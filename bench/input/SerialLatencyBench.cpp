@@ -7,6 +7,7 @@
 // Usage: serial_latency_bench [lines per run (1000)] [lines per second (200)]
 // Linux only.
 
+#include "bench/support/BenchSupport.h"
 #include "engine/Bridge.h"
 #include "engine/SerialPort.h"
 #include "serial/PseudoTerminal.h"
@@ -26,7 +27,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,18 +34,8 @@
 
 namespace
 {
-double nowMs()
-{
-    return juce::Time::getMillisecondCounterHiRes();
-}
-
-std::string loadAverage()
-{
-    std::ifstream file ("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
+using BenchSupport::nowMs;
+using BenchSupport::loadAverage;
 
 // Line i carries z = i / 10000 beside w = 1, so its normalised message tells i.
 constexpr double indexScale = 10000.0;
