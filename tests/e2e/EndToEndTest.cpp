@@ -17,7 +17,9 @@ using namespace EndToEnd;
 
 namespace
 {
-constexpr int receiverPort = 47231;
+// Below the range the system hands out to unbound sockets, so no other socket can
+// be given it.
+constexpr int receiverPort = 27231;
 
 const juce::Colour accentColour { 0xff6580c8 }, lightColour { 0xffd1dbf4 }, darkColour { 0xff1d1d1d },
     onColour { 0xff65c89e };

@@ -7,7 +7,9 @@
 # Usage: osc-end-to-end.sh WINE VANTOREL_EXE WORK_FOLDER
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/wine-harness.sh"
-outputPort=47234
+# Below the range the system hands out to unbound sockets, so no other socket
+# can be given it.
+outputPort=27234
 oscButton=(222 115)
 resetButton=(222 310)
 
@@ -21,12 +23,15 @@ writeSettings portListCB 0 quatsOscActive 1 quatsOscAddress /q quatsKey "qW, qX,
 dump="$programFolder/dump.txt"
 # Appending, so the test can empty the file while oscdump writes.
 : > "$dump"
-oscdump -L "$outputPort" >> "$dump" 2> /dev/null &
-harnessPids+=("$!")
+startOscDump "$outputPort" "$dump"
 
 launchProgram
 waitForWindow
-click "${oscButton[@]}"
+oscListening()
+{
+    udpBound 8888
+}
+clickUntil 60 "the program listening on UDP 8888 after a click on OSC" "${oscButton[@]}" oscListening
 
 # 45 degrees about z.
 w=0.9238795 z=0.3826834
@@ -52,7 +57,7 @@ allFive()
     [[ -n "$(latest /q)" && -n "$(latest /r)" && -n "$(latest /p)" && -n "$(latest /y)" && -n "$(latest /ypr)" ]]
 }
 
-# Until the click is handled nothing listens on 8888: send until all five came.
+# Sent again until all five came: UDP promises no delivery.
 sendUntilAllFive()
 {
     oscsend 127.0.0.1 8888 /bridge/quat ffff "$w" 0 0 "$z"
@@ -72,7 +77,6 @@ expect /y "-45"
 expect /ypr "-45 0 0"
 
 # After Reset the pose the tracker holds reads zero.
-click "${resetButton[@]}"
 resetTakesEffect()
 {
     : > "$dump"
@@ -80,7 +84,7 @@ resetTakesEffect()
     sleep 0.3
     allFive && near "$(latest /y)" "0"
 }
-waitFor 60 "yaw 0 after Reset" resetTakesEffect
+clickUntil 60 "yaw 0 after Reset" "${resetButton[@]}" resetTakesEffect
 expect /q "1 0 0 0" "after Reset"
 expect /ypr "0 0 0" "after Reset"
 

@@ -8,7 +8,9 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/wine-harness.sh"
 wine="$1" exe="$2" lister="$3" ports="$4" folder="$5"
-outputPort=47233
+# Below the range the system hands out to unbound sockets, so no other socket
+# can be given it.
+outputPort=27233
 connectButton=(222 155)
 
 prepareProgram "$wine" "$exe" "$folder"
@@ -30,8 +32,8 @@ settings=(portListCB "$portId" quatsOscActive 1 quatsOscAddress /q quatsKey "qW,
           yprOrderCB 1 ipAddress 127.0.0.1 portNumber "$outputPort" loadSettingsFile 1)
 writeSettings "${settings[@]}"
 
-oscdump -L "$outputPort" > "$folder/dump.txt" 2> /dev/null &
-harnessPids+=("$!")
+: > "$folder/dump.txt"
+startOscDump "$outputPort" "$folder/dump.txt"
 
 launchProgram
 waitForWindow

@@ -25,7 +25,84 @@ trap harnessCleanup EXIT
 fail()
 {
     echo "FAIL: $*" >&2
+    reportState >&2
     exit 1
+}
+
+# reportState: what a failure needs to be understood from the log alone.
+reportState()
+{
+    if [[ -n "${programPid:-}" ]]; then
+        isRunning "$programPid" && echo "the program is running" || echo "the program is not running"
+    fi
+    if [[ -n "${programFolder:-}" && -s "$programFolder/program.log" ]]; then
+        echo "the program's output (last lines):"
+        tail -n 20 "$programFolder/program.log"
+    fi
+    echo "UDP ports bound on this machine: $(udpPortsBound | tr '\n' ' ')"
+    if [[ -n "${programWindow:-}" && -n "${programFolder:-}" ]] \
+       && import -window "$programWindow" "$programFolder/failure.png" 2> /dev/null; then
+        echo "the window as it was: $programFolder/failure.png"
+    fi
+}
+
+# udpPortsBound: the local port of every UDP socket, IPv4 and IPv6, one a line.
+udpPortsBound()
+{
+    local table hex
+    for table in /proc/net/udp /proc/net/udp6; do
+        if [[ -r "$table" ]]; then
+            awk 'NR > 1 { n = split ($2, a, ":"); print a[n] }' "$table"
+        fi
+    done | while read -r hex; do
+        echo $((16#$hex))
+    done | sort -nu
+}
+
+# udpBound PORT: true while some socket on this machine holds UDP PORT.
+udpBound()
+{
+    local ports
+    ports=" $(udpPortsBound | tr '\n' ' ')"
+    [[ "$ports" == *" $1 "* ]]
+}
+
+# startOscDump PORT FILE: liblo's oscdump appends what reaches UDP PORT to FILE;
+# returns once it listens, and fails at once if it could not bind.
+startOscDump()
+{
+    oscdump -L "$1" >> "$2" 2> "$2.errors" &
+    oscDumpPid=$!
+    harnessPids+=("$oscDumpPid")
+    waitFor 20 "oscdump listening on UDP $1" oscDumpListening "$1" "$2.errors"
+}
+
+oscDumpListening()
+{
+    isRunning "$oscDumpPid" || fail "oscdump ended: $(cat "$2")"
+    udpBound "$1"
+}
+
+# clickUntil SECONDS WHAT X Y COMMAND...: clicks X Y, then polls COMMAND until it
+# succeeds, clicking again every 5 s meanwhile: a click that reaches a window
+# Wine is still setting up can be lost. Every extra click is reported.
+clickUntil()
+{
+    local seconds="$1" what="$2" x="$3" y="$4"
+    shift 4
+    local deadline=$((SECONDS + seconds)) nextClick=$((SECONDS + 5))
+    click "$x" "$y"
+    until "$@"; do
+        if ((SECONDS >= deadline)); then
+            fail "$what: not within ${seconds} s"
+        fi
+        if ((SECONDS >= nextClick)); then
+            echo "clicking again at ($x, $y): $what has not happened yet" >&2
+            click "$x" "$y"
+            nextClick=$((SECONDS + 5))
+        fi
+        sleep 0.2
+    done
 }
 
 # prepareProgram WINE EXE FOLDER: copies the program into FOLDER (emptied
