@@ -83,26 +83,30 @@ oscDumpListening()
     udpBound "$1"
 }
 
-# clickUntil SECONDS WHAT X Y COMMAND...: clicks X Y, then polls COMMAND until it
-# succeeds, clicking again every 5 s meanwhile: a click that reaches a window
+# clickUntil SECONDS WHAT X Y COMMAND...: clicks X Y, then waits for COMMAND to
+# succeed, clicking again every 5 s meanwhile: a click that reaches a window
 # Wine is still setting up can be lost. Every extra click is reported.
 clickUntil()
 {
-    local seconds="$1" what="$2" x="$3" y="$4"
+    local seconds="$1" what="$2"
+    clickPoint=("$3" "$4")
     shift 4
-    local deadline=$((SECONDS + seconds)) nextClick=$((SECONDS + 5))
-    click "$x" "$y"
-    until "$@"; do
-        if ((SECONDS >= deadline)); then
-            fail "$what: not within ${seconds} s"
-        fi
-        if ((SECONDS >= nextClick)); then
-            echo "clicking again at ($x, $y): $what has not happened yet" >&2
-            click "$x" "$y"
-            nextClick=$((SECONDS + 5))
-        fi
-        sleep 0.2
-    done
+    click "${clickPoint[@]}"
+    nextClick=$((SECONDS + 5))
+    waitFor "$seconds" "$what" clickedAndDone "$what" "$@"
+}
+
+clickedAndDone()
+{
+    local what="$1"
+    shift
+    "$@" && return 0
+    if ((SECONDS >= nextClick)); then
+        echo "clicking again at (${clickPoint[*]}): $what has not happened yet" >&2
+        click "${clickPoint[@]}"
+        nextClick=$((SECONDS + 5))
+    fi
+    return 1
 }
 
 # prepareProgram WINE EXE FOLDER: copies the program into FOLDER (emptied
