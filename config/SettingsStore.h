@@ -7,9 +7,10 @@
 
 /**
     The settings file's contents and place: the keys in the order they are
-    written (the configuration table's, then the marker), their mapping to and from the control values, the file's
-    bytes, and the folder the file lives in. The window keeps the file open in a
-    SettingsFile and moves key/value pairs between it and these functions.
+    written (the configuration table's, then the marker), their mapping to and
+    from the control values, the file's bytes, and the folder the file lives in.
+    The window keeps the file open in a SettingsFile and moves key/value pairs
+    between it and these functions.
 
     Everything here is [any thread] except the file and folder functions, which
     touch the file system ([message thread] in practice).
