@@ -161,9 +161,18 @@ presetListClosed()
 }
 
 # closePresetList: a click beside the open list closes it, picking nothing.
+# The list drops over the bottom of the window, so the click goes to the
+# painted "Port List:" caption (10, 180, 135, 30), well above it.
 closePresetList()
 {
-    xdotool mousemove --window "$mainWindow" 296 646 click 1
+    local x=77 y=195 WIDTH HEIGHT X Y mainX mainY
+    eval "$(xdotool getwindowgeometry --shell "$mainWindow" 2> /dev/null | grep -E '^(X|Y)=')"
+    mainX="$X" mainY="$Y"
+    eval "$(xdotool getwindowgeometry --shell "$presetList" 2> /dev/null | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    if ((mainX + x >= X && mainX + x < X + WIDTH && mainY + y >= Y && mainY + y < Y + HEIGHT)); then
+        fail "the list of presets covers the point beside it ($x, $y of the window)"
+    fi
+    xdotool mousemove --window "$mainWindow" "$x" "$y" click 1
     waitFor 30 "the list of presets closing" presetListClosed
 }
 
