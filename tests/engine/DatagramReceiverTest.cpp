@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -141,20 +142,23 @@ TEST_F (DatagramReceiverTest, StopEndsTheCallbacksWhileIdleOrFlooded)
     stopped = false;
     ASSERT_TRUE (start());
     ASSERT_TRUE (start());   // a second start restarts
-    send ("again");
 
+    // The flood filled the socket's buffer while nothing read it, and the system
+    // drops what arrives at a full buffer: sent again until the backlog is read.
     const auto deadline = juce::Time::getMillisecondCounter() + 20000;
 
     for (;;)
     {
+        send ("again");
+        juce::Thread::sleep (10);
+
         {
             const std::lock_guard<std::mutex> lock (mutex);
 
-            if (! received.empty() && received.back() == "again")
+            if (std::find (received.rbegin(), received.rend(), "again") != received.rend())
                 break;
         }
 
         ASSERT_LT (juce::Time::getMillisecondCounter(), deadline) << "nothing read after the restart";
-        juce::Thread::sleep (1);
     }
 }
