@@ -2,6 +2,7 @@
 #include "RawOsc.h"
 
 #include <atomic>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -142,4 +143,50 @@ TEST (BridgeConcurrency, TrackerInputWhileTheMessageThreadReconfiguresResetsAndR
     EXPECT_EQ (drainA.torn.load(), 0);
     EXPECT_EQ (drainB.torn.load(), 0);
     EXPECT_TRUE (finite);
+}
+
+// A listener who switches OSC input off and on while the tracker streams: every stop
+// ends the receiving thread under the flood, every start reads again, and the engine
+// may be destroyed in the middle of it.
+TEST (BridgeConcurrency, OscInputSwitchedOffAndOnWhileATrackerFloodsIt)
+{
+    OscTestPeer peer;
+    auto bridge = std::make_unique<Bridge>();
+    bridge->setOscTarget ("127.0.0.1", peer.getPort());
+    bridge->setRollOutput (true, "/a", 0.0f, 1.0f);
+    CheckingDrain drain (peer);
+
+    std::atomic<bool> flooding { true };
+    std::thread tracker ([&flooding]
+    {
+        juce::OSCSender sender;
+        sender.connect ("127.0.0.1", 8888);
+
+        for (int n = 0; flooding; ++n)
+            sender.send ("/bridge/quat", 1.0f, 0.001f * (float) (n % 100), 0.0f, 0.0f);
+    });
+
+    for (int round = 0; round < 30; ++round)
+    {
+        ASSERT_TRUE (bridge->startOscInput()) << "round " << round;
+
+        const auto before = drain.received.load();
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+        while (drain.received.load() == before)
+        {
+            ASSERT_LT (juce::Time::getMillisecondCounter(), deadline) << "nothing bridged in round " << round;
+            juce::Thread::sleep (1);
+        }
+
+        if (round % 2 == 0)
+            bridge->stopOscInput();
+    }
+
+    // Destroyed while listening and flooded.
+    bridge.reset();
+    flooding = false;
+    tracker.join();
+
+    EXPECT_EQ (drain.torn.load(), 0);
 }

@@ -60,11 +60,14 @@ struct DatagramReceiverTest  : public ::testing::Test
     }
 
     juce::DatagramSocket socket { false }, sender { false };
-    DatagramReceiver receiver;
     std::atomic<bool> stopped { false };
     std::atomic<int> lateCalls { 0 };
     std::mutex mutex;   // the receiving thread and the test's
     std::vector<std::string> received;
+
+    // Last, so it is destroyed first: its destructor stops the thread, which may still
+    // be reading a backlog into everything above when a test's body ends.
+    DatagramReceiver receiver;
 };
 }
 
