@@ -13,7 +13,7 @@ SettingsFile::SettingsFile (const juce::File& f, int delayMs)
     if (contents.unreadable)
     {
         unreadable = true;
-        unreadableBytes = std::move (contents.bytes);
+        unreadableContents = std::move (contents);
 
         if (! keepCopy())
             writeProblem = SettingsMessages::noCopy (keepProblem);
@@ -65,14 +65,14 @@ juce::Result SettingsFile::write()
 
 bool SettingsFile::keepCopy()
 {
-    const auto kept = SettingsStore::keepUnreadable (file, unreadableBytes);
+    const auto kept = SettingsStore::keepUnreadable (file, unreadableContents);
     keepProblem = kept.problem;
 
     if (kept.copy == juce::File())
         return false;
 
     keptCopy = kept.copy;
-    unreadableBytes.reset();
+    unreadableContents = {};
 
     if (onStateChange != nullptr)
         onStateChange();

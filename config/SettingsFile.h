@@ -83,7 +83,7 @@ private:
     bool needsWriting = false;
 
     bool unreadable = false;
-    juce::MemoryBlock unreadableBytes;   // until they are kept
+    SettingsStore::Contents unreadableContents;   // until they are kept
     juce::File keptCopy;
     juce::String keepProblem, writeProblem;
 

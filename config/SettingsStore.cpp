@@ -333,6 +333,8 @@ Contents readContents (const juce::File& file)
         return contents;
     }
 
+    contents.bytesRead = true;
+
     const auto* data = contents.bytes.getData();
     const auto size = contents.bytes.getSize();
 
@@ -344,8 +346,10 @@ Contents readContents (const juce::File& file)
     return contents;
 }
 
-Kept keepUnreadable (const juce::File& file, const juce::MemoryBlock& bytes)
+Kept keepUnreadable (const juce::File& file, const Contents& contents)
 {
+    const auto& bytes = contents.bytes;
+
     const auto base = file.getFileName() + unreadableSuffix;
 
     for (int n = 1; n <= 1000; ++n)
@@ -356,11 +360,15 @@ Kept keepUnreadable (const juce::File& file, const juce::MemoryBlock& bytes)
         {
             juce::MemoryBlock earlier;
 
-            if (candidate.existsAsFile() && candidate.loadFileAsData (earlier) && earlier == bytes)
+            if (contents.bytesRead && candidate.existsAsFile() && candidate.loadFileAsData (earlier) && earlier == bytes)
                 return { candidate, {} };
 
             continue;
         }
+
+        // What could not be read whole is copied as the system can.
+        if (! contents.bytesRead)
+            return file.copyFileTo (candidate) ? Kept { candidate, {} } : Kept { {}, "it could not be read to be copied" };
 
         const auto written = writeBytes (candidate, bytes.getData(), bytes.getSize());
         return written.wasOk() ? Kept { candidate, {} } : Kept { {}, written.getErrorMessage() };

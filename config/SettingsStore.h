@@ -75,6 +75,7 @@ namespace SettingsStore
         juce::StringPairArray pairs { false };
         bool unreadable = false;
         juce::MemoryBlock bytes;
+        bool bytesRead = false;   // false for a file too long to read, or that failed
     };
 
     Contents readContents (const juce::File& file);
@@ -93,7 +94,7 @@ namespace SettingsStore
         juce::String problem;   // why they could not be kept, as the system says it
     };
 
-    Kept keepUnreadable (const juce::File& file, const juce::MemoryBlock& bytes);
+    Kept keepUnreadable (const juce::File& file, const Contents& contents);
 
     /** The text the first release made of a value it had kept as an element:
         XmlElement::toString in its single-line form, followed step by step. Nothing
