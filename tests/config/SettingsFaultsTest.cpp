@@ -85,8 +85,6 @@ juce::String storedValue (const juce::File& file, const char* key)
 {
     return SettingsStore::readFile (file)[key];
 }
-
-const auto goodPairs = pairsOf ({ { "ipAddress", "10.0.0.7" }, { "portNumber", "9000" }, { "loadSettingsFile", "1" } });
 } // namespace
 
 TEST (SettingsFaults, AnUnreadableFileIsKeptBesideItAndTheStartIsAFirstStart)
@@ -299,6 +297,8 @@ bool fill (const juce::File& file)
 
     return false;
 }
+
+const auto goodPairs = pairsOf ({ { "ipAddress", "10.0.0.7" }, { "portNumber", "9000" }, { "loadSettingsFile", "1" } });
 
 struct Fault
 {
