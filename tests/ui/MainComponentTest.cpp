@@ -379,6 +379,22 @@ TEST_F (MainComponentTest, ASettingsFileTheXmlParserCannotTakeStartsAsTheFirstTi
     EXPECT_EQ (lightPixelsInFooter (*c), 0);
 }
 
+TEST_F (MainComponentTest, AFailedWriteIsShownInTheFooterUntilAChangeIsWritten)
+{
+    // A folder in the file's place: no write can replace it.
+    ASSERT_TRUE (settingsFile().createDirectory());
+    auto c = makeComponent();
+    const juce::StringArray failed ("settings not saved: " + settingsFile().getFullPathName() + " is a folder");
+    ASSERT_TRUE (pumpUntil ([&] { return Access::settingsFooterLines (*c) == failed; }))
+        << Access::settingsFooterLines (*c).joinIntoString ("\n");
+
+    ASSERT_TRUE (settingsFile().deleteRecursively());
+    Access::ipAddress (*c).setText ("10.0.0.9", juce::sendNotificationSync);
+    ASSERT_TRUE (pumpUntil ([&] { return Access::settingsFooterLines (*c).isEmpty(); }));
+    EXPECT_EQ (valueOf (readSettingsFile (settingsFile()), "ipAddress"), "10.0.0.9");
+    EXPECT_EQ (valueOf (readSettingsFile (settingsFile()), "loadSettingsFile"), "1");
+}
+
 TEST_F (MainComponentTest, EveryHookAppliesOnceAndOnlyForUserActions)
 {
     writePresets();
