@@ -349,7 +349,6 @@ Contents readContents (const juce::File& file)
 Kept keepUnreadable (const juce::File& file, const Contents& contents)
 {
     const auto& bytes = contents.bytes;
-
     const auto base = file.getFileName() + unreadableSuffix;
 
     for (int n = 1; n <= 1000; ++n)
