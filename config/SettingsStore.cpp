@@ -1,6 +1,9 @@
 #include "config/SettingsStore.h"
 #include "config/XmlCheck.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -209,12 +212,13 @@ namespace
         return false;
     }
 
-    void readXml (const void* data, size_t size, juce::StringPairArray& pairs)
+    // False when the bytes give no document.
+    bool readXml (const void* data, size_t size, juce::StringPairArray& pairs)
     {
         const auto document = XmlCheck::parseFileBytes (data, size, rootTag);
 
         if (document == nullptr)
-            return;
+            return false;
 
         for (auto* element : document->getChildWithTagNameIterator (valueTag))
         {
@@ -233,6 +237,8 @@ namespace
                 pairs.set (name, element->getStringAttribute (valueAttribute));
             }
         }
+
+        return true;
     }
 
     juce::XmlElement fileElement (const juce::StringPairArray& pairs)
@@ -309,13 +315,65 @@ juce::StringPairArray readFileBytes (const void* data, size_t size)
 
 juce::StringPairArray readFile (const juce::File& file)
 {
-    juce::MemoryBlock bytes;
+    return readContents (file).pairs;
+}
 
-    // Far beyond any settings file: not even read.
-    if (file.getSize() > (juce::int64) XmlCheck::maxBytes || ! file.loadFileAsData (bytes))
-        return juce::StringPairArray (false);
+Contents readContents (const juce::File& file)
+{
+    Contents contents;
 
-    return readFileBytes (bytes.getData(), bytes.getSize());
+    if (! file.existsAsFile())
+        return contents;
+
+    // Far beyond any settings file: not even read, and not kept either.
+    if (file.getSize() > (juce::int64) XmlCheck::maxBytes || ! file.loadFileAsData (contents.bytes))
+    {
+        contents.unreadable = true;
+        contents.bytes.reset();
+        return contents;
+    }
+
+    contents.bytesRead = true;
+
+    const auto* data = contents.bytes.getData();
+    const auto size = contents.bytes.getSize();
+
+    // Binary files hold no structure that could fail; an XML file that gives no
+    // document is unreadable, even one that gave no values.
+    if (! readBinary (data, size, contents.pairs))
+        contents.unreadable = ! readXml (data, size, contents.pairs);
+
+    return contents;
+}
+
+Kept keepUnreadable (const juce::File& file, const Contents& contents)
+{
+    const auto& bytes = contents.bytes;
+    const auto base = file.getFileName() + unreadableSuffix;
+
+    for (int n = 1; n <= 1000; ++n)
+    {
+        const auto candidate = file.getSiblingFile (n == 1 ? base : base + "-" + juce::String (n));
+
+        if (candidate.exists())
+        {
+            juce::MemoryBlock earlier;
+
+            if (contents.bytesRead && candidate.existsAsFile() && candidate.loadFileAsData (earlier) && earlier == bytes)
+                return { candidate, {} };
+
+            continue;
+        }
+
+        // What could not be read whole is copied as the system can.
+        if (! contents.bytesRead)
+            return file.copyFileTo (candidate) ? Kept { candidate, {} } : Kept { {}, "it could not be read to be copied" };
+
+        const auto written = writeBytes (candidate, bytes.getData(), bytes.getSize());
+        return written.wasOk() ? Kept { candidate, {} } : Kept { {}, written.getErrorMessage() };
+    }
+
+    return { {}, "every name for a copy is taken" };
 }
 
 std::optional<juce::String> textOfStoredElement (const juce::XmlElement& element)
@@ -328,9 +386,55 @@ juce::String fileText (const juce::StringPairArray& pairs)
     return fileElement (pairs).toString();
 }
 
-bool writeFile (const juce::File& file, const juce::StringPairArray& pairs)
+juce::Result writeFile (const juce::File& file, const juce::StringPairArray& pairs)
 {
-    return fileElement (pairs).writeTo (file);
+    juce::MemoryOutputStream text;
+    fileElement (pairs).writeTo (text);
+    return writeBytes (file, text.getData(), text.getDataSize());
+}
+
+juce::Result writeBytes (const juce::File& file, const void* data, size_t size)
+{
+    juce::TemporaryFile temporary (file);
+    const auto& written = temporary.getFile();
+    const auto* bytes = static_cast<const char*> (data);
+
+    // JUCE's stream takes a short write (a file-size limit, a disk that filled
+    // up) as done without a word; writing on where it stopped gets the system's
+    // reason.
+    for (;;)
+    {
+        const auto exists = written.existsAsFile();
+        const auto done = exists ? written.getSize() : (juce::int64) 0;
+
+        if (exists && done == (juce::int64) size)
+            break;
+
+        juce::FileOutputStream out (written);   // appends
+
+        if (out.failedToOpen())
+            return out.getStatus();
+
+        out.write (bytes + done, size - (size_t) done);
+        out.flush();
+
+        if (out.getStatus().failed())
+            return out.getStatus();
+
+        if (written.getSize() <= done && done < (juce::int64) size)
+            return juce::Result::fail ("nothing more could be written");
+    }
+
+   #if JUCE_WINDOWS
+    if (! written.replaceFileIn (file))
+        return juce::Result::fail ("the file could not be replaced");
+   #else
+    // rename replaces the file in one step: there is never a moment without it.
+    if (std::rename (written.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
+        return juce::Result::fail (std::strerror (errno));
+   #endif
+
+    return juce::Result::ok();
 }
 
 juce::File executableFolder()

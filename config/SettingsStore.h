@@ -65,6 +65,37 @@ namespace SettingsStore
     /** The same for a file's bytes. */
     juce::StringPairArray readFileBytes (const void* data, size_t size);
 
+    /** What readFile found, and whether a file was there that it could not read
+        (not a settings file JUCE wrote, cut short, refused by XmlCheck, not
+        readable at all), with the bytes that were read, so that they can be kept.
+        A missing file is not unreadable: that is a first start.
+    */
+    struct Contents
+    {
+        juce::StringPairArray pairs { false };
+        bool unreadable = false;
+        juce::MemoryBlock bytes;
+        bool bytesRead = false;   // false for a file too long to read, or that failed
+    };
+
+    Contents readContents (const juce::File& file);
+
+    /** Where an unreadable file is kept, beside it, before anything is written over
+        it: "VantorelSettings.conf.unreadable", or when that name holds other bytes
+        "...unreadable-2", "-3" and so on. An earlier copy is never written over; one
+        that holds the same bytes already is the copy (a second start does not make
+        another).
+    */
+    inline constexpr const char* unreadableSuffix = ".unreadable";
+
+    struct Kept
+    {
+        juce::File copy;        // where the bytes are kept; none when that failed
+        juce::String problem;   // why they could not be kept, as the system says it
+    };
+
+    Kept keepUnreadable (const juce::File& file, const Contents& contents);
+
     /** The text the first release made of a value it had kept as an element:
         XmlElement::toString in its single-line form, followed step by step. Nothing
         where that call crashes: in that form an element after a text is still laid
@@ -80,10 +111,14 @@ namespace SettingsStore
     */
     juce::String fileText (const juce::StringPairArray& pairs);
 
-    /** Replaces the file with fileText (pairs), through a temporary file beside it;
-        false when that fails.
+    /** Replaces the file with fileText (pairs), through a temporary file beside it,
+        so that a write that fails leaves the file as it was. On failure, the
+        system's reason ("No space left on device", "Read-only file system").
     */
-    bool writeFile (const juce::File& file, const juce::StringPairArray& pairs);
+    juce::Result writeFile (const juce::File& file, const juce::StringPairArray& pairs);
+
+    /** The same for any bytes. */
+    juce::Result writeBytes (const juce::File& file, const void* data, size_t size);
 
     /** The folder holding the running executable, however it was started (by
         its path, or by its name through PATH from any folder).

@@ -1,6 +1,7 @@
 #include "headless/HeadlessBridge.h"
 
 #include "config/EngineSettings.h"
+#include "config/SettingsFile.h"
 #include "config/SettingsStore.h"
 #include "engine/BridgeConfiguration.h"
 
@@ -35,7 +36,12 @@ bool HeadlessBridge::start (const juce::File& settingsFile, const juce::File& pr
                             const juce::File& programFolder)
 {
     // Read as the window reads it; this program changes no setting.
-    const auto stored = SettingsStore::readFile (settingsFile);
+    const auto contents = SettingsStore::readContents (settingsFile);
+    const auto& stored = contents.pairs;
+
+    // Kept as the window keeps it, before anything can be written over it.
+    if (contents.unreadable)
+        print (SettingsMessages::unreadableLine (settingsFile, SettingsStore::keepUnreadable (settingsFile, contents)));
 
     if (! settingsFile.existsAsFile() || ! SettingsStore::shouldRestore (stored))
     {

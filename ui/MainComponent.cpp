@@ -3,6 +3,8 @@
 
 #include <EmbeddedResources.h>
 
+#include <iostream>
+
 namespace
 {
 juce::Font fontFromMemory (const char* data, int size)
@@ -147,6 +149,16 @@ MainComponent::~MainComponent()
 {
     // No tick may touch members that are already gone.
     stopTimer();
+
+    // The last try for settings that could not be written; the window is going, so
+    // a failure can only be told where the program was started from.
+    if (settingsFile != nullptr)
+    {
+        settingsFile->onStateChange = nullptr;
+
+        if (! settingsFile->saveIfNeeded())
+            std::cerr << SettingsMessages::notSaved (settingsFile->getWriteProblem()) << std::endl;
+    }
 }
 
 void MainComponent::resized()

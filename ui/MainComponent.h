@@ -118,6 +118,11 @@ private:
     void drawStatus (juce::Graphics&, const StatusText::Short&, juce::Rectangle<int> titleBar,
                      const juce::String& title) const;
 
+    /** What the footer says about the settings file instead of its usual texts;
+        none while all is well.
+    */
+    juce::StringArray settingsFooterLines() const;
+
     ConfigValues readControls() const;
     void writeControls (const ConfigValues&);
     void fillPresetsBox();
@@ -148,6 +153,9 @@ private:
     // The status texts shown on the right of the input and output title bars.
     StatusText::Short shownInputStatus, shownOutputStatus;
     const juce::Rectangle<int> inputTitleBar { 10, 40, 280, 50 }, outputTitleBar { 10, 350, 280, 50 };
+    // Below the presets box, to the window's bottom: the version, or two lines about
+    // the settings file.
+    juce::Rectangle<int> footerArea() const   { return { 10, getHeight() - 33, 280, 32 }; }
     juce::Label ipAddress, portNumber;
 
     // Every configuration control, bound to its row of the configuration table.

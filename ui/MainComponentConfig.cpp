@@ -83,6 +83,7 @@ void MainComponent::loadSettings()
 {
     settingsFile = std::make_unique<SettingsFile> (SettingsStore::fileIn (settingsFolder),
                                                    SettingsStore::millisecondsBeforeSaving);
+    settingsFile->onStateChange = [this] { repaint (footerArea()); };
     const auto stored = settingsFile->getAllProperties();
 
     if (! SettingsStore::shouldRestore (stored))

@@ -7,6 +7,30 @@
 namespace
 {
 const juce::String inputTitle ("Input Configuration"), outputTitle ("Output Configuration");
+
+// A line naming a long path gives up the path's first folders, never the file's
+// name, when even squeezed it would not fit.
+juce::String withPathFitted (const juce::Font& font, const juce::String& line, float width)
+{
+    const auto separator = juce::File::getSeparatorString();
+    const auto first = line.indexOf (separator);
+    const auto squeezable = width / WholeText::minimumHorizontalScale;
+    auto rest = first;
+    auto fitted = line;
+
+    while (first >= 0 && ! WholeText::fitsWidth (font, fitted, squeezable))
+    {
+        const auto next = line.indexOf (rest + 1, separator);
+
+        if (next < 0)
+            break;
+
+        rest = next;
+        fitted = line.substring (0, first) + juce::String::charToString ((juce::juce_wchar) 0x2026) + line.substring (rest);
+    }
+
+    return fitted;
+}
 } // namespace
 
 void MainComponent::paint (juce::Graphics& g)
@@ -55,11 +79,34 @@ void MainComponent::paint (juce::Graphics& g)
     WholeText::draw (g, "Pitch (X):", { 20, 300, 125, 20 }, juce::Justification::centredLeft);
     WholeText::draw (g, "Yaw (Z):", { 20, 320, 125, 20 }, juce::Justification::centredLeft);
 
+    if (const auto settingsLines = settingsFooterLines(); ! settingsLines.isEmpty())
+    {
+        // In the light colour: it asks for the user's attention, as the usual
+        // footer does not.
+        g.setColour (lightColour);
+        const auto font = textFont.withPointHeight (11.0f);
+        g.setFont (font);
+        const auto area = footerArea();
+        const auto lineHeight = area.getHeight() / 2;
+
+        for (int i = 0; i < juce::jmin (2, settingsLines.size()); ++i)
+            WholeText::draw (g, withPathFitted (font, settingsLines[i], (float) area.getWidth()),
+                             area.withY (area.getY() + i * lineHeight).withHeight (lineHeight),
+                             juce::Justification::centredLeft);
+
+        return;
+    }
+
     g.setColour (accentColour);
     g.setFont (textFont.withPointHeight (12.0f));
     const auto footerY = getHeight() - 30;
     WholeText::draw (g, juce::String ("version ") + JUCE_APPLICATION_VERSION_STRING, { 10, footerY, 280, 20 }, juce::Justification::bottomLeft);
     WholeText::draw (g, "free software, built with JUCE", { 10, footerY, 280, 20 }, juce::Justification::bottomRight);
+}
+
+juce::StringArray MainComponent::settingsFooterLines() const
+{
+    return settingsFile != nullptr ? SettingsMessages::footerLines (*settingsFile) : juce::StringArray();
 }
 
 void MainComponent::drawStatus (juce::Graphics& g, const StatusText::Short& status,

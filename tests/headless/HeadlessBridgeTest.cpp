@@ -103,15 +103,19 @@ TEST_F (HeadlessBridgeTest, AFileWithoutTheMarkerIsNotAConfiguration)
     EXPECT_EQ (bridge.getBridge().getStatus().input, EngineStatus::Input::none);
 }
 
-TEST_F (HeadlessBridgeTest, AFileTheXmlParserCannotTakeIsNoConfiguration)
+TEST_F (HeadlessBridgeTest, AFileTheXmlParserCannotTakeIsNoConfigurationAndIsKeptAndSaidSo)
 {
     // Marked to be used, but the instruction followed by text hangs JUCE's parser.
     const auto settings = juce::File (ports.path()).getChildFile ("settings.conf");
-    ASSERT_TRUE (settings.replaceWithText ("<PROPERTIES><VALUE name=\"inputSource\" val=\"osc\"/>"
-                                           "<VALUE name=\"loadSettingsFile\" val=\"1\"/><?x?>b</PROPERTIES>"));
+    const juce::String unreadable ("<PROPERTIES><VALUE name=\"inputSource\" val=\"osc\"/>"
+                                   "<VALUE name=\"loadSettingsFile\" val=\"1\"/><?x?>b</PROPERTIES>");
+    ASSERT_TRUE (settings.replaceWithText (unreadable));
     EXPECT_FALSE (bridge.start (settings));
-    ASSERT_EQ (printed.size(), 1);
-    EXPECT_TRUE (printed[0].startsWith ("no configuration in " + settings.getFullPathName()));
+    ASSERT_EQ (printed.size(), 2);
+    const auto copy = settings.getSiblingFile ("settings.conf.unreadable");
+    EXPECT_EQ (printed[0], settings.getFullPathName() + " could not be read: it is kept as " + copy.getFullPathName());
+    EXPECT_EQ (copy.loadFileAsString(), unreadable);
+    EXPECT_TRUE (printed[1].startsWith ("no configuration in " + settings.getFullPathName()));
     EXPECT_EQ (bridge.getBridge().getStatus().input, EngineStatus::Input::none);
 }
 

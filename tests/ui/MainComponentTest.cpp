@@ -333,17 +333,66 @@ TEST_F (MainComponentTest, TypedXmlIsKeptAsTypedAndValuesTheFirstReleaseCouldNot
     EXPECT_EQ (Access::yawOscAddress (*c).getText(), "/<a>t<b><c/></b></a>");
 }
 
-TEST_F (MainComponentTest, ASettingsFileTheXmlParserCannotTakeStartsAsTheFirstTime)
+TEST_F (MainComponentTest, ASettingsFileTheXmlParserCannotTakeStartsAsTheFirstTimeKeptAndSaidSo)
 {
     // Marked to be used, but the instruction followed by text hangs JUCE's parser.
-    ASSERT_TRUE (settingsFile().replaceWithText ("<PROPERTIES><VALUE name=\"ipAddress\" val=\"10.0.0.7\"/>"
-                                                 "<VALUE name=\"loadSettingsFile\" val=\"1\"/><?x?>b</PROPERTIES>"));
+    const juce::String unreadable ("<PROPERTIES><VALUE name=\"ipAddress\" val=\"10.0.0.7\"/>"
+                                   "<VALUE name=\"loadSettingsFile\" val=\"1\"/><?x?>b</PROPERTIES>");
+    ASSERT_TRUE (settingsFile().replaceWithText (unreadable));
+    const auto copy = settings.folder.getChildFile ("VantorelSettings.conf.unreadable");
+
+    // The footer's usual texts are in the accent colour; the message is light.
+    const auto lightPixelsInFooter = [] (MainComponent& c)
+    {
+        const auto image = c.createComponentSnapshot (c.getLocalBounds());
+        const auto light = juce::Colour (0xffd1dbf4);
+        int count = 0;
+
+        for (int y = 617; y < 650; ++y)
+            for (int x = 10; x < 290; ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                count += std::abs (p.getRed() - light.getRed()) + std::abs (p.getGreen() - light.getGreen())
+                                 + std::abs (p.getBlue() - light.getBlue())
+                             < 40;
+            }
+
+        return count;
+    };
+
     {
         auto c = makeComponent();
         EXPECT_EQ (Access::ipAddress (*c).getText(), "127.0.0.1");
+        EXPECT_EQ (copy.loadFileAsString(), unreadable);
+        EXPECT_EQ (Access::settingsFooterLines (*c),
+                   juce::StringArray ("settings file could not be read: started as on a first start",
+                                      "its copy: " + copy.getFullPathName()));
+        EXPECT_GT (lightPixelsInFooter (*c), 20);
     }
 
     EXPECT_EQ (valueOf (readSettingsFile (settingsFile()), "ipAddress"), "127.0.0.1");
+    EXPECT_EQ (copy.loadFileAsString(), unreadable);
+
+    // Said once: the next start reads the file it wrote, and the footer is as usual.
+    auto c = makeComponent();
+    EXPECT_TRUE (Access::settingsFooterLines (*c).isEmpty());
+    EXPECT_EQ (lightPixelsInFooter (*c), 0);
+}
+
+TEST_F (MainComponentTest, AFailedWriteIsShownInTheFooterUntilAChangeIsWritten)
+{
+    // A folder in the file's place: no write can replace it.
+    ASSERT_TRUE (settingsFile().createDirectory());
+    auto c = makeComponent();
+    const juce::StringArray failed ("settings not saved: " + settingsFile().getFullPathName() + " is a folder");
+    ASSERT_TRUE (pumpUntil ([&] { return Access::settingsFooterLines (*c) == failed; }))
+        << Access::settingsFooterLines (*c).joinIntoString ("\n");
+
+    ASSERT_TRUE (settingsFile().deleteRecursively());
+    Access::ipAddress (*c).setText ("10.0.0.9", juce::sendNotificationSync);
+    ASSERT_TRUE (pumpUntil ([&] { return Access::settingsFooterLines (*c).isEmpty(); }));
+    EXPECT_EQ (valueOf (readSettingsFile (settingsFile()), "ipAddress"), "10.0.0.9");
+    EXPECT_EQ (valueOf (readSettingsFile (settingsFile()), "loadSettingsFile"), "1");
 }
 
 TEST_F (MainComponentTest, EveryHookAppliesOnceAndOnlyForUserActions)

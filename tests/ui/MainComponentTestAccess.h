@@ -53,6 +53,9 @@ struct MainComponentTestAccess
 
 #undef VANTOREL_CONTROL
 
+    /** What the footer says about the settings file, line by line. */
+    static juce::StringArray settingsFooterLines (MainComponent& c) { return c.settingsFooterLines(); }
+
     /** The Options window, once opened (it stays, hidden, when closed). */
     static OptionsWindow* optionsWindow (MainComponent& c) { return c.optionsWindow.get(); }
 
