@@ -242,3 +242,34 @@ TEST_F (BridgeProgram, APortHeldByAnotherProgramIsTriedAgainUntilItIsFree)
     EXPECT_EQ (heldCount, 1) << bridge.output();
     EXPECT_EQ (gotCount, 1) << bridge.output();
 }
+
+TEST_F (BridgeProgram, SaveLosesNothing)
+{
+    ProgramWithoutDisplay bridge (program, folder);
+
+    // A file that cannot be written: said, exit 1, nothing runs.
+    ASSERT_TRUE (runToEnd (bridge, { "--settings", "/proc/vantorel/none.conf", "--save" }));
+    EXPECT_EQ (bridge.exitCode(), 1) << bridge.output();
+    EXPECT_TRUE (bridge.output().contains ("settings not saved: /proc/vantorel/none.conf cannot be written")) << bridge.output();
+    EXPECT_FALSE (bridge.output().contains ("input:")) << bridge.output();
+
+    // A settings file broken by a hand edit is someone's work: its bytes stay, in
+    // the file or in a copy kept beside it.
+    const juce::String broken ("<PROPERTIES><VALUE name=\"ipAddress\" val=\"studio\"/><VALUE name=\"loadSett");
+    ASSERT_TRUE (settingsFile().replaceWithText (broken));
+    ASSERT_TRUE (bridge.start ({ "--port", "9000", "--save" }));
+    bridge.ends (5000);
+
+    if (! bridge.hasExited())
+    {
+        bridge.sendSignal (SIGTERM);
+        ASSERT_TRUE (bridge.ends());
+    }
+
+    bool kept = settingsFile().loadFileAsString() == broken;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String (SettingsStore::fileName) + ".*"))
+        kept = kept || file.loadFileAsString() == broken;
+
+    EXPECT_TRUE (kept) << bridge.output();
+}
