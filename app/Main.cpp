@@ -39,7 +39,8 @@ public:
                "The window needs a display. To bridge without one, run the headless bridge:\n"
                "    " + (headless.existsAsFile() ? headless.getFullPathName() : juce::String ("vantorel-bridge"))
              + "\n"
-               "It uses the same settings file and resumes the input saved there.";
+               "It uses the same settings file and resumes the input saved there; without one it\n"
+               "starts on preset 1 with OSC input on UDP 8888. Its --help lists its options.";
     }
 
     void shutdown() override

@@ -4,6 +4,8 @@
 #include "config/SettingsFile.h"
 #include "config/SettingsStore.h"
 #include "engine/BridgeConfiguration.h"
+#include "engine/OscFormat.h"
+#include "headless/BridgeArguments.h"
 
 namespace
 {
@@ -20,6 +22,32 @@ namespace
         return on.isEmpty() ? juce::String ("messages: none switched on")
                             : "messages: " + on.joinIntoString (", ");
     }
+
+    /** The first start's set-up in words: the preset (or why there is none), the
+        destination and the input.
+    */
+    juce::String describeFirstStart (const ConfigValues& values, const PresetsFile& presets)
+    {
+        juce::String preset;
+
+        if (presets.findPreset (1) != nullptr)
+        {
+            for (const auto& entry : presets.getEntries())
+                if (entry.id == 1)
+                    preset = "preset 1 (" + entry.name + ")";
+        }
+        else
+        {
+            preset = presets.getStatus() == PresetsFile::Status::loaded ? "no preset (presets.xml has no preset 1)"
+                   : presets.getStatus() == PresetsFile::Status::unreadable ? "no preset (presets.xml cannot be read)"
+                                                                          : "no preset (presets.xml is missing)";
+        }
+
+        const auto destination = values.portNumber.isNotEmpty() ? "sending to " + values.ipAddress + ":" + values.portNumber
+                                                                : "host " + values.ipAddress + " and no port";
+
+        return preset + ", " + destination + ", OSC input on UDP port " + juce::String (OscFormat::trackerPort);
+    }
 }
 
 HeadlessBridge::HeadlessBridge (Print printLine)
@@ -32,10 +60,15 @@ HeadlessBridge::~HeadlessBridge()
     stopTimer();
 }
 
-bool HeadlessBridge::start (const juce::File& settingsFile, const juce::File& presetsSearchStart,
-                            const juce::File& programFolder)
+const PresetsFile& HeadlessBridge::loadPresets (const juce::File& presetsSearchStart, const juce::File& programFolder)
 {
-    // Read as the window reads it; this program changes no setting.
+    presets.load (presetsSearchStart, programFolder);
+    return presets;
+}
+
+ConfigValues HeadlessBridge::loadSettings (const juce::File& settingsFile)
+{
+    // Read as the window reads it.
     const auto contents = SettingsStore::readContents (settingsFile);
     const auto& stored = contents.pairs;
 
@@ -45,14 +78,26 @@ bool HeadlessBridge::start (const juce::File& settingsFile, const juce::File& pr
 
     if (! settingsFile.existsAsFile() || ! SettingsStore::shouldRestore (stored))
     {
-        print ("no configuration in " + settingsFile.getFullPathName()
-               + ": set the bridge up once in the window (Vantorel), or give a settings file with --settings FILE");
-        return false;
+        // As the window's first start, but nothing is written unless asked for (--save).
+        const auto values = BridgeArguments::firstStartValues (presets);
+        print ((settingsFile.existsAsFile() ? "no configuration in " : "no settings file at ")
+               + settingsFile.getFullPathName() + ": starting as on a first start: " + describeFirstStart (values, presets));
+        return values;
     }
 
     print ("settings: " + settingsFile.getFullPathName());
+    return SettingsStore::fromProperties (stored);
+}
 
-    auto values = SettingsStore::fromProperties (stored);
+void HeadlessBridge::start (const juce::File& settingsFile, const juce::File& presetsSearchStart,
+                            const juce::File& programFolder)
+{
+    loadPresets (presetsSearchStart, programFolder);
+    run (loadSettings (settingsFile));
+}
+
+void HeadlessBridge::run (ConfigValues values)
+{
     EngineSettings::repairTexts (values);
     auto engineValues = EngineSettings::toBridgeValues (values);
 
@@ -68,7 +113,6 @@ bool HeadlessBridge::start (const juce::File& settingsFile, const juce::File& pr
 
     // The extra receivers as the window sends them: each from its preset over this
     // configuration.
-    presets.load (presetsSearchStart, programFolder);
     receiverPlans = Receivers::plan (values, engineValues, presets);
     engineValues.receivers = Receivers::outputsOf (receiverPlans);
 
@@ -98,10 +142,9 @@ bool HeadlessBridge::start (const juce::File& settingsFile, const juce::File& pr
             break;
     }
 
-    lastRateMs = juce::Time::getMillisecondCounterHiRes();
+    lastRateMs = lastPortTryMs = juce::Time::getMillisecondCounterHiRes();
     report (false);
     startTimer (statusIntervalMs);
-    return true;
 }
 
 void HeadlessBridge::timerCallback()
@@ -112,20 +155,45 @@ void HeadlessBridge::timerCallback()
     if (rateDue)
         lastRateMs = now;
 
+    retryHeldPort (now);
     report (rateDue);
+}
+
+void HeadlessBridge::retryHeldPort (double now)
+{
+    // The window waits for a press of OSC; here no one is there to press it.
+    const auto status = bridge.getStatus();
+
+    if (status.input != EngineStatus::Input::osc || status.osc != EngineStatus::OscInput::portInUse
+        || now - lastPortTryMs < (double) portRetryIntervalMs)
+        return;
+
+    lastPortTryMs = now;
+    bridge.startOscInput();
 }
 
 void HeadlessBridge::report (bool withRate)
 {
     const auto status = bridge.getStatus();
-    const auto input = StatusText::inputLine (status);
+    auto input = StatusText::inputLine (status);
     const auto output = StatusText::outputLine (status);
+    const auto portHeld = status.input == EngineStatus::Input::osc && status.osc == EngineStatus::OscInput::portInUse;
+
+    if (portHeld)
+        input << "; trying again every " << juce::String (portRetryIntervalMs / 1000) << " s";
 
     if (input != shownInput)
     {
         shownInput = input;
-        print (input);
+
+        // Got the port after waiting for it: said once, in place of the usual line.
+        if (waitingForPort && status.input == EngineStatus::Input::osc && status.osc == EngineStatus::OscInput::listening)
+            print ("input: OSC, has UDP port " + juce::String (status.oscPort) + " now, listening for /bridge/quat");
+        else
+            print (input);
     }
+
+    waitingForPort = portHeld;
 
     if (output != shownOutput)
     {

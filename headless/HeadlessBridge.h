@@ -11,10 +11,10 @@
 /**
     The bridge without a window, for a machine with no display (a Raspberry Pi, a
     studio rack): the same engine and the same settings file as the window. It
-    resumes the input the file names and reports in text lines: one for each change
-    of the input's, the output's or an extra receiver's state, and the rate every few
-    seconds. Receivers with a preset take it from presets.xml, found as the window
-    finds it.
+    resumes the input the file names (without a file, a first start's, listening
+    for OSC) and reports in text lines: one for each change of the input's, the
+    output's or an extra receiver's state, and the rate every few seconds. Receivers
+    with a preset take it from presets.xml, found as the window finds it.
 
     Everything here runs on the message thread.
 */
@@ -28,17 +28,35 @@ public:
     static constexpr int statusIntervalMs = 250;
     static constexpr int rateIntervalMs = 5000;
 
+    /** How often OSC input tries again for UDP 8888 while another program holds it. */
+    static constexpr int portRetryIntervalMs = 2000;
+
     /** [message thread] */
     explicit HeadlessBridge (Print print);
 
     /** [message thread] Stops the input and the output. */
     ~HeadlessBridge() override;
 
-    /** [message thread] Reads the settings file, hands its configuration to the engine
-        and resumes the input it names. False, with a line saying why, when the file
-        holds no configuration (it is missing, unreadable, or marked not to be used).
+    /** [message thread] Finds and reads presets.xml as the window does: from the
+        working folder up, then where the program is.
     */
-    bool start (const juce::File& settingsFile,
+    const PresetsFile& loadPresets (const juce::File& presetsSearchStart = juce::File::getCurrentWorkingDirectory(),
+                                    const juce::File& programFolder = SettingsStore::executableFolder());
+
+    /** [message thread] The configuration to run: the settings file's, or, when it
+        holds none (missing, unreadable, or marked not to be used), a first start's
+        (BridgeArguments::firstStartValues), said in one line. Writes nothing.
+    */
+    ConfigValues loadSettings (const juce::File& settingsFile);
+
+    /** [message thread] Hands the configuration to the engine, resumes the input it
+        names and starts reporting. While UDP 8888 is held by another program, OSC
+        input is tried again every portRetryIntervalMs.
+    */
+    void run (ConfigValues values);
+
+    /** [message thread] loadPresets, loadSettings and run in turn. */
+    void start (const juce::File& settingsFile,
                 const juce::File& presetsSearchStart = juce::File::getCurrentWorkingDirectory(),
                 const juce::File& programFolder = SettingsStore::executableFolder());
 
@@ -48,6 +66,7 @@ public:
 private:
     void timerCallback() override;
     void report (bool withRate);
+    void retryHeldPort (double now);
 
     Print print;
     Bridge bridge;
@@ -56,6 +75,8 @@ private:
     juce::String shownInput, shownOutput;
     juce::StringArray shownReceivers;
     double lastRateMs = 0.0;
+    double lastPortTryMs = 0.0;
+    bool waitingForPort = false;   // the port-in-use line was shown; the next listening is news
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeadlessBridge)
 };

@@ -3,6 +3,7 @@
 #include "engine/OscFormat.h"
 #include "support/OscSink.h"
 #include "support/FreshFolder.h"
+#include "support/ProgramWithoutDisplay.h"
 
 #include <juce_osc/juce_osc.h>
 
@@ -13,109 +14,7 @@ using namespace EndToEnd;
 
 namespace
 {
-/** A built program started in a folder of its own, with DISPLAY (and any Wayland
-    display) taken out of its environment; what it prints goes to a file.
-*/
-class ProgramWithoutDisplay
-{
-public:
-    ProgramWithoutDisplay (const juce::File& programToRun, const juce::File& folderToUse)
-        : program (programToRun), folder (folderToUse)
-    {
-        folder.createDirectory();
-    }
-
-    ~ProgramWithoutDisplay()
-    {
-        if (pid > 0 && ! hasExited())
-        {
-            ::kill (pid, SIGKILL);
-            ::waitpid (pid, nullptr, 0);
-        }
-    }
-
-    bool start (const juce::StringArray& arguments = {})
-    {
-        std::vector<std::string> environment;
-
-        for (char** variable = environ; *variable != nullptr; ++variable)
-        {
-            const std::string text (*variable);
-
-            if (text.rfind ("DISPLAY=", 0) != 0 && text.rfind ("WAYLAND_DISPLAY=", 0) != 0)
-                environment.push_back (text);
-        }
-
-        std::vector<char*> envp;
-        for (auto& text : environment)
-            envp.push_back (text.data());
-        envp.push_back (nullptr);
-
-        std::vector<std::string> args { program.getFullPathName().toStdString() };
-        for (const auto& argument : arguments)
-            args.push_back (argument.toStdString());
-
-        std::vector<char*> argv;
-        for (auto& text : args)
-            argv.push_back (text.data());
-        argv.push_back (nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addchdir_np (&actions, folder.getFullPathName().toRawUTF8());
-        const auto log = logFile().getFullPathName();
-        posix_spawn_file_actions_addopen (&actions, 1, log.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-
-        const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy (&actions);
-
-        if (spawned != 0)
-            pid = -1;
-
-        return spawned == 0;
-    }
-
-    juce::StringArray lines() const  { return juce::StringArray::fromLines (output().trimEnd()); }
-    juce::String output() const      { return logFile().loadFileAsString(); }
-
-    /** Waits until a printed line satisfies the test; false once it has ended without one. */
-    bool printsLine (const std::function<bool (const juce::String&)>& test)
-    {
-        bool found = false;
-        waitFor ([&]
-        {
-            const auto ended = hasExited();   // looked at first: its last lines are in the file then
-
-            for (const auto& line : lines())
-                found = found || test (line);
-
-            return found || ended;
-        }, 20000, 50);
-        return found;
-    }
-
-    void sendSignal (int signalNumber) const   { ::kill (pid, signalNumber); }
-
-    bool hasExited()
-    {
-        if (! exited && pid > 0 && ::waitpid (pid, &status, WNOHANG) == pid)
-            exited = true;
-
-        return exited;
-    }
-
-    /** The exit code of a program that returned from main, or -1. */
-    int exitCode() const   { return exited && WIFEXITED (status) ? WEXITSTATUS (status) : -1; }
-
-private:
-    juce::File logFile() const   { return folder.getChildFile ("output.log"); }
-
-    juce::File program, folder;
-    pid_t pid = -1;
-    int status = 0;
-    bool exited = false;
-};
+using TestSupport::ProgramWithoutDisplay;
 
 class WithoutDisplay : public ::testing::Test
 {
@@ -236,15 +135,6 @@ TEST_F (WithoutDisplay, TheHeadlessBridgeNamesTheInputPortWhenItIsTaken)
     bridge.sendSignal (SIGINT);
     ASSERT_TRUE (waitFor ([&] { return bridge.hasExited(); }, 10000, 20));
     EXPECT_EQ (bridge.exitCode(), 0) << bridge.output();
-}
-
-TEST_F (WithoutDisplay, TheHeadlessBridgeWithoutAConfigurationSaysWhereItLookedAndStops)
-{
-    ProgramWithoutDisplay bridge (bridgeProgram(), folder);
-    ASSERT_TRUE (bridge.start ({ "--settings", folder.getChildFile ("none.conf").getFullPathName() }));
-    ASSERT_TRUE (waitFor ([&] { return bridge.hasExited(); }, 10000, 20));
-    EXPECT_EQ (bridge.exitCode(), 2);
-    EXPECT_TRUE (bridge.output().contains (folder.getChildFile ("none.conf").getFullPathName())) << bridge.output();
 }
 
 TEST_F (WithoutDisplay, TheWindowSaysItNeedsADisplayAndNamesTheHeadlessBridge)

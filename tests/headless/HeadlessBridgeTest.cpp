@@ -1,4 +1,5 @@
 #include "headless/HeadlessBridge.h"
+#include "headless/BridgeArguments.h"
 #include "engine/SerialPort.h"
 #include "serial/PseudoTerminal.h"
 #include "support/OscSink.h"
@@ -66,7 +67,7 @@ TEST_F (HeadlessBridgeTest, ASerialTrackerIsWaitedForFollowedThroughItsLossAndEa
                                            { "ipAddress", "127.0.0.1" }, { "portNumber", juce::String (sink.port()) },
                                            { "inputSource", "serial" }, { "serialPortName", name },
                                            { "loadSettingsFile", "1" } });
-    ASSERT_TRUE (bridge.start (settings));
+    bridge.start (settings);
 
     // What it found in the file, and what it cannot do with it.
     EXPECT_TRUE (printed.contains ("settings: " + settings.getFullPathName()));
@@ -97,7 +98,8 @@ TEST_F (HeadlessBridgeTest, ASerialTrackerIsWaitedForFollowedThroughItsLossAndEa
 TEST_F (HeadlessBridgeTest, AFileWithoutTheMarkerIsNotAConfiguration)
 {
     const auto settings = writeSettings ({ { "rollOscActive", "1" }, { "loadSettingsFile", "0" } });
-    EXPECT_FALSE (bridge.start (settings));
+    // A first start's values, said so; nothing runs before they are handed over.
+    EXPECT_EQ (bridge.loadSettings (settings), BridgeArguments::firstStartValues (PresetsFile()));
     ASSERT_EQ (printed.size(), 1);
     EXPECT_TRUE (printed[0].startsWith ("no configuration in " + settings.getFullPathName()));
     EXPECT_EQ (bridge.getBridge().getStatus().input, EngineStatus::Input::none);
@@ -110,7 +112,9 @@ TEST_F (HeadlessBridgeTest, AFileTheXmlParserCannotTakeIsNoConfigurationAndIsKep
     const juce::String unreadable ("<PROPERTIES><VALUE name=\"inputSource\" val=\"osc\"/>"
                                    "<VALUE name=\"loadSettingsFile\" val=\"1\"/><?x?>b</PROPERTIES>");
     ASSERT_TRUE (settings.replaceWithText (unreadable));
-    EXPECT_FALSE (bridge.start (settings));
+    // Kept aside, then a first start's values, said so; nothing runs before they are
+    // handed over.
+    EXPECT_EQ (bridge.loadSettings (settings), BridgeArguments::firstStartValues (PresetsFile()));
     ASSERT_EQ (printed.size(), 2);
     const auto copy = settings.getSiblingFile ("settings.conf.unreadable");
     EXPECT_EQ (printed[0], settings.getFullPathName() + " could not be read: it is kept as " + copy.getFullPathName());
@@ -119,11 +123,30 @@ TEST_F (HeadlessBridgeTest, AFileTheXmlParserCannotTakeIsNoConfigurationAndIsKep
     EXPECT_EQ (bridge.getBridge().getStatus().input, EngineStatus::Input::none);
 }
 
+TEST_F (HeadlessBridgeTest, WithoutASettingsFileItStartsOnPresetOneAndWritesNothing)
+{
+    const juce::File folder (ports.path());
+    ASSERT_TRUE (folder.getChildFile ("presets.xml").replaceWithText (
+        R"(<presets><preset ID="1" name="Scene" quatsOscActive="1" quatsOscAddress="/scene/q" portNumber="8000"/></presets>)"));
+    const auto settings = folder.getChildFile ("VantorelSettings.conf");
+
+    const auto& presets = bridge.loadPresets (folder, {});
+    const auto values = bridge.loadSettings (settings);
+
+    EXPECT_EQ (values, BridgeArguments::firstStartValues (presets));
+    EXPECT_EQ (values.quatsOscAddress, "/scene/q");
+    ASSERT_EQ (printed.size(), 1);
+    EXPECT_EQ (printed[0], "no settings file at " + settings.getFullPathName()
+                               + ": starting as on a first start: preset 1 (Scene), sending to 127.0.0.1:8000,"
+                                 " OSC input on UDP port 8888");
+    EXPECT_FALSE (settings.exists());
+}
+
 TEST_F (HeadlessBridgeTest, AnOlderFileRunsNoInputAndSaysWhichKeyToSet)
 {
     const auto settings = writeSettings ({ { "rollOscActive", "1" }, { "ipAddress", "127.0.0.1" },
                                            { "portNumber", "70000" }, { "loadSettingsFile", "1" } });
-    ASSERT_TRUE (bridge.start (settings));
+    bridge.start (settings);
     EXPECT_TRUE (printed.contains ("input: none"));
     EXPECT_TRUE (printed.joinIntoString ("\n").contains ("set it to \"osc\""));
     EXPECT_TRUE (printed.contains ("output: port 70000 is not a UDP port (1 to 65535): nothing is sent"));
@@ -143,7 +166,7 @@ TEST_F (HeadlessBridgeTest, ExtraReceiversAreSentToAsTheWindowSendsAndEachRowIsT
     const auto settings = writeSettings ({ { "rollOscActive", "1" }, { "rollOscAddress", "/roll" },
                                            { "ipAddress", "127.0.0.1" }, { "portNumber", juce::String (sink.port()) },
                                            { "receivers", value }, { "loadSettingsFile", "1" } });
-    ASSERT_TRUE (bridge.start (settings, folder, {}));
+    bridge.start (settings, folder, {});
 
     EXPECT_TRUE (printed.contains ("receivers: Left out of the settings: receiver 5: only 4 are kept."))
         << printed.joinIntoString ("\n");

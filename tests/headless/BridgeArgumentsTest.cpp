@@ -1,0 +1,189 @@
+#include "headless/BridgeArguments.h"
+#include "config/EngineSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const std::vector<PresetsFile::Entry> presets { { 1, "IEM SceneRotator (quaternion)" },
+                                                { 3, "SPARTA rotator (yaw, pitch, roll)" },
+                                                { 12, "7" } };
+
+juce::StringArray split (const char* text)
+{
+    // '|' separates the arguments, so that an argument may hold a space or be empty.
+    juce::StringArray arguments;
+
+    if (*text != 0)
+        arguments.addTokens (text, "|", "");
+
+    return arguments;
+}
+
+struct Good
+{
+    const char* arguments;
+    BridgeArguments::Parsed expected;
+};
+
+BridgeArguments::Parsed make (const std::function<void (BridgeArguments::Parsed&)>& change)
+{
+    BridgeArguments::Parsed parsed;
+    change (parsed);
+    return parsed;
+}
+} // namespace
+
+TEST (BridgeArguments, WellFormedCommandLinesGiveWhatTheyAskFor)
+{
+    using P = BridgeArguments::Parsed;
+    const Good cases[] = {
+        { "", P() },
+        { "--input|osc", make ([] (P& p) { p.inputSource = "osc"; }) },
+        { "--input=OSC", make ([] (P& p) { p.inputSource = "osc"; }) },
+        { "--input|serial:/dev/ttyACM0", make ([] (P& p) { p.inputSource = "serial"; p.serialPortName = "/dev/ttyACM0"; }) },
+        { "--input=serial:/dev/serial/by-id/usb-Board_1-if00",
+          make ([] (P& p) { p.inputSource = "serial"; p.serialPortName = "/dev/serial/by-id/usb-Board_1-if00"; }) },
+        { "--preset|3", make ([] (P& p) { p.presetId = 3; }) },
+        { "--preset|sparta rotator (yaw, pitch, roll)", make ([] (P& p) { p.presetId = 3; }) },
+        { "--preset=IEM SceneRotator (quaternion)", make ([] (P& p) { p.presetId = 1; }) },
+        { "--preset|7", make ([] (P& p) { p.presetId = 12; }) },   // no ID 7: the preset named "7"
+        { "--preset|12", make ([] (P& p) { p.presetId = 12; }) },
+        { "--host|studio-mac.local", make ([] (P& p) { p.host = "studio-mac.local"; }) },
+        { "--host=192.168.1.20", make ([] (P& p) { p.host = "192.168.1.20"; }) },
+        { "--port|1", make ([] (P& p) { p.port = 1; }) },
+        { "--port=65535", make ([] (P& p) { p.port = 65535; }) },
+        { "--settings|my.conf", make ([] (P& p) { p.settingsPath = "my.conf"; }) },
+        { "--settings=/etc/vantorel.conf", make ([] (P& p) { p.settingsPath = "/etc/vantorel.conf"; }) },
+        { "--save|--save", make ([] (P& p) { p.save = true; }) },
+        { "--list-ports", make ([] (P& p) { p.listPorts = true; }) },
+        { "--list-presets|--list-ports", make ([] (P& p) { p.listPresets = true; p.listPorts = true; }) },
+        { "-h", make ([] (P& p) { p.help = true; }) },
+        { "--help|--port|9000", make ([] (P& p) { p.help = true; p.port = 9000; }) },
+        { "--input|serial:COM7|--preset|1|--host|10.0.0.5|--port|9000|--save",
+          make ([] (P& p) { p.inputSource = "serial"; p.serialPortName = "COM7"; p.presetId = 1;
+                            p.host = "10.0.0.5"; p.port = 9000; p.save = true; }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = BridgeArguments::parse (split (c.arguments), presets);
+        const auto& p = result.parsed;
+        const auto& e = c.expected;
+        SCOPED_TRACE (c.arguments);
+
+        ASSERT_TRUE (result.ok()) << result.error;
+        EXPECT_EQ (p.settingsPath, e.settingsPath);
+        EXPECT_EQ (p.inputSource, e.inputSource);
+        EXPECT_EQ (p.serialPortName, e.serialPortName);
+        EXPECT_EQ (p.presetId, e.presetId);
+        EXPECT_EQ (p.host, e.host);
+        EXPECT_EQ (p.port, e.port);
+        EXPECT_EQ (p.save, e.save);
+        EXPECT_EQ (p.listPorts, e.listPorts);
+        EXPECT_EQ (p.listPresets, e.listPresets);
+        EXPECT_EQ (p.help, e.help);
+    }
+}
+
+TEST (BridgeArguments, EachBadArgumentIsNamedInTheError)
+{
+    // The arguments, and a text the error must hold: the argument as typed, so a
+    // user finds it in a long line.
+    const std::pair<const char*, const char*> cases[] = {
+        { "--verbose",                          "unknown option --verbose" },
+        { "--verbose=1",                        "unknown option --verbose" },
+        { "-p|9000",                            "unknown option -p" },
+        { "--",                                 "unknown option --" },
+        { "9000",                               "\"9000\": not an option" },
+        { "--port",                             "--port needs a value" },
+        { "--port|--save",                      "--port needs a value" },
+        { "--port|0",                           "--port 0: not a UDP port" },
+        { "--port|65536",                       "--port 65536: not a UDP port" },
+        { "--port|-1",                          "--port -1: not a UDP port" },
+        { "--port=-1",                          "--port=-1: not a UDP port" },
+        { "--port|9000x",                       "--port 9000x: not a UDP port" },
+        { "--port| 9000",                       "--port  9000: not a UDP port" },
+        { "--port|99999999999",                 "--port 99999999999: not a UDP port" },
+        { "--port=",                            "--port=: not a UDP port" },
+        { "--port|9000|--port|9001",            "--port 9001: --port is given twice" },
+        { "--host",                             "--host needs a value" },
+        { "--host|",                            "--host \"\": not a host name" },
+        { "--host=",                            "--host=: not a host name" },
+        { "--host|   ",                         "--host    : not a host name" },
+        { "--host|studio mac",                  "--host studio mac: not a host name" },
+        { "--preset|9",                         "--preset 9: no preset has that ID or name" },
+        { "--preset|SPARTA",                    "--preset SPARTA: no preset has that ID or name" },
+        { "--preset",                           "--preset needs a value" },
+        { "--input|midi",                       "--input midi: not an input" },
+        { "--input|serial",                     "--input serial: name the port" },
+        { "--input|serial:",                    "--input serial:: name the port" },
+        { "--input",                            "--input needs a value" },
+        { "--input|osc|--input|serial:COM3",    "--input serial:COM3: a second input" },
+        { "--input|osc|--input|osc",            "--input osc: a second input" },
+        { "--settings",                         "--settings needs a value" },
+        { "--settings=",                        "--settings=: needs a settings file" },
+        { "--save=yes",                         "--save=yes: --save takes no value" },
+        { "--help=1",                           "--help=1: --help takes no value" },
+        { "--list-ports|--save",                "--save with --list-ports" },
+        { "--port|9000|--bogus|--help",         "unknown option --bogus" },
+    };
+
+    for (const auto& [arguments, error] : cases)
+    {
+        const auto result = BridgeArguments::parse (split (arguments), presets);
+        EXPECT_TRUE (result.error.contains (error)) << arguments << " gave: \"" << result.error << "\"";
+    }
+}
+
+TEST (BridgeArguments, APresetNeedsPresetsToChooseFrom)
+{
+    const auto result = BridgeArguments::parse (split ("--preset|1"), {});
+    EXPECT_TRUE (result.error.contains ("--preset 1: there are no presets")) << result.error;
+}
+
+TEST (BridgeArguments, TheSetUpGoesOverTheSettingsAsTheWindowWouldApplyIt)
+{
+    PresetsFile file;
+    const auto xml = juce::File::createTempFile (".xml");
+    ASSERT_TRUE (xml.replaceWithText (R"(<presets><preset ID="1" name="One" rollOscActive="1" rollOscAddress="/one/roll" portNumber="8000"/>)"
+                                      R"(<preset ID="2" name="Two" yawOscActive="1" yawOscAddress="/two/yaw" portNumber="9000"/></presets>)"));
+    ASSERT_EQ (file.loadFile (xml), PresetsFile::Status::loaded);
+    xml.deleteFile();
+
+    // A first start: the window's (host, preset 1), and OSC input, the one that needs no set-up.
+    const auto first = BridgeArguments::firstStartValues (file);
+    EXPECT_EQ (first.ipAddress, "127.0.0.1");
+    EXPECT_TRUE (first.rollOscActive);
+    EXPECT_EQ (first.rollOscAddress, "/one/roll");
+    EXPECT_EQ (first.portNumber, "8000");
+    EXPECT_EQ (EngineSettings::readInputSource (first.inputSource), EngineSettings::InputSource::osc);
+
+    // The preset goes first, so --port wins over its port; host and input are the options'.
+    auto values = first;
+    values.serialPortName = "/dev/ttyUSB0";
+    const auto parsed = BridgeArguments::parse (split ("--port|9100|--preset|Two|--host|mixer|--input|serial:/dev/ttyACM1"),
+                                                file.getEntries());
+    ASSERT_TRUE (parsed.ok()) << parsed.error;
+    BridgeArguments::applyTo (parsed.parsed, file, values);
+
+    EXPECT_FALSE (values.rollOscActive);
+    EXPECT_TRUE (values.yawOscActive);
+    EXPECT_EQ (values.yawOscAddress, "/two/yaw");
+    EXPECT_EQ (values.portNumber, "9100");
+    EXPECT_EQ (values.ipAddress, "mixer");
+    EXPECT_EQ (values.inputSource, "serial");
+    EXPECT_EQ (values.serialPortName, "/dev/ttyACM1");
+
+    // No options: the settings as they are.
+    auto untouched = values;
+    BridgeArguments::applyTo (BridgeArguments::parse ({}, file.getEntries()).parsed, file, untouched);
+    EXPECT_EQ (untouched, values);
+
+    // Without presets.xml a first start is the table's values with host and input.
+    const auto bare = BridgeArguments::firstStartValues (PresetsFile());
+    ConfigValues expected;
+    expected.ipAddress = "127.0.0.1";
+    expected.inputSource = "osc";
+    EXPECT_EQ (bare, expected);
+}
