@@ -307,9 +307,31 @@ TEST (BridgeDelivery, APresetChangeIsSeenWholeAtEachPort)
     b.rpyAddress = "/b/ypr";
     b.rpyOrder = "ypr";
 
+    // Each with a receiver of its own, as presets with extra receivers have: those
+    // too go with their own settings only.
+    a.receivers = { rollReceiver ("127.0.0.1", sinkA.port()) };
+    a.receivers[0].roll.address = "/a/receiver";
+    b.receivers = { rollReceiver ("127.0.0.1", sinkB.port()) };
+    b.receivers[0].roll.address = "/b/receiver";
+
     Bridge bridge;
     BridgeConfiguration::apply (bridge, a);
 
+    // A sample that comes while the change is being made (here inside a batch that
+    // holds it back) goes out with the old settings whole: old port, old messages.
+    {
+        const Bridge::ConfigurationBatch outer (bridge);
+        BridgeConfiguration::apply (bridge, b);
+        bridge.processSample (identity);
+    }
+
+    bridge.processSample (identity);
+    ASSERT_TRUE (pumpUntil ([&] { return sinkA.count() + sinkB.count() >= 6; }));
+    EXPECT_EQ (sinkA.count(), 3u) << "roll and yaw, and the receiver's roll";
+    EXPECT_EQ (sinkB.count(), 3u) << "pitch and the combined message, and the receiver's roll";
+
+    // Then samples on a thread of their own, back to back, while the message thread
+    // switches between the two as fast as it can.
     std::atomic<bool> stop { false };
     std::atomic<int> samples { 0 };
     std::thread input ([&]
@@ -317,15 +339,17 @@ TEST (BridgeDelivery, APresetChangeIsSeenWholeAtEachPort)
         while (! stop)
         {
             bridge.processSample (aboutAxis (samples % 90, 2));
-            ++samples;
-            std::this_thread::yield();
+
+            // Mostly back to back, so that samples fall inside a change being made.
+            if (++samples % 64 == 0)
+                std::this_thread::yield();
         }
     });
 
     // As the window applies a preset: one batch, the destination inside it.
     int switches = 0;
 
-    while (switches < 400 || sinkA.count() == 0 || sinkB.count() == 0)
+    while (switches < 200 || sinkA.count() == 0 || sinkB.count() == 0)
     {
         BridgeConfiguration::apply (bridge, ++switches % 2 == 1 ? b : a);
         std::this_thread::yield();
@@ -349,6 +373,6 @@ TEST (BridgeDelivery, APresetChangeIsSeenWholeAtEachPort)
             if (! m.address.startsWith (own))
                 ++foreign;
 
-        EXPECT_EQ (foreign, 0) << "messages of the other settings at the port of " << own;
+        EXPECT_EQ (foreign, 0) << "messages of the other settings at the port of " << own << " (" << sink->count() << " in all)";
     }
 }
