@@ -1,5 +1,6 @@
 #include "engine/HostResolver.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -55,7 +56,7 @@ struct HostResolver::Shared
         // Soon after a failed datagram, but never a lookup after a lookup at the rate
         // the datagrams fail.
         if (sendFailed.load())
-            return std::min (refresh, lastLookUp + milliseconds (retryIntervalMs));
+            return (std::min) (refresh, lastLookUp + milliseconds (retryIntervalMs));
 
         return refresh;
     }
