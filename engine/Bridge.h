@@ -38,9 +38,9 @@
     destinations are part of it); the input key, the reset mode and the results are
     atomics; the sample and reference share one small lock; the output sockets are
     guarded, by one lock for all, against being replaced while they send. Host names
-    are looked up on resolver threads, whose results come in under that same lock. The status (getStatus) is put
-    together on the message thread from its own state, the inputs' atomic counters and
-    the destinations' states under that lock.
+    are looked up on resolver threads, whose results come in under that same lock.
+    The status (getStatus) is put together on the message thread from its own state,
+    the inputs' atomic counters and the destinations' states under that lock.
 */
 class Bridge
 {
