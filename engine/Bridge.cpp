@@ -39,9 +39,12 @@ void describeMessages (const Config& config, bool& anyMessageOn, juce::StringArr
 }
 
 Bridge::Bridge()
-    : outputConfig (std::make_shared<const OutputConfig>())
 {
     static_assert (std::atomic<InputKey>::is_always_lock_free, "the inputs read the key on every sample");
+
+    auto config = std::make_shared<OutputConfig>();
+    config->destination = makeDestination ({}, 0, nullptr);
+    outputConfig = std::move (config);
 }
 
 Bridge::~Bridge()
@@ -50,12 +53,10 @@ Bridge::~Bridge()
 
     stopOscInput();
 
-    // No sample runs now. The receivers' destinations go before senderLock, which
-    // their lookup results take.
+    // No sample runs now. The destinations go before senderLock, which their lookup
+    // results take.
     pendingConfig.reset();
     std::atomic_store (&outputConfig, std::shared_ptr<const OutputConfig>());
-
-    mainDestination.close();
 }
 
 //==============================================================================
@@ -94,7 +95,7 @@ void Bridge::processSample (const Quaternion& input)
 
     const std::lock_guard<std::mutex> lock (senderLock);
 
-    sendOutputs (*config, mainDestination, relative, roll, pitch, yaw);
+    sendOutputs (*config, *config->destination, relative, roll, pitch, yaw);
 
     // Each receiver maps the same angles into its own ranges, through the same code,
     // so it sends what the main output would with its settings, bit for bit.
@@ -193,22 +194,53 @@ float Bridge::getScaledYaw() const noexcept     { return scaledYaw.load(); }
 //==============================================================================
 void Bridge::setOscTarget (const juce::String& host, int port)
 {
-    mainDestination.aim (host, port);
+    // The new destination goes out with the configuration it is part of; until then
+    // samples keep the old one, with the old messages.
+    changeConfig ([&] (OutputConfig& c)
+    {
+        if (c.destination->getHost() != host || c.destination->getPort() != port)
+            c.destination = makeDestination (host, port, c.destination.get());
+    });
 }
 
-void Bridge::setHostLookUp (HostResolver::LookUp lookUp, int retryIntervalMs)
+std::shared_ptr<OutputDestination> Bridge::makeDestination (const juce::String& host, int port,
+                                                            const OutputDestination* previous)
 {
-    hostLookUp = lookUp;
-    lookUpRetryIntervalMs = retryIntervalMs;
-    mainDestination.setHostLookUp (std::move (lookUp), retryIntervalMs);
+    auto destination = std::make_shared<OutputDestination> (senderLock, destinationOptions);
+    destination->aim (host, port, previous);
+    return destination;
+}
 
-    // Only the message thread replaces the configuration, so this one stays in force.
+template <typename Visit>
+void Bridge::forEachDestination (Visit&& visit)
+{
+    // Only the message thread replaces the configuration, so these stay in force.
     const auto current = std::atomic_load (&outputConfig);
 
     for (auto* config : { static_cast<const OutputConfig*> (pendingConfig.get()), current.get() })
-        if (config != nullptr)
-            for (auto& receiver : config->receivers)
-                receiver.destination->setHostLookUp (hostLookUp, lookUpRetryIntervalMs);
+    {
+        if (config == nullptr)
+            continue;
+
+        visit (*config->destination);
+
+        for (auto& receiver : config->receivers)
+            visit (*receiver.destination);
+    }
+}
+
+void Bridge::setHostLookUp (HostResolver::LookUp lookUp, int retryIntervalMs, int refreshIntervalMs)
+{
+    destinationOptions.lookUp = std::move (lookUp);
+    destinationOptions.retryIntervalMs = retryIntervalMs;
+    destinationOptions.refreshIntervalMs = refreshIntervalMs;
+    forEachDestination ([this] (OutputDestination& d) { d.setOptions (destinationOptions); });
+}
+
+void Bridge::setSocketOpener (std::function<UdpSockets::OpenedSocket()> openSocket)
+{
+    destinationOptions.openSocket = std::move (openSocket);
+    forEachDestination ([this] (OutputDestination& d) { d.setOptions (destinationOptions); });
 }
 
 void Bridge::setReceivers (const std::vector<OutputSettings>& receivers)
@@ -243,9 +275,7 @@ void Bridge::setReceivers (const std::vector<OutputSettings>& receivers)
         }
         else
         {
-            destination = std::make_shared<OutputDestination> (senderLock);
-            destination->setHostLookUp (hostLookUp, lookUpRetryIntervalMs);
-            destination->aim (settings.host, settings.port);
+            destination = makeDestination (settings.host, settings.port, nullptr);
         }
 
         outputs.push_back ({ OutputConfig::from (settings), std::move (destination) });
@@ -465,21 +495,43 @@ EngineStatus Bridge::getStatus()
     }
 
     status.droppedForAddress = droppedForAddress.load (std::memory_order_relaxed);
-    status.host = mainDestination.getHost();
-    status.port = mainDestination.getPort();
+    status.host = config->destination->getHost();
+    status.port = config->destination->getPort();
+
+    // A socket the system would not give is asked for again; the samples meanwhile
+    // send through the others.
+    forEachDestination ([] (OutputDestination& d) { d.reopenIfClosed(); });
+
+    // Read under the lock, put into words after it: only codes cross from the
+    // sending thread, and the words are made here.
+    int mainError = 0;
+    std::vector<int> receiverErrors (config->receivers.size());
 
     {
         const std::lock_guard<std::mutex> lock (senderLock);
-        status.output = mainDestination.getState();
-        status.lookupRunning = mainDestination.isLookupRunning();
+        status.output = config->destination->getState();
+        status.lookupRunning = config->destination->isLookupRunning();
+        mainError = config->destination->getError();
 
         for (size_t i = 0; i < config->receivers.size(); ++i)
         {
             const auto& destination = *config->receivers[i].destination;
             status.receivers[i].output = destination.getState();
             status.receivers[i].lookupRunning = destination.isLookupRunning();
+            receiverErrors[i] = destination.getError();
         }
     }
+
+    const auto describe = [] (EngineStatus::Output output, int error)
+    {
+        const auto failed = output == EngineStatus::Output::noSocket || output == EngineStatus::Output::notSent;
+        return failed ? UdpSockets::describeError (error) : juce::String();
+    };
+
+    status.failure = describe (status.output, mainError);
+
+    for (size_t i = 0; i < config->receivers.size(); ++i)
+        status.receivers[i].failure = describe (status.receivers[i].output, receiverErrors[i]);
 
     return status;
 }

@@ -17,6 +17,7 @@
 #include <juce_osc/juce_osc.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,13 +34,13 @@
     Threads: configuration, connecting and the getters run on the message thread;
     samples are processed on their input's thread; Reset comes from any. The
     output configuration is an immutable snapshot swapped atomically, so a sample never
-    sees half of a change (the extra receivers' settings and destinations are part of
-    it); the input key, the reset mode and the results are atomics; the sample and
-    reference share one small lock; the output sockets are guarded, by one lock for
-    all, against being replaced while they send. Host names are looked up on resolver
-    threads, whose results come in under that same lock. The status (getStatus) is put
-    together on the message thread from its own state, the inputs' atomic counters and
-    the destinations' states under that lock.
+    sees half of a change (the destination and the extra receivers' settings and
+    destinations are part of it); the input key, the reset mode and the results are
+    atomics; the sample and reference share one small lock; the output sockets are
+    guarded, by one lock for all, against being replaced while they send. Host names
+    are looked up on resolver threads, whose results come in under that same lock.
+    The status (getStatus) is put together on the message thread from its own state,
+    the inputs' atomic counters and the destinations' states under that lock.
 */
 class Bridge
 {
@@ -87,19 +88,31 @@ public:
     float getScaledYaw() const noexcept;
 
     //==============================================================================
-    /** [message thread] Aims the output at host:port. The sender's socket is replaced
-        only when either differs from the current destination. A numeric address takes
-        effect at once; a name is looked up on the resolver's thread, so this never
-        waits, and the last address found keeps serving until the lookup ends. A name
-        that does not resolve sends nothing and is looked up again every few seconds.
+    /** [message thread] Aims the output at host:port. The destination is part of the
+        output configuration: it takes effect with the messages set beside it (with any
+        ConfigurationBatch open, together with the batch), so no sample goes with the
+        old messages to the new destination or the new ones to the old. The sender's
+        socket is replaced only when either differs from the current destination. A
+        numeric address takes effect at once; a name is looked up on the resolver's
+        thread, so this never waits, and the last address found keeps serving until
+        the lookup ends. A name that does not resolve sends nothing and is looked up
+        again every few seconds; a name found is looked up again every 30 s, and soon
+        after a datagram to it failed, so an address that changed is followed.
         Messages go to the address found without any further lookup. */
     void setOscTarget (const juce::String& host, int port);
 
-    /** [message thread] Replaces the name lookup (UdpSockets::resolve) and the wait
-        between tries of a name that did not resolve, for the main destination and
-        every receiver's; tests use a stand-in. */
+    /** [message thread] Replaces the name lookup (UdpSockets::resolve), the wait
+        between tries of a name that did not resolve and the wait before a name found
+        is looked up again, for the main destination and every receiver's; tests use a
+        stand-in and shorter waits. */
     void setHostLookUp (HostResolver::LookUp lookUp,
-                        int retryIntervalMs = HostResolver::defaultRetryIntervalMs);
+                        int retryIntervalMs = HostResolver::defaultRetryIntervalMs,
+                        int refreshIntervalMs = HostResolver::defaultRefreshIntervalMs);
+
+    /** [message thread] Replaces how output sockets are opened
+        (UdpSockets::openSendingSocket), for every destination's next opening; tests use
+        a stand-in that fails as a system out of sockets does. */
+    void setSocketOpener (std::function<UdpSockets::OpenedSocket()> openSocket);
 
     /** [message thread] The extra receivers, replacing the last set. Every sample sends
         each of them the messages its own settings define, computed from the same sample
@@ -205,9 +218,10 @@ public:
 
     //==============================================================================
     /** [message thread] What the engine is doing now, as one value: the input's state
-        and activity, the destination's state and each extra receiver's. Meant to be
-        called regularly (the window's display timer): each call also advances the rate
-        measurement. */
+        and activity, the destination's state and each extra receiver's, each from what
+        the system answered to its last datagram. Meant to be called regularly (the
+        window's display timer): each call also advances the rate measurement and tries
+        again to open an output socket that could not be opened. */
     EngineStatus getStatus();
 
     /** [message thread] Position, in the last getPortNames list, of the port
@@ -251,6 +265,10 @@ private:
         std::optional<OscFloatMessage> quatMessage, rpyMessage;
         int rpyOrderIndex = -1;
 
+        // Where the main output goes, published with its messages; none in a
+        // receiver's own config.
+        std::shared_ptr<OutputDestination> destination;
+
         // The extra receivers; each one's own config holds none.
         std::vector<ReceiverOutput> receivers;
 
@@ -268,6 +286,10 @@ private:
     void setAngleOutput (OutputConfig::Angle OutputConfig::* angle, bool enabled,
                          const juce::String& address, float min, float max);
 
+    std::shared_ptr<OutputDestination> makeDestination (const juce::String& host, int port,
+                                                        const OutputDestination* previous);
+    template <typename Visit>
+    void forEachDestination (Visit&& visit);
     void sendOutputs (const OutputConfig& config, const OutputDestination& destination,
                       const Quaternion& relative, float roll, float pitch, float yaw);
     void sendAngle (const OutputConfig::Angle& angle, const OutputDestination& destination, float value);
@@ -350,13 +372,9 @@ private:
     std::mutex senderLock;
     std::vector<char> sendBuffer;
 
-    // How names are looked up, for receivers made later; message thread only.
-    HostResolver::LookUp hostLookUp = UdpSockets::resolve;
-    int lookUpRetryIntervalMs = HostResolver::defaultRetryIntervalMs;
-
-    // The main destination. Declared after senderLock, which its lookup results take,
-    // so it goes first; the receivers' destinations go in the destructor.
-    OutputDestination mainDestination { senderLock };
+    // How names are looked up and sockets opened, for destinations made later;
+    // message thread only.
+    OutputDestination::Options destinationOptions;
 
     // The tracker input's socket, bound exclusively. The receiver's thread reads it, so
     // it is released only after the receiver has stopped; message thread only.

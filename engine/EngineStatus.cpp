@@ -101,8 +101,15 @@ namespace
             case EngineStatus::Output::invalidPort:   return { "invalid port", Tone::attention };
             case EngineStatus::Output::hostNotFound:  return { "host not found", Tone::attention };
             case EngineStatus::Output::lookingUp:     return { "looking up host", Tone::fine };
+            case EngineStatus::Output::noSocket:
+            case EngineStatus::Output::notSent:
             case EngineStatus::Output::sending:       break;
         }
+
+        // Nothing leaves: that outweighs any one message's trouble. With every message
+        // off nothing is tried, so a failure from before says nothing now.
+        if (s.output != EngineStatus::Output::sending && s.anyMessageOn)
+            return { "not sent: " + s.failure, Tone::attention };
 
         if (s.rejectedAddresses.size() == 1)
             return { "address rejected", Tone::attention };
@@ -132,6 +139,18 @@ namespace
 
             case EngineStatus::Output::lookingUp:
                 return name + ": looking up " + s.host;
+
+            case EngineStatus::Output::noSocket:
+                if (s.anyMessageOn)
+                    return name + ": not sent: no socket to send from (" + s.failure + "); trying again";
+
+                break;
+
+            case EngineStatus::Output::notSent:
+                if (s.anyMessageOn)
+                    return name + ": not sent to " + destination (s) + ": " + s.failure;
+
+                break;
 
             case EngineStatus::Output::sending:
                 break;

@@ -47,12 +47,17 @@ struct EngineStatus
         invalidPort,   // not 1 to 65535
         lookingUp,     // the first lookup of a name is running: nothing to send to yet
         hostNotFound,  // the name did not resolve; it is tried again every few seconds
-        sending
+        noSocket,      // the system gave no socket to send from (failure says why); tried again
+        notSent,       // the system refused the last datagram (failure says why)
+        sending        // the last datagram left
     };
 
     Output output = Output::noHost;
     juce::String host;
     int port = 0;
+
+    /** With noSocket or notSent: the system's words for it ("Network is unreachable"). */
+    juce::String failure;
 
     /** While sending: a lookup of a new host name runs, and the last good address
         serves meanwhile.
@@ -79,6 +84,7 @@ struct EngineStatus
         Output output = Output::noHost;
         juce::String host;
         int port = 0;
+        juce::String failure;
         bool lookupRunning = false;
         bool anyMessageOn = false;
         juce::StringArray rejectedAddresses;
@@ -119,7 +125,8 @@ namespace StatusText
     */
     Short input (const EngineStatus&);
 
-    /** For the "Output Configuration" bar: "sending", "host not found" ... */
+    /** For the "Output Configuration" bar: "sending", "host not found",
+        "not sent: Network is unreachable" ... */
     Short output (const EngineStatus&);
 
     /** For an extra receiver's row, in the same words as the main output's. */

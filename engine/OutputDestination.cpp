@@ -1,33 +1,20 @@
 #include "engine/OutputDestination.h"
 
-namespace
-{
-// As juce::OSCSender::connect: a fresh socket on an ephemeral local port, or none. The
-// port is ours alone, so it can never take datagrams meant for another program's socket.
-std::unique_ptr<juce::DatagramSocket> openOutputSocket()
-{
-    auto socket = std::make_unique<juce::DatagramSocket> (true);
-
-    if (! UdpSockets::bindExclusively (*socket, 0))
-        return nullptr;
-
-    return socket;
-}
-}
-
-OutputDestination::OutputDestination (std::mutex& ownersLock)
+OutputDestination::OutputDestination (std::mutex& ownersLock, const Options& initialOptions)
     : lock (ownersLock),
-      socket (openOutputSocket())
+      options (initialOptions)
 {
+    resolver.setLookUp (options.lookUp, options.retryIntervalMs, options.refreshIntervalMs);
 }
 
 OutputDestination::~OutputDestination() = default;
 
-void OutputDestination::aim (const juce::String& newHost, int newPort)
+void OutputDestination::aim (const juce::String& newHost, int newPort, const OutputDestination* previous)
 {
-    if (newHost == host && newPort == port)
+    if (aimed && newHost == host && newPort == port)
         return;
 
+    aimed = true;
     host = newHost;
     port = newPort;
 
@@ -43,20 +30,34 @@ void OutputDestination::aim (const juce::String& newHost, int newPort)
     else
         needsLookUp = ! numeric.has_value();
 
-    auto newSocket = openOutputSocket();
+    auto opened = options.openSocket();
     std::uint64_t newTicket = 0;
+    bool knownNow = false;
 
     {
         const std::lock_guard<std::mutex> guard (lock);
-        std::swap (socket, newSocket);
+        std::swap (socket, opened.socket);
+        openError = opened.error;
+        sendError.store (0);
         newTicket = ++ticket;
         lookupRunning = false;
+        byName = needsLookUp;
+
+        // The address that serves until a lookup ends: this destination's own, or the
+        // one it takes over from.
+        if (previous != nullptr && previous != this)
+        {
+            address = previous->address;
+            resolvedHost = previous->resolvedHost;
+        }
 
         if (needsLookUp && host == resolvedHost && address.has_value())
         {
-            // Only the port changed: the address found for this name still holds.
+            // Only the port changed: the address found for this name still holds, and
+            // is looked up again only when a found name's next lookup is due.
             address->port = juce::ByteOrder::swapIfLittleEndian ((juce::uint16) port);
-            needsLookUp = false;
+            lookupHost = host;
+            knownNow = true;
         }
         else if (needsLookUp)
         {
@@ -77,14 +78,32 @@ void OutputDestination::aim (const juce::String& newHost, int newPort)
     // Outside the lock: the resolver reports results holding its own lock and then
     // takes ours, so the two are never taken in the other order.
     if (needsLookUp)
-        resolver.request (newTicket, host, port);
+        resolver.request (newTicket, host, port, knownNow);
     else
         resolver.cancel();
 }
 
-void OutputDestination::setHostLookUp (HostResolver::LookUp lookUp, int retryIntervalMs)
+void OutputDestination::setOptions (const Options& newOptions)
 {
-    resolver.setLookUp (std::move (lookUp), retryIntervalMs);
+    options = newOptions;
+    resolver.setLookUp (options.lookUp, options.retryIntervalMs, options.refreshIntervalMs);
+}
+
+void OutputDestination::reopenIfClosed()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        if (socket != nullptr || openError == 0)
+            return;   // open, or never aimed
+    }
+
+    // Opened outside the lock, so the sending thread never waits for the system.
+    auto opened = options.openSocket();
+
+    const std::lock_guard<std::mutex> guard (lock);
+    std::swap (socket, opened.socket);
+    openError = opened.error;
 }
 
 void OutputDestination::found (std::uint64_t forTicket, const std::optional<UdpSockets::Destination>& result)
@@ -96,6 +115,10 @@ void OutputDestination::found (std::uint64_t forTicket, const std::optional<UdpS
         return;   // the aim changed meanwhile
 
     lookupRunning = false;
+
+    if (! result.has_value() && address.has_value() && resolvedHost == lookupHost)
+        return;   // a name found before: its last good address serves until a lookup finds it again
+
     address = result;
     resolvedHost = result.has_value() ? lookupHost : juce::String();
     state = result.has_value() ? EngineStatus::Output::sending : EngineStatus::Output::hostNotFound;
@@ -106,11 +129,29 @@ void OutputDestination::send (const char* data, int size) const noexcept
     if (socket == nullptr || ! address.has_value())
         return;
 
-    UdpSockets::sendTo (*socket, *address, data, size);
+    const auto error = UdpSockets::sendTo (*socket, *address, data, size);
+    sendError.store (error, std::memory_order_relaxed);
+
+    // No route, or an address that no longer answers: perhaps the name has moved.
+    if (error != 0 && byName)
+        resolver.sendFailed();
 }
 
-void OutputDestination::close()
+EngineStatus::Output OutputDestination::getState() const noexcept
 {
-    const std::lock_guard<std::mutex> guard (lock);
-    socket.reset();
+    if (state != EngineStatus::Output::sending)
+        return state;
+
+    if (socket == nullptr)
+        return EngineStatus::Output::noSocket;
+
+    if (sendError.load (std::memory_order_relaxed) != 0)
+        return EngineStatus::Output::notSent;
+
+    return state;
+}
+
+int OutputDestination::getError() const noexcept
+{
+    return socket == nullptr ? openError : sendError.load (std::memory_order_relaxed);
 }

@@ -3,10 +3,12 @@
 #if JUCE_WINDOWS
  #include <winsock2.h>
  #include <ws2tcpip.h>
+ #include <windows.h>
 #else
  #include <netdb.h>
  #include <netinet/in.h>
  #include <sys/socket.h>
+ #include <cerrno>
 #endif
 
 #include <cstring>
@@ -22,6 +24,16 @@ using NativeSocket = int;
 using DatagramSize = size_t;
 using OptionLength = socklen_t;
 #endif
+
+// The calling thread's error code of its last socket call.
+int lastSocketError() noexcept
+{
+   #if JUCE_WINDOWS
+    return WSAGetLastError();
+   #else
+    return errno;
+   #endif
+}
 
 bool setSocketOption (int handle, int option, int value)
 {
@@ -122,7 +134,46 @@ int sendTo (juce::DatagramSocket& socket, const Destination& destination,
     to.sin_port = destination.port;
     to.sin_addr.s_addr = destination.address;
 
-    return (int) ::sendto ((NativeSocket) handle, static_cast<const char*> (data), (DatagramSize) size, 0,
-                           reinterpret_cast<const sockaddr*> (&to), sizeof (to));
+    if (::sendto ((NativeSocket) handle, static_cast<const char*> (data), (DatagramSize) size, 0,
+                  reinterpret_cast<const sockaddr*> (&to), sizeof (to)) >= 0)
+        return 0;
+
+    // Never 0, so a failure can never read as a datagram that left.
+    const auto error = lastSocketError();
+    return error != 0 ? error : -1;
+}
+
+OpenedSocket openSendingSocket()
+{
+    OpenedSocket opened;
+    auto socket = std::make_unique<juce::DatagramSocket> (true);
+
+    // Read at once: nothing between the failing call and here touches the error code.
+    if (socket->getRawSocketHandle() < 0 || ! bindExclusively (*socket, 0))
+    {
+        const auto error = lastSocketError();
+        opened.error = error != 0 ? error : -1;
+        return opened;
+    }
+
+    opened.socket = std::move (socket);
+    return opened;
+}
+
+juce::String describeError (int error)
+{
+   #if JUCE_WINDOWS
+    // Winsock's codes are in the system's message table, in the user's language.
+    wchar_t text[256] = {};
+    const auto length = FormatMessageW (FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, (DWORD) error, 0, text, (DWORD) juce::numElementsInArray (text), nullptr);
+    auto words = length > 0 ? juce::String (text).trimEnd() : juce::String();
+   #else
+    auto words = error > 0 ? juce::String (std::strerror (error)) : juce::String();
+   #endif
+
+    // A title bar reads "not sent: Network is unreachable", without a closing full stop.
+    words = words.trimCharactersAtEnd (".");
+    return words.isNotEmpty() ? words : "error " + juce::String (error);
 }
 }

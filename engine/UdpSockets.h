@@ -2,10 +2,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <optional>
 
 /** What the engine needs from UDP beyond juce::DatagramSocket: an input port that no
-    other socket can share, and a destination looked up once rather than per datagram. */
+    other socket can share, a destination looked up once rather than per datagram, and
+    the system's own answer when a socket cannot be had or a datagram does not leave.
+    Every platform difference (errno or WSAGetLastError, their texts) stays in here. */
 namespace UdpSockets
 {
     /** [message thread] Binds socket to port for itself alone. JUCE switches address
@@ -42,8 +45,25 @@ namespace UdpSockets
         never waits. Nothing for a name, an empty host or a port outside 1 to 65535. */
     std::optional<Destination> resolveNumeric (const juce::String& host, int port);
 
-    /** [any thread] Writes one datagram from socket to destination, without any lookup;
-        returns the bytes written or -1. */
+    /** A socket for sending, or the system's error code (never 0) for why there is none. */
+    struct OpenedSocket
+    {
+        std::unique_ptr<juce::DatagramSocket> socket;
+        int error = 0;
+    };
+
+    /** [message thread] As juce::OSCSender::connect: a fresh socket on an ephemeral local
+        port, bound for itself alone (see bindExclusively), so it can never take datagrams
+        meant for another program's socket. */
+    OpenedSocket openSendingSocket();
+
+    /** [any thread] Writes one datagram from socket to destination, without any lookup
+        and without allocating. Returns 0 when the system took it, else the system's
+        error code (ENETUNREACH, ENOBUFS, WSAENETUNREACH ...). */
     int sendTo (juce::DatagramSocket& socket, const Destination& destination,
                 const void* data, int size) noexcept;
+
+    /** [any thread] The system's words for an error code that sendTo or
+        openSendingSocket returned, such as "Network is unreachable". */
+    juce::String describeError (int error);
 }

@@ -265,6 +265,14 @@ TEST (StatusText, OutputInTheTitleBar)
     rejected.rejectedAddresses = { "/ro ll" };
     auto twoRejected = rejected;
     twoRejected.rejectedAddresses.add ("/y#");
+    auto unreachable = sendingTo (Output::notSent);
+    unreachable.failure = "Network is unreachable";
+    auto unreachableAndRejected = unreachable;
+    unreachableAndRejected.rejectedAddresses = { "/ro ll" };
+    auto failedThenAllOff = unreachable;
+    failedThenAllOff.anyMessageOn = false;
+    auto noSocket = sendingTo (Output::noSocket);
+    noSocket.failure = "Too many open files";
 
     const struct
     {
@@ -281,6 +289,10 @@ TEST (StatusText, OutputInTheTitleBar)
         { "bad port", sendingTo (Output::invalidPort), "invalid port", Tone::attention },
         { "first lookup", sendingTo (Output::lookingUp), "looking up host", Tone::fine },
         { "not found", sendingTo (Output::hostNotFound), "host not found", Tone::attention },
+        { "datagrams fail", unreachable, "not sent: Network is unreachable", Tone::attention },
+        { "nothing leaves outweighs a rejected address", unreachableAndRejected, "not sent: Network is unreachable", Tone::attention },
+        { "nothing tried since it failed", failedThenAllOff, "all messages off", Tone::fine },
+        { "no socket", noSocket, "not sent: Too many open files", Tone::attention },
     };
 
     for (const auto& c : cases)
@@ -295,6 +307,7 @@ TEST (StatusText, OutputInTheTitleBar)
         receiver.output = c.status.output;
         receiver.host = c.status.host;
         receiver.port = c.status.port;
+        receiver.failure = c.status.failure;
         receiver.lookupRunning = c.status.lookupRunning;
         receiver.anyMessageOn = c.status.anyMessageOn;
         receiver.rejectedAddresses = c.status.rejectedAddresses;
@@ -331,6 +344,10 @@ TEST (StatusText, LogLinesChangeOnlyWithTheState)
     receiver.output = EngineStatus::Output::sending;
     receiver.anyMessageOn = true;
     EXPECT_EQ (StatusText::receiverLine (receiver, "receiver 2"), "receiver 2: sending to studio-mac.local:9001");
+    receiver.output = EngineStatus::Output::notSent;
+    receiver.failure = "No buffer space available";
+    EXPECT_EQ (StatusText::receiverLine (receiver, "receiver 2"),
+               "receiver 2: not sent to studio-mac.local:9001: No buffer space available");
 
     auto dropped = oscListening (100, 0.02);
     dropped.droppedForAddress = 12;

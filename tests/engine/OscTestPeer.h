@@ -18,13 +18,13 @@ struct ReceivedMessage
 };
 
 /** A UDP socket on an ephemeral loopback port, shared with no other socket, that the
-    engine sends to. */
+    engine sends to; on 127.0.0.1 unless another loopback address is given. */
 class OscTestPeer
 {
 public:
-    OscTestPeer()
+    explicit OscTestPeer (const juce::String& loopbackAddress = "127.0.0.1")
     {
-        UdpSockets::bindExclusively (socket, 0, "127.0.0.1");
+        UdpSockets::bindExclusively (socket, 0, loopbackAddress);
     }
 
     int getPort() const     { return socket.getBoundPort(); }

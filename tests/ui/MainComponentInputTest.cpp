@@ -4,6 +4,7 @@
 #include "config/SettingsStore.h"
 #include "serial/PseudoTerminal.h"
 
+#include <cerrno>
 #include <sys/file.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -272,6 +273,36 @@ struct HeldResolver
     std::atomic<bool> running { false };
 };
 } // namespace
+
+TEST_F (MainComponentInputTest, TheOutputBarSaysNotSentWithTheSystemsReasonUntilTheSocketOpens)
+{
+    writeSettings ({});
+    auto c = makeComponent();
+    closeMessageBoxes();
+    auto& bridge = Access::bridge (*c);
+
+    // A system out of sockets, until it is not.
+    auto refusing = std::make_shared<std::atomic<bool>> (true);
+    bridge.setSocketOpener ([refusing]
+    {
+        if (*refusing)
+            return UdpSockets::OpenedSocket { nullptr, EMFILE };
+
+        return UdpSockets::openSendingSocket();
+    });
+
+    // A new destination typed by the user needs a socket of its own.
+    OscTestPeer other;
+    Access::portNumber (*c).setText (juce::String (other.getPort()), juce::sendNotification);
+    ASSERT_TRUE (pumpUntil ([&] { return Access::shownOutputStatus (*c).text == "not sent: Too many open files"; }))
+        << Access::shownOutputStatus (*c).text;
+    EXPECT_EQ (Access::shownOutputStatus (*c).tone, StatusText::Tone::attention);
+
+    *refusing = false;
+    ASSERT_TRUE (pumpUntil ([&] { return Access::shownOutputStatus (*c).text == "sending"; }));
+    bridge.processSample ({ 1.0, 0.0, 0.0, 0.0 });
+    EXPECT_TRUE (other.receive().has_value());
+}
 
 TEST_F (MainComponentInputTest, ASlowHostLookupNeverStopsTheDisplay)
 {
