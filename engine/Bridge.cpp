@@ -409,6 +409,10 @@ void Bridge::datagramReceived (const char* data, size_t size)
     if (reading.malformed)
         inputActivity.countMalformed();
 
+    // Another program's OSC on the same port: not the tracker's fault, counted apart.
+    if (reading.other)
+        inputActivity.countOther();
+
     handle (reading.event);
 }
 
