@@ -3,6 +3,7 @@
 #include "engine/OscFormat.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -300,7 +301,10 @@ void Bridge::OutputConfig::setQuaternion (bool enabled, const juce::String& addr
 Bridge::OutputConfig::Angle Bridge::OutputConfig::makeAngle (bool enabled, const juce::String& address,
                                                              float min, float max)
 {
-    return { enabled, address, min, max, makeMessage (address, 1) };
+    // Whatever a file or a caller holds, no message carries NaN or an infinity: a
+    // bound that is not finite counts as 0, as an empty range field reads.
+    const auto finite = [] (float bound) { return std::isfinite (bound) ? bound : 0.0f; };
+    return { enabled, address, finite (min), finite (max), makeMessage (address, 1) };
 }
 
 void Bridge::OutputConfig::setRpy (bool enabled, const juce::String& address, const juce::String& order)
