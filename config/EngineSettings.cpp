@@ -1,7 +1,9 @@
 #include "config/EngineSettings.h"
 #include "engine/OscFormat.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <type_traits>
@@ -28,6 +30,13 @@ bool repairTexts (ConfigValues& values)
             if (field.kind == FieldKind::oscAddress && ! value.startsWithChar ('/'))
             {
                 value = "/" + value;
+                changed = true;
+            }
+
+            // No message may carry a bound that is not a finite float.
+            if (isRangeField (field) && checkRangeBound (value) != BoundProblem::none)
+            {
+                value = {};
                 changed = true;
             }
         }
@@ -141,6 +150,65 @@ float readNumber (const juce::String& text)
     return text.getFloatValue();
 }
 
+bool isRangeField (const FieldSpec& field)
+{
+    return std::find (rangeFields.begin(), rangeFields.end(), &field) != rangeFields.end();
+}
+
+BoundProblem checkRangeBound (const juce::String& text)
+{
+    const auto value = readNumber (text);
+
+    if (std::isnan (value))
+        return BoundProblem::notANumber;
+
+    if (! std::isinf (value))
+        return BoundProblem::none;
+
+    // Spelled as an infinity ("inf", "-Infinity"), or digits too large for a float.
+    auto p = text.getCharPointer().findEndOfWhitespace();
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    return *p == 'i' || *p == 'I' ? BoundProblem::infinite : BoundProblem::beyondFloat;
+}
+
+juce::String describe (BoundProblem problem)
+{
+    switch (problem)
+    {
+        case BoundProblem::notANumber:   return "not a number";
+        case BoundProblem::infinite:     return "infinite";
+        case BoundProblem::beyondFloat:  return "beyond a float";
+        case BoundProblem::none:         break;
+    }
+
+    return {};
+}
+
+float readRangeBound (const juce::String& text)
+{
+    return checkRangeBound (text) == BoundProblem::none ? readNumber (text) : 0.0f;
+}
+
+juce::String rangeFieldWords (const FieldSpec& field)
+{
+    const juce::String key (field.key);
+
+    if (! isRangeField (field))
+        return key;
+
+    return key.upToFirstOccurrenceOf ("Osc", false, false) + (key.endsWith ("Min") ? " min" : " max");
+}
+
+bool KeyAlertGate::shouldAlert (const juce::String& keyText, bool valid)
+{
+    const bool changed = lastText.has_value() && *lastText != keyText;
+    lastText = keyText;
+    return changed && ! valid;
+}
+
 int readInteger (const juce::String& text)
 {
     // strtol reads exactly what atoi reads (C locale white space, sign, digits)
@@ -218,9 +286,9 @@ BridgeValues toBridgeValues (const ConfigValues& v)
     b.quatEnabled = v.quatsOscActive;
     b.quatAddress = v.quatsOscAddress;
 
-    b.roll  = { v.rollOscActive,  v.rollOscAddress,  readNumber (v.rollOscMin),  readNumber (v.rollOscMax) };
-    b.pitch = { v.pitchOscActive, v.pitchOscAddress, readNumber (v.pitchOscMin), readNumber (v.pitchOscMax) };
-    b.yaw   = { v.yawOscActive,   v.yawOscAddress,   readNumber (v.yawOscMin),   readNumber (v.yawOscMax) };
+    b.roll  = { v.rollOscActive,  v.rollOscAddress,  readRangeBound (v.rollOscMin),  readRangeBound (v.rollOscMax) };
+    b.pitch = { v.pitchOscActive, v.pitchOscAddress, readRangeBound (v.pitchOscMin), readRangeBound (v.pitchOscMax) };
+    b.yaw   = { v.yawOscActive,   v.yawOscAddress,   readRangeBound (v.yawOscMin),   readRangeBound (v.yawOscMax) };
 
     b.rpyEnabled = v.rpyOscActive;
     b.rpyAddress = v.rpyOscAddress;

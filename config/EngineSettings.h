@@ -4,6 +4,7 @@
 #include "engine/InputKey.h"
 #include "engine/OutputSettings.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -21,10 +22,62 @@ namespace EngineSettings
     inline constexpr const char* badKeyMessage = "qW, qX, -qY, qZ";
 
     /** Fills empty fields that have a text for that in the configuration table,
-        then puts a "/" in front of any address that does not start with one. Nothing else changes
-        (no trimming). Returns true when any text changed.
+        then puts a "/" in front of any address that does not start with one, and
+        empties a range bound that checkRangeBound refuses (a stored "nan" reads as
+        an empty field does). Nothing else changes (no trimming). Returns true when
+        any text changed.
     */
     bool repairTexts (ConfigValues& values);
+
+    /** The six range bounds of the angle messages (rollOscMin ... yawOscMax). */
+    inline constexpr std::array<const FieldSpec*, 6> rangeFields {
+        &ConfigFields::rollOscMin, &ConfigFields::pitchOscMin, &ConfigFields::yawOscMin,
+        &ConfigFields::rollOscMax, &ConfigFields::pitchOscMax, &ConfigFields::yawOscMax
+    };
+
+    /** True for a field of rangeFields. */
+    bool isRangeField (const FieldSpec& field);
+
+    /** Why a range bound's text cannot be a bound: what readNumber reads from it is
+        not a number ("nan"), an infinity ("inf", "-Infinity"), or beyond what a float
+        holds ("1e39", "-1e39", read as an infinity). */
+    enum class BoundProblem
+    {
+        none,
+        notANumber,
+        infinite,
+        beyondFloat
+    };
+
+    BoundProblem checkRangeBound (const juce::String& text);
+
+    /** A few words for a problem: "not a number", "infinite", "beyond a float";
+        empty for none. */
+    juce::String describe (BoundProblem problem);
+
+    /** A range bound as the engine is given it: readNumber's value, or 0 (what an
+        empty field reads as) for a text checkRangeBound refuses. Always finite. */
+    float readRangeBound (const juce::String& text);
+
+    /** A range field's name in words: "roll min", "yaw max"; the key for any other field. */
+    juce::String rangeFieldWords (const FieldSpec& field);
+
+    /** Decides when the message box for an output key that does not parse shows:
+        once for each change of the key's text to one that does not parse. The text
+        the program starts with never shows it (the first call only learns it), nor
+        does a change of any other control while the key stays as it was.
+        [message thread], or any one thread.
+    */
+    class KeyAlertGate
+    {
+    public:
+        /** The key's text as it is applied now and whether it parsed; true when the
+            box should show. */
+        bool shouldAlert (const juce::String& keyText, bool valid);
+
+    private:
+        std::optional<juce::String> lastText;
+    };
 
     /** Parses a quaternion format key such as "qW, qX, -qY, qZ".
 
@@ -38,7 +91,7 @@ namespace EngineSettings
     */
     bool parseQuatsKey (const juce::String& key, juce::Array<int>& order, juce::Array<int>& signs);
 
-    /** Reads a range bound the way juce::String::getFloatValue does: leading white
+    /** Reads a number the way juce::String::getFloatValue does: leading white
         space, sign, digits, "." fraction, exponent, "inf" and "nan"; reading stops at
         the first character that does not fit, and a text without a number gives 0.
         Where JUCE's reading goes wrong (an exponent of ten significant digits or

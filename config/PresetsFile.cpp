@@ -62,6 +62,7 @@ PresetsFile::Status PresetsFile::load (const juce::File& startFolder, const juce
     {
         root.reset();
         file = juce::File();
+        stamp = {};
         status = Status::missing;
         return status;
     }
@@ -69,9 +70,30 @@ PresetsFile::Status PresetsFile::load (const juce::File& startFolder, const juce
     return loadFile (found);
 }
 
+PresetsFile::Stamp PresetsFile::stampOf (const juce::File& fileOnDisk)
+{
+    if (! fileOnDisk.existsAsFile())
+        return {};
+
+    return { true, fileOnDisk.getSize(), fileOnDisk.getLastModificationTime().toMilliseconds() };
+}
+
+bool PresetsFile::reloadIfChanged (const juce::File& startFolder, const juce::File& programFolder)
+{
+    const auto found = locate (startFolder, programFolder);
+
+    if (found == file && stampOf (found) == stamp)
+        return false;
+
+    load (startFolder, programFolder);
+    return true;
+}
+
 PresetsFile::Status PresetsFile::loadFile (const juce::File& fileToRead)
 {
     file = fileToRead;
+    // Taken before reading, so a write that lands during the read shows as a change.
+    stamp = stampOf (fileToRead);
     root = XmlCheck::parseFile (fileToRead);
 
     if (root != nullptr)

@@ -10,7 +10,8 @@
 
     Every child element of the root is one preset; its attributes carry the
     settings keys (never "ipAddress" or "portListCB") plus "ID" and "name".
-    Loaded once at start-up on the message thread; afterwards it is only read.
+    Loaded at start-up on the message thread, and again whenever the file found
+    changes on disk (reloadIfChanged); the program itself only reads it.
 */
 class PresetsFile
 {
@@ -65,6 +66,14 @@ public:
     /** Parses this file (for tests and for a file found elsewhere). [message thread] */
     Status loadFile (const juce::File& file);
 
+    /** Looks for the file again as load does and loads it when another file is found
+        now, or the one found before changed on disk (its time or size), appeared or
+        went. Returns true when it loaded again. Cheap enough to call every second: a
+        few file lookups. [message thread]
+    */
+    bool reloadIfChanged (const juce::File& startFolder = juce::File::getCurrentWorkingDirectory(),
+                          const juce::File& programFolder = {});
+
     /** The result of the last load. [message thread] */
     Status getStatus() const noexcept                   { return status; }
 
@@ -106,8 +115,24 @@ private:
     static juce::File locateFromWorkingFolder (const juce::File& startFolder);
     static bool isCanonicalId (const juce::String& text, int& id);
 
+    // What the file on disk looked like when it was read: a change means a new version.
+    struct Stamp
+    {
+        bool exists = false;
+        juce::int64 size = 0;
+        juce::int64 modified = 0;
+
+        bool operator== (const Stamp& other) const
+        {
+            return exists == other.exists && size == other.size && modified == other.modified;
+        }
+    };
+
+    static Stamp stampOf (const juce::File& fileOnDisk);
+
     std::unique_ptr<juce::XmlElement> root;
     juce::File file;
+    Stamp stamp;
     Status status = Status::missing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetsFile)

@@ -3,6 +3,7 @@
 #include "engine/OscFormat.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -330,7 +331,10 @@ void Bridge::OutputConfig::setQuaternion (bool enabled, const juce::String& addr
 Bridge::OutputConfig::Angle Bridge::OutputConfig::makeAngle (bool enabled, const juce::String& address,
                                                              float min, float max)
 {
-    return { enabled, address, min, max, makeMessage (address, 1) };
+    // Whatever a file or a caller holds, no message carries NaN or an infinity: a
+    // bound that is not finite counts as 0, as an empty range field reads.
+    const auto finite = [] (float bound) { return std::isfinite (bound) ? bound : 0.0f; };
+    return { enabled, address, finite (min), finite (max), makeMessage (address, 1) };
 }
 
 void Bridge::OutputConfig::setRpy (bool enabled, const juce::String& address, const juce::String& order)
@@ -438,6 +442,10 @@ void Bridge::datagramReceived (const char* data, size_t size)
     // Meant for the tracker, but not what it takes: counted, so the window can say so.
     if (reading.malformed)
         inputActivity.countMalformed();
+
+    // Another program's OSC on the same port: not the tracker's fault, counted apart.
+    if (reading.other)
+        inputActivity.countOther();
 
     handle (reading.event);
 }

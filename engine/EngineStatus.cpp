@@ -41,6 +41,13 @@ namespace
         return a.malformedLastSecond > 0 && juce::roundToInt (a.samplesPerSecond * 10.0) == 0;
     }
 
+    // Nothing for the tracker input came during the last second, only other programs'
+    // OSC: a sender aimed at this port with addresses the tracker input does not read.
+    bool onlyOther (const InputActivity::Reading& a)
+    {
+        return a.otherLastSecond > 0 && a.malformedLastSecond == 0 && juce::roundToInt (a.samplesPerSecond * 10.0) == 0;
+    }
+
     // Silent for a while. An OSC input that has never had a sample is simply
     // listening (no sender yet); a serial port that never sent is worth a word.
     bool isSilent (const EngineStatus& s)
@@ -59,6 +66,9 @@ namespace
 
         if (onlyMalformed (a))
             return { "malformed data", Tone::attention };
+
+        if (onlyOther (a))
+            return { "other messages only", Tone::attention };
 
         if (isSilent (s))
             return { "no data for " + duration (a.secondsSinceSample), Tone::attention };
@@ -270,6 +280,8 @@ juce::String inputLine (const EngineStatus& s)
     {
         if (onlyMalformed (s.activity))
             line << "; only malformed data (nothing the tracker input reads as a sample)";
+        else if (onlyOther (s.activity))
+            line << "; only other messages (OSC at addresses the tracker input does not read)";
         else if (isSilent (s))
             line << "; no data for " << juce::String ((int) silentAfterSeconds) << " s or more";
     }
@@ -294,6 +306,10 @@ juce::String rateLine (const EngineStatus& s)
     line << "rate: " << juce::String (a.samplesPerSecond, 1) << " samples/s"
          << ", malformed: " << juce::String ((juce::int64) a.malformedLastSecond) << " in the last second, "
          << juce::String ((juce::int64) a.malformedSinceStart) << " since the input started";
+
+    if (a.otherSinceStart > 0)
+        line << ", other messages: " << juce::String ((juce::int64) a.otherLastSecond) << " in the last second, "
+             << juce::String ((juce::int64) a.otherSinceStart) << " since the input started";
 
     if (a.hadSample)
         line << ", last sample " << juce::String (a.secondsSinceSample, 1) << " s ago";

@@ -120,8 +120,8 @@ namespace StatusText
     inline constexpr double silentAfterSeconds = 3.0;
 
     /** For the "Input Configuration" bar: "100 Hz", "port 8888 in use",
-        "no data for 3 s", "lost: waiting for /dev/ttyACM0" ... A long port path is
-        cut to the device's name.
+        "no data for 3 s", "other messages only", "lost: waiting for /dev/ttyACM0" ...
+        A long port path is cut to the device's name.
     */
     Short input (const EngineStatus&);
 
@@ -144,6 +144,7 @@ namespace StatusText
         ("receiver 2"). */
     juce::String receiverLine (const EngineStatus::Receiver&, const juce::String& name);
 
-    /** The running numbers as one log line: rate, malformed samples, last sample. */
+    /** The running numbers as one log line: rate, malformed samples, other programs'
+        messages (once there were any), last sample. */
     juce::String rateLine (const EngineStatus&);
 }

@@ -9,16 +9,19 @@ void InputActivity::Meter::restart (const InputActivity& activity, double nowMs)
 {
     startSamples = windowSamples = lastSeenSamples = activity.getSamples();
     startMalformed = windowMalformed = activity.getMalformed();
+    startOthers = windowOthers = activity.getOthers();
     windowStartMs = lastSampleMs = nowMs;
     hadSample = false;
     rate = 0.0;
     malformedInWindow = 0;
+    othersInWindow = 0;
 }
 
 InputActivity::Reading InputActivity::Meter::read (const InputActivity& activity, double nowMs)
 {
     const auto samplesNow = activity.getSamples();
     const auto malformedNow = activity.getMalformed();
+    const auto othersNow = activity.getOthers();
 
     if (samplesNow != lastSeenSamples)
     {
@@ -36,6 +39,8 @@ InputActivity::Reading InputActivity::Meter::read (const InputActivity& activity
         malformedInWindow = malformedNow - windowMalformed;
         windowSamples = samplesNow;
         windowMalformed = malformedNow;
+        othersInWindow = othersNow - windowOthers;
+        windowOthers = othersNow;
         windowStartMs = nowMs;
     }
 
@@ -43,6 +48,8 @@ InputActivity::Reading InputActivity::Meter::read (const InputActivity& activity
     reading.samplesPerSecond = rate;
     reading.malformedLastSecond = malformedInWindow;
     reading.malformedSinceStart = malformedNow - startMalformed;
+    reading.otherLastSecond = othersInWindow;
+    reading.otherSinceStart = othersNow - startOthers;
     reading.hadSample = hadSample;
     reading.secondsSinceSample = juce::jmax (0.0, (nowMs - lastSampleMs) / 1000.0);
     return reading;

@@ -6,9 +6,10 @@
 #include <cstdint>
 
 /**
-    How busy the tracker input is: samples taken and samples dropped as malformed.
+    How busy the tracker input is: samples taken, samples dropped as malformed, and
+    other programs' messages passed over.
 
-    The input's thread (the serial reader's, or the UDP input's) only bumps two
+    The input's thread (the serial reader's, or the UDP input's) only bumps
     atomic counters, so a sample costs no clock reading and no lock. The message
     thread reads them now and then through a Meter, which turns the counts into a
     rate and a time since the last sample.
@@ -25,9 +26,14 @@ public:
     */
     void countMalformed() noexcept  { malformed.fetch_add (1, std::memory_order_relaxed); }
 
+    /** [input thread] One message for another program came on the tracker's port (OSC
+        at an address the tracker input does not read); it is ignored. */
+    void countOther() noexcept      { others.fetch_add (1, std::memory_order_relaxed); }
+
     /** [any thread] Totals since the engine was made. */
     std::uint64_t getSamples() const noexcept     { return samples.load (std::memory_order_relaxed); }
     std::uint64_t getMalformed() const noexcept   { return malformed.load (std::memory_order_relaxed); }
+    std::uint64_t getOthers() const noexcept      { return others.load (std::memory_order_relaxed); }
 
     /** What a Meter makes of the counts. */
     struct Reading
@@ -38,6 +44,10 @@ public:
         /** Samples dropped as malformed during that same second, and since the input started. */
         std::uint64_t malformedLastSecond = 0;
         std::uint64_t malformedSinceStart = 0;
+
+        /** Other programs' messages during that same second, and since the input started. */
+        std::uint64_t otherLastSecond = 0;
+        std::uint64_t otherSinceStart = 0;
 
         /** True once a sample has come since the input started. */
         bool hadSample = false;
@@ -63,14 +73,14 @@ public:
         Reading read (const InputActivity& activity, double nowMs);
 
     private:
-        std::uint64_t startSamples = 0, startMalformed = 0;
-        std::uint64_t windowSamples = 0, windowMalformed = 0, lastSeenSamples = 0;
+        std::uint64_t startSamples = 0, startMalformed = 0, startOthers = 0;
+        std::uint64_t windowSamples = 0, windowMalformed = 0, windowOthers = 0, lastSeenSamples = 0;
         double windowStartMs = 0.0, lastSampleMs = 0.0;
         bool hadSample = false;
         double rate = 0.0;
-        std::uint64_t malformedInWindow = 0;
+        std::uint64_t malformedInWindow = 0, othersInWindow = 0;
     };
 
 private:
-    std::atomic<std::uint64_t> samples { 0 }, malformed { 0 };
+    std::atomic<std::uint64_t> samples { 0 }, malformed { 0 }, others { 0 };
 };

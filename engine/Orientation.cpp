@@ -1,6 +1,7 @@
 #include "engine/Orientation.h"
 
 #include <cmath>
+#include <limits>
 
 namespace Orientation
 {
@@ -57,7 +58,15 @@ EulerAngles toEulerAngles (const Quaternion& q) noexcept
 
 float scaleAngle (float angleDegrees, float min, float max) noexcept
 {
-    return ((max - min) * (angleDegrees - (-180.0f))) / 360.0f + min;
+    const auto scaled = ((max - min) * (angleDegrees - (-180.0f))) / 360.0f + min;
+
+    if (std::isfinite (scaled) || ! std::isfinite (angleDegrees) || ! std::isfinite (min) || ! std::isfinite (max))
+        return scaled;
+
+    // Bounds near a float's limits overflow its steps; in doubles the value lies
+    // between them (or near, for an angle a little beyond 180), so it is finite.
+    const auto wide = ((double) max - (double) min) * ((double) angleDegrees + 180.0) / 360.0 + (double) min;
+    return (float) juce::jlimit ((double) -std::numeric_limits<float>::max(), (double) std::numeric_limits<float>::max(), wide);
 }
 
 Quaternion multiply (const Quaternion& a, const Quaternion& b) noexcept

@@ -29,7 +29,8 @@ namespace Orientation
         the roll negated when the pitch passes beyond +-90 degrees. */
     EulerAngles toEulerAngles (const Quaternion& q) noexcept;
 
-    /** Maps -180..+180 degrees linearly onto min..max, unclamped (min > max reverses). */
+    /** Maps -180..+180 degrees linearly onto min..max, unclamped (min > max reverses).
+        Finite bounds and angle give a finite value, however large the bounds. */
     float scaleAngle (float angleDegrees, float min, float max) noexcept;
 
     /** The Hamilton product a * b: b's rotation about a's turned axes. */

@@ -31,6 +31,67 @@ namespace
     }
 
     //==============================================================================
+    // Whether bytes start as OSC does: a message's address, or a bundle's tag.
+    bool beginsLikeOsc (const char* data, size_t size) noexcept
+    {
+        constexpr std::string_view bundleTag ("#bundle");
+        return (size > 0 && data[0] == '/')
+            || (size >= bundleTag.size() && std::string_view (data, bundleTag.size()) == bundleTag);
+    }
+
+    bool isTrackerAddress (std::string_view address) noexcept
+    {
+        return address == OscFormat::trackerAddress || address == OscFormat::trackerYprAddress
+            || address == OscFormat::trackerResetAddress;
+    }
+
+    // Whom bytes the tracker input did not read were meant for, judged by the address
+    // of the first message they hold (a message's own, or through bundles their first
+    // elements'), up to its first zero byte and without the "/" at its end the OSC
+    // library trims off. The rest need not be readable: another program's OSC is its
+    // own business. Bytes that hold no such address are neither OSC nor opentrack's.
+    TrackerInput::Datagram unread (const char* data, size_t size) noexcept
+    {
+        TrackerInput::Datagram malformed;
+        malformed.malformed = true;
+
+        if (! beginsLikeOsc (data, size))
+            return malformed;
+
+        constexpr size_t bundleHeaderSize = 16;   // "#bundle", its zero, a time tag
+        constexpr size_t elementSizeBytes = 4;
+        size_t pos = 0;
+
+        while (pos < size && data[pos] != '/')
+        {
+            if (size - pos < bundleHeaderSize + elementSizeBytes || std::memcmp (data + pos, "#bundle", 8) != 0)
+                return malformed;
+
+            pos += bundleHeaderSize + elementSizeBytes;
+        }
+
+        if (pos >= size)
+            return malformed;
+
+        const auto* end = static_cast<const char*> (std::memchr (data + pos, 0, size - pos));
+
+        if (end == nullptr)
+            return malformed;
+
+        auto address = std::string_view (data + pos, (size_t) (end - (data + pos)));
+
+        while (address.size() > 1 && address.back() == '/')
+            address.remove_suffix (1);
+
+        if (isTrackerAddress (address))
+            return malformed;
+
+        TrackerInput::Datagram other;
+        other.other = true;
+        return other;
+    }
+
+    //==============================================================================
     // The arguments of one message as far as the tracker input cares: the first
     // four numbers, how many arguments there were, and whether all were numbers.
     struct Arguments
@@ -896,7 +957,9 @@ Event readUnparsedDatagram (const char* data, size_t size, const InputKey& key)
             return *osc;
     }
 
-    if (size == opentrackDatagramSize)
+    // Six doubles may begin with any byte, but what begins as OSC does is read as
+    // OSC or not at all: a broken message is never taken for a head pose.
+    if (size == opentrackDatagramSize && ! beginsLikeOsc (data, size))
         return readOpentrack (data);
 
     return {};
@@ -904,27 +967,47 @@ Event readUnparsedDatagram (const char* data, size_t size, const InputKey& key)
 
 Datagram readDatagram (const char* data, size_t size, const InputKey& key)
 {
-    if (size < 4)
+    // An empty datagram carries no data to judge.
+    if (size == 0)
         return {};
+
+    // The library dropped these unread; they are neither OSC nor opentrack's.
+    if (size < 4)
+    {
+        Datagram tooShort;
+        tooShort.malformed = true;
+        return tooShort;
+    }
 
     LibraryOscReader::Element element;
 
     if (! LibraryOscReader (data, size).readDatagram (element))
     {
         const auto event = readUnparsedDatagram (data, size, key);
-        return { event, event.kind == Event::Kind::nothing };
+
+        if (event.kind != Event::Kind::nothing)
+            return { event };
+
+        return unread (data, size);
     }
 
-    if (! element.isMessage && ! element.firstIsMessage)
-        return {};
-
     const auto& message = element.message;
-    const auto event = interpret (message.address, message.args, key);
-    // The status counted what the library handed over at a sample address, compared
-    // as the library's strings compare.
-    const bool forSamples = comparesEqual (message.address, OscFormat::trackerAddress)
-                            || comparesEqual (message.address, OscFormat::trackerYprAddress);
-    return { event, event.kind == Event::Kind::nothing && forSamples };
+    const auto event = element.isMessage || element.firstIsMessage ? interpret (message.address, message.args, key)
+                                                                   : Event {};
+
+    if (event.kind != Event::Kind::nothing)
+        return { event };
+
+    // OSC the library read: for the tracker when its first message is at one of the
+    // tracker's addresses (a bundle's nested first, too), compared as the library's
+    // strings compare; an empty bundle holds nothing for it.
+    Datagram reading;
+    const bool forTracker = comparesEqual (message.address, OscFormat::trackerAddress)
+                            || comparesEqual (message.address, OscFormat::trackerYprAddress)
+                            || comparesEqual (message.address, OscFormat::trackerResetAddress);
+    reading.malformed = forTracker;
+    reading.other = ! forTracker;
+    return reading;
 }
 
 Quaternion fromOpentrack (double yawDegrees, double pitchDegrees, double rollDegrees) noexcept

@@ -73,9 +73,10 @@ namespace TrackerInput
     /** A datagram the OSC library could not parse. It may still be OSC the library
         does not know: a message (or a bundle whose first element is a message) with
         float64 or other OSC 1.1 arguments, read as readOscMessage reads messages.
-        Otherwise, a datagram of exactly 48 bytes is opentrack's "UDP over network"
-        output: six little-endian doubles x, y, z (cm, ignored), yaw, pitch, roll
-        (degrees, see fromOpentrack); a value that is not finite drops it.
+        Otherwise, a datagram of exactly 48 bytes that does not begin as OSC does
+        (with "/" or "#bundle") is opentrack's "UDP over network" output: six
+        little-endian doubles x, y, z (cm, ignored), yaw, pitch, roll (degrees, see
+        fromOpentrack); a value that is not finite drops it.
     */
     Event readUnparsedDatagram (const char* data, size_t size, const InputKey& key);
 
@@ -85,9 +86,15 @@ namespace TrackerInput
         Event event;
 
         /** Meant for the tracker input but not something it reads, as the status
-            counts it: OSC at "/bridge/quat" or "/bridge/ypr" that gives nothing, or
-            bytes that are neither OSC nor opentrack's datagram. */
+            counts it: OSC whose first message is at "/bridge/quat", "/bridge/ypr" or
+            "/bridge/reset" and that gives nothing, or bytes that are neither OSC nor
+            opentrack's datagram (under four bytes too, but not an empty datagram). */
         bool malformed = false;
+
+        /** Another program's OSC: its first message is at an address the tracker
+            input does not read, or it holds no message (an empty bundle). Ignored,
+            and counted apart from the malformed. */
+        bool other = false;
     };
 
     /** One datagram from UDP 8888, whatever it holds, read without allocating:
@@ -99,7 +106,9 @@ namespace TrackerInput
         - anything the library rejects as readUnparsedDatagram reads it.
         So every datagram means what it meant before, except those that made the
         library fail outright (a stray byte 0xAF in an address), which now read as
-        anything else the library does not accept.
+        anything else the library does not accept, and 48 bytes that begin as OSC,
+        which are never opentrack's. Whatever gives no event is malformed or other
+        (see Datagram).
     */
     Datagram readDatagram (const char* data, size_t size, const InputKey& key);
 

@@ -117,6 +117,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                "a range bound reads bit for bit as juce::String::getFloatValue reads it, or as it would without overflow");
     }
 
+    // A range bound the engine is given is finite whatever the text; a text is
+    // refused exactly when its number is not.
+    const auto bound = EngineSettings::readRangeBound (text);
+    const bool refused = EngineSettings::checkRangeBound (text) != EngineSettings::BoundProblem::none;
+    check (std::isfinite (bound), "a range bound is finite");
+    check (refused == ! std::isfinite (number), "refused exactly when the number is not finite");
+    check (refused ? bound == 0.0f : std::memcmp (&bound, &number, sizeof (float)) == 0,
+           "an accepted bound is its number, a refused one 0");
+
     check (EngineSettings::readInteger (text) == integerByTheRules (text.toStdString()),
            "a port reads as atoi reads it, clamped to the int range");
 

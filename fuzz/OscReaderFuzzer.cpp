@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -123,12 +124,48 @@ namespace
             check (event.kind == Event::Kind::reset, "the reset address always recentres");
     }
 
-    // A message at an address the tracker input takes samples at, as the engine
-    // compared it when the library handed messages over.
-    bool isForSamples (const juce::OSCMessage& message)
+    // A message at one of the tracker input's addresses, compared as the library's
+    // strings compare.
+    bool isForTracker (const juce::OSCMessage& message)
     {
         const auto address = message.getAddressPattern().toString();
-        return address == OscFormat::trackerAddress || address == OscFormat::trackerYprAddress;
+        return address == OscFormat::trackerAddress || address == OscFormat::trackerYprAddress
+            || address == OscFormat::trackerResetAddress;
+    }
+
+    // A bundle's first message, through nested bundles' first elements.
+    const juce::OSCMessage* firstMessage (const juce::OSCBundle& bundle)
+    {
+        if (bundle.isEmpty())
+            return nullptr;
+
+        return bundle[0].isMessage() ? &bundle[0].getMessage() : firstMessage (bundle[0].getBundle());
+    }
+
+    // Whom bytes nobody read were meant for: the tracker when the first message they
+    // hold (through bundles' first elements, up to its zero byte, without a trailing
+    // "/") is at a tracker address, and when they hold no address at all (neither OSC
+    // nor opentrack's); another program otherwise.
+    bool unreadIsForTracker (const char* data, std::size_t size)
+    {
+        const std::string bytes (data, size), bundleTag ("#bundle\0", 8);
+        std::size_t pos = 0;
+
+        while (bytes.size() >= pos + 20 && bytes.compare (pos, 8, bundleTag) == 0)
+            pos += 20;
+
+        const auto end = bytes.find ('\0', pos);
+
+        if (pos >= bytes.size() || bytes[pos] != '/' || end == std::string::npos)
+            return true;
+
+        auto address = bytes.substr (pos, end - pos);
+
+        while (address.size() > 1 && address.back() == '/')
+            address.pop_back();
+
+        return address == OscFormat::trackerAddress || address == OscFormat::trackerYprAddress
+            || address == OscFormat::trackerResetAddress;
     }
 
     // The same steps as Bridge::processSample: a sample either has no direction
@@ -173,8 +210,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     for (const auto& key : keys())
     {
-        // What the engine counted as malformed when the library read for it.
-        bool malformed = false;
+        // Whom a datagram that gives no event was meant for: the tracker (malformed)
+        // or another program. The library dropped one under four bytes unread.
+        bool forTracker = size > 0;
 
         // Bridge::oscMessageReceived, oscBundleReceived and unparsedDatagramReceived.
         Event event;
@@ -183,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         {
             event = TrackerInput::readOscMessage (received.element->getMessage(), key);
             checkMessageEvent (received.element->getMessage(), event);
-            malformed = event.kind == Event::Kind::nothing && isForSamples (received.element->getMessage());
+            forTracker = isForTracker (received.element->getMessage());
         }
         else if (received.element.has_value() && received.element->isBundle())
         {
@@ -194,15 +232,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 check (! bundle.isEmpty() && bundle[0].isMessage(), "a bundle counts by its first element, a message");
 
             if (! bundle.isEmpty() && bundle[0].isMessage())
-            {
                 checkMessageEvent (bundle[0].getMessage(), event);
-                malformed = event.kind == Event::Kind::nothing && isForSamples (bundle[0].getMessage());
-            }
+
+            const auto* first = firstMessage (bundle);
+            forTracker = first != nullptr && isForTracker (*first);
         }
         else if (received.unparsed != nullptr)
         {
             event = TrackerInput::readUnparsedDatagram (received.unparsed, received.size, key);
-            malformed = event.kind == Event::Kind::nothing;
+            forTracker = unreadIsForTracker (received.unparsed, received.size);
 
             // Neither a message nor a bundle: only opentrack's datagram is read,
             // six finite angles and offsets making a rotation.
@@ -216,13 +254,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             }
         }
 
+        const bool malformed = event.kind == Event::Kind::nothing && forTracker;
+        const bool other = event.kind == Event::Kind::nothing && ! forTracker && size > 0;
+
         if (event.kind == Event::Kind::sample)
             checkProcessing (event.sample);
 
         const auto& mine = own[events.size()];
         check (mine.event.kind == event.kind && std::memcmp (&mine.event.sample, &event.sample, sizeof (Quaternion)) == 0,
                "the program's own reading means what the library's meant");
-        check (mine.malformed == malformed, "the program counts as malformed what it counted before");
+        check (mine.malformed == malformed, "malformed: for the tracker, but not read");
+        check (mine.other == other, "other: another program's OSC");
 
         events.push_back (event);
     }

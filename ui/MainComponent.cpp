@@ -124,7 +124,19 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
     {
         fieldControls.bind (field, *label);
         label->setEditable (false, true, false);
-        label->onTextChange = [this] { applyConfiguration(); };
+
+        if (EngineSettings::isRangeField (field))
+        {
+            // Checked before anything is applied: a non-number never reaches the wire.
+            auto* rangeField = label;
+            const auto* spec = &field;
+            label->onTextChange = [this, rangeField, spec] { rangeFieldEdited (*rangeField, *spec); };
+        }
+        else
+        {
+            label->onTextChange = [this] { applyConfiguration(); };
+        }
+
         label->setLookAndFeel (&smLookAndFeel);
         label->setColour (juce::Label::textColourId, darkColour);
         label->setColour (juce::Label::backgroundColourId, lightColour);

@@ -8,6 +8,7 @@
 #include "engine/Bridge.h"
 #include "headview/BinauralHeadView.h"
 #include "config/ConfigValues.h"
+#include "config/EngineSettings.h"
 #include "config/PresetsFile.h"
 #include "config/Receivers.h"
 #include "config/SettingsFile.h"
@@ -79,6 +80,10 @@ public:
 
     /** [message thread] Finds and parses presets.xml; true when a file was found. */
     bool loadPresetsFile();
+    /** [message thread] Reads presets.xml again when it changed on disk (or appeared,
+        or went): the presets box and the extra receivers' rows follow. Called every
+        second by the display timer. */
+    void reloadPresetsIfChanged();
     /** [message thread] Copies a preset's values into the controls, then applies the configuration. */
     void applyPreset (int presetId);
 
@@ -112,6 +117,9 @@ private:
     void resumeInput();
     /** Keeps the running input in the configuration and the settings file. */
     void rememberInput();
+    /** A range field's committed edit: applied when it reads as a finite float,
+        otherwise refused (the field keeps its last value, the output bar says why). */
+    void rangeFieldEdited (juce::Label& field, const FieldSpec& spec);
     /** Reads the engine's status; repaints a title bar whose text changed. */
     void updateStatus();
     /** Draws a status text in a title bar, right of its title. */
@@ -152,6 +160,18 @@ private:
     std::array<std::optional<float>, 6> shownValues;
     // The status texts shown on the right of the input and output title bars.
     StatusText::Short shownInputStatus, shownOutputStatus;
+    // Why the last edit of a range field was refused; shown in the output bar instead
+    // of its status until the next change of the configuration or outputNoteUntil.
+    StatusText::Short outputNote;
+    juce::uint32 outputNoteUntil = 0;
+    static constexpr juce::uint32 outputNoteMs = 10000;
+    // The output key as last applied does not parse (the last valid layout serves).
+    bool quatsKeyBad = false;
+    EngineSettings::KeyAlertGate quatsKeyAlert;
+    // Display ticks since presets.xml was last looked at.
+    int ticksSincePresetsCheck = 0;
+    // How often the configuration was applied: each user edit applies it once.
+    int configurationRuns = 0;
     const juce::Rectangle<int> inputTitleBar { 10, 40, 280, 50 }, outputTitleBar { 10, 350, 280, 50 };
     // Below the presets box, to the window's bottom: the version, or two lines about
     // the settings file.

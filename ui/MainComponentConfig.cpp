@@ -4,6 +4,8 @@
 #include "config/SettingsStore.h"
 #include "engine/BridgeConfiguration.h"
 
+#include <type_traits>
+
 juce::File MainComponent::defaultSettingsFolder()
 {
     return SettingsStore::defaultFolder();
@@ -37,6 +39,7 @@ void MainComponent::showInControls (const ConfigValues& values)
 
 void MainComponent::applyConfiguration()
 {
+    ++configurationRuns;
     auto values = readControls();
 
     if (EngineSettings::repairTexts (values))
@@ -48,9 +51,20 @@ void MainComponent::applyConfiguration()
 
     config = values;
 
+    // A change supersedes the note about a refused edit.
+    if (outputNote.text.isNotEmpty())
+    {
+        outputNote = {};
+        repaint (outputTitleBar);
+    }
+
     auto engineValues = EngineSettings::toBridgeValues (values);
 
-    if (! parseQuatsKey())
+    quatsKeyBad = ! parseQuatsKey();
+
+    // Once for the edit that made the key bad, not at every later change or start;
+    // while it stays bad the output bar says so.
+    if (quatsKeyAlert.shouldAlert (values.quatsKey, ! quatsKeyBad))
     {
         // Asynchronous: the rest of the configuration still goes through.
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon,
@@ -126,6 +140,50 @@ void MainComponent::saveSettings()
 bool MainComponent::loadPresetsFile()
 {
     return presetsXml.load (presetsSearchStart, programFolder) != PresetsFile::Status::missing;
+}
+
+void MainComponent::reloadPresetsIfChanged()
+{
+    if (! presetsXml.reloadIfChanged (presetsSearchStart, programFolder))
+        return;
+
+    // The preset picked stays shown while the file still has it.
+    const auto selected = presetsCB.getSelectedId();
+    presetsCB.clear (juce::dontSendNotification);
+    fillPresetsBox();
+
+    if (selected > 0 && presetsXml.findPreset (selected) != nullptr)
+        presetsCB.setSelectedId (selected, juce::dontSendNotification);
+
+    if (optionsWindow != nullptr)
+        optionsWindow->getOptions().setPresets (presetsXml.getEntries());
+
+    // A receiver row whose preset came back sends again (one whose preset went stops).
+    applyConfiguration();
+}
+
+void MainComponent::rangeFieldEdited (juce::Label& field, const FieldSpec& spec)
+{
+    const auto problem = EngineSettings::checkRangeBound (field.getText());
+
+    if (problem == EngineSettings::BoundProblem::none)
+    {
+        applyConfiguration();
+        return;
+    }
+
+    // Refused: the field shows its last value again, and the output bar says why.
+    config.forEachField ([&field, &spec] (const FieldSpec& f, const auto& value)
+    {
+        if constexpr (std::is_same_v<std::decay_t<decltype (value)>, juce::String>)
+            if (&f == &spec)
+                field.setText (value, juce::dontSendNotification);
+    });
+
+    outputNote = { EngineSettings::rangeFieldWords (spec) + " kept: " + EngineSettings::describe (problem),
+                   StatusText::Tone::attention };
+    outputNoteUntil = juce::Time::getMillisecondCounter() + outputNoteMs;
+    updateStatus();
 }
 
 void MainComponent::fillPresetsBox()

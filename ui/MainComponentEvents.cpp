@@ -220,6 +220,13 @@ void MainComponent::timerCallback()
     headView.setOrientation (roll, pitch, yaw);
 
     updateStatus();
+
+    // Once a second: a few file lookups.
+    if (++ticksSincePresetsCheck >= 20)
+    {
+        ticksSincePresetsCheck = 0;
+        reloadPresetsIfChanged();
+    }
 }
 
 void MainComponent::updateStatus()
@@ -228,7 +235,17 @@ void MainComponent::updateStatus()
     const auto status = bridge.getStatus();
     const auto input = StatusText::input (status);
     const auto receivers = BridgeConfiguration::receiverStates (receiverPlans, status);
-    const auto output = Receivers::overall (StatusText::output (status), receivers);
+    auto output = Receivers::overall (StatusText::output (status), receivers);
+
+    // A refused edit is said for a while; a bad output key for as long as it stays,
+    // where the quaternion message is on (only it uses the key).
+    if (outputNote.text.isNotEmpty() && juce::Time::getMillisecondCounter() >= outputNoteUntil)
+        outputNote = {};
+
+    if (outputNote.text.isNotEmpty())
+        output = outputNote;
+    else if (quatsKeyBad && quatsOscActive.getToggleState())
+        output = { "quaternion key not applied", StatusText::Tone::attention };
 
     if (optionsWindow != nullptr)
         optionsWindow->getOptions().showReceiverStates (receivers);

@@ -236,6 +236,87 @@ TEST (NumberReading, WhereJuceOverflowsTheValueIsItsLimit)
     }
 }
 
+TEST (RangeBounds, TextsThatReadAsNoFiniteFloatAreRefused)
+{
+    using Problem = EngineSettings::BoundProblem;
+    struct Case { const char* text; Problem problem; float bound; };
+
+    const Case cases[] = {
+        { "nan", Problem::notANumber, 0.0f },        { "NaN", Problem::notANumber, 0.0f },
+        { " -nan", Problem::notANumber, 0.0f },      { "inf", Problem::infinite, 0.0f },
+        { "-inf", Problem::infinite, 0.0f },         { "+Infinity", Problem::infinite, 0.0f },
+        { "\tINF", Problem::infinite, 0.0f },        { "1e39", Problem::beyondFloat, 0.0f },
+        { "-1e39", Problem::beyondFloat, 0.0f },     { "3.4028236e38", Problem::beyondFloat, 0.0f },
+        { "1e400", Problem::beyondFloat, 0.0f },     { "1e4294967297", Problem::beyondFloat, 0.0f },
+        { "3.4028234e38", Problem::none, 3.4028234e38f }, { "-180", Problem::none, -180.0f },
+        { "0.5", Problem::none, 0.5f },              { "1e-50", Problem::none, 0.0f },
+        { "", Problem::none, 0.0f },                 { "abc", Problem::none, 0.0f },
+        { "12abc", Problem::none, 12.0f },           { "in", Problem::none, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ ((int) EngineSettings::checkRangeBound (c.text), (int) c.problem);
+        EXPECT_EQ (EngineSettings::describe (c.problem).isEmpty(), c.problem == Problem::none);
+        EXPECT_EQ (EngineSettings::readRangeBound (c.text), c.bound);
+    }
+
+    EXPECT_EQ (EngineSettings::describe (Problem::notANumber), "not a number");
+    EXPECT_EQ (EngineSettings::describe (Problem::infinite), "infinite");
+    EXPECT_EQ (EngineSettings::describe (Problem::beyondFloat), "beyond a float");
+    EXPECT_EQ (EngineSettings::rangeFieldWords (ConfigFields::pitchOscMin), "pitch min");
+    EXPECT_EQ (EngineSettings::rangeFieldWords (ConfigFields::yawOscMax), "yaw max");
+}
+
+TEST (RangeBounds, AStoredBoundThatIsNoFiniteFloatReadsAsAnEmptyField)
+{
+    ConfigValues v;
+    v.rollOscMin = "nan";
+    v.rollOscMax = "90";
+    v.pitchOscMin = "-inf";
+    v.pitchOscMax = "1e39";
+    v.yawOscMin = "-180";
+    v.yawOscMax = "180x";
+    v.portNumber = "inf";   // a port, not a bound: it reads as 0 and stays as typed
+
+    const auto engine = EngineSettings::toBridgeValues (v);
+    EXPECT_EQ (engine.roll.min, 0.0f);
+    EXPECT_EQ (engine.roll.max, 90.0f);
+    EXPECT_EQ (engine.pitch.min, 0.0f);
+    EXPECT_EQ (engine.pitch.max, 0.0f);
+
+    EXPECT_TRUE (EngineSettings::repairTexts (v));
+    EXPECT_EQ (v.rollOscMin, "");
+    EXPECT_EQ (v.rollOscMax, "90");
+    EXPECT_EQ (v.pitchOscMin, "");
+    EXPECT_EQ (v.pitchOscMax, "");
+    EXPECT_EQ (v.yawOscMin, "-180");
+    EXPECT_EQ (v.yawOscMax, "180x");
+    EXPECT_EQ (v.portNumber, "inf");
+    EXPECT_FALSE (EngineSettings::repairTexts (v));
+}
+
+TEST (BadKeyAlert, ShowsOncePerChangeToAKeyThatDoesNotParse)
+{
+    struct Step { const char* key; bool valid; bool alert; const char* what; };
+
+    const Step steps[] = {
+        { "qW, qX, qY", false, false, "the key the program starts with" },
+        { "qW, qX, qY", false, false, "another control changes" },
+        { "qW, qX, qY, qZ", true, false, "mended" },
+        { "qW, qX", false, true, "an edit makes it bad" },
+        { "qW, qX", false, false, "another control changes again" },
+        { "qW", false, true, "another bad edit" },
+        { "qW", false, false, "and again another control" },
+    };
+
+    EngineSettings::KeyAlertGate gate;
+
+    for (const auto& step : steps)
+        EXPECT_EQ (gate.shouldAlert (step.key, step.valid), step.alert) << step.what;
+}
+
 TEST (NumberReading, IntegersReadLikeAtoi)
 {
     struct Case { const char* text; int expected; };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -256,6 +257,50 @@ TEST_F (PresetsSearch, FilesJucesParserCannotTakeAreUnreadable)
         ASSERT_EQ (presets.load (start), PresetsFile::Status::loaded);
         ASSERT_EQ (presets.getEntries().size(), 1u);
         EXPECT_EQ (presets.getEntries()[0].name, juce::String::fromUTF8 ("caf\xc3\xa9"));
+    }
+}
+
+TEST_F (PresetsSearch, ReadAgainOnlyWhenTheFileChangesOnDisk)
+{
+    const auto start = nested (1);
+    const auto resources = start.getChildFile ("Resources/presets.xml");
+    PresetsFile presets;
+
+    // Each step changes the disk (or not), then asks: read again, and what is offered.
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool reloads;
+        std::vector<int> ids;
+        PresetsFile::Status status;
+    };
+
+    const Step steps[] = {
+        { "no file yet", [] {}, false, {}, PresetsFile::Status::missing },
+        { "a file appears", [&] { writePresets (resources); }, true, { 1 }, PresetsFile::Status::loaded },
+        { "nothing changed", [] {}, false, { 1 }, PresetsFile::Status::loaded },
+        { "a preset comes back", [&] { writePresets (resources, "<p ID=\"1\" name=\"one\"/><p ID=\"3\" name=\"three\"/>"); },
+          true, { 1, 3 }, PresetsFile::Status::loaded },
+        { "a broken edit", [&] { resources.replaceWithText ("<presets><p ID=\"1\""); }, true, {}, PresetsFile::Status::unreadable },
+        { "mended", [&] { writePresets (resources, "<p ID=\"2\" name=\"two\"/>"); }, true, { 2 }, PresetsFile::Status::loaded },
+        { "one nearer the working folder comes first",
+          [&] { writePresets (start.getChildFile ("presets.xml"), "<p ID=\"5\" name=\"five\"/>"); },
+          true, { 5 }, PresetsFile::Status::loaded },
+        { "all gone", [&] { start.getChildFile ("presets.xml").deleteFile(); resources.deleteFile(); },
+          true, {}, PresetsFile::Status::missing },
+    };
+
+    presets.load (start);
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.change();
+        EXPECT_EQ (presets.reloadIfChanged (start), step.reloads);
+        EXPECT_EQ (idsOf (presets.getEntries()), step.ids);
+        EXPECT_EQ (presets.getStatus(), step.status);
+        EXPECT_FALSE (presets.reloadIfChanged (start));
     }
 }
 

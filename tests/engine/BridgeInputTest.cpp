@@ -284,10 +284,12 @@ TEST_F (BridgeInput, MalformedTrackerMessagesAreCountedOtherTrafficIsNot)
     expectNothingBeforeMarker();
     EXPECT_EQ (malformed(), 2u);
 
-    // Another program's messages are none of the tracker's business.
+    // Another program's messages are none of the tracker's business: counted apart.
+    // (The empty bundle above held no message for it either.)
     ASSERT_TRUE (tracker.send (juce::OSCMessage ("/other/thing", 1.0f)));
     expectNothingBeforeMarker();
     EXPECT_EQ (malformed(), 2u);
+    EXPECT_EQ (bridge.getStatus().activity.otherSinceStart, 2u);
 
     const auto status = bridge.getStatus();
     EXPECT_TRUE (status.activity.hadSample);

@@ -1,5 +1,6 @@
 #include "BridgeTestSupport.h"
 
+#include <cmath>
 #include <limits>
 
 using namespace BridgeTestSupport;
@@ -163,6 +164,36 @@ TEST_F (BridgeOutput, WithEveryOutputOffNothingIsSentButTheAnglesUpdate)
 
     bridge.setRollOutput (true, "/roll", 0.0f, 1.0f);
     expectNothingSentBefore ({ c45, 0.0, -s45, 0.0 }, "/roll", 0.25f);
+}
+
+TEST_F (BridgeOutput, RangesThatAreNoFiniteFloatsNeverPutNonNumbersOnTheWire)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+    const auto biggest = std::numeric_limits<float>::max();
+
+    // A bound that is not finite counts as 0; bounds at a float's limits still give
+    // a finite value.
+    bridge.setRollOutput (true, "/roll", nan, 1.0f);
+    bridge.setPitchOutput (true, "/pitch", -inf, inf);
+    bridge.setYawOutput (true, "/yaw", -biggest, biggest);
+    bridge.processSample ({ c45, s45, 0.0, 0.0 });   // pitch 90
+
+    expectNext (peer, "/roll", { 0.5f }, 1e-6f);
+    expectNext (peer, "/pitch", { 0.0f }, 0.0f);
+    expectNext (peer, "/yaw", { 0.0f }, 0.0f);
+    EXPECT_TRUE (std::isfinite (bridge.getScaledRoll()) && std::isfinite (bridge.getScaledPitch())
+                 && std::isfinite (bridge.getScaledYaw()));
+
+    bridge.setYawOutput (true, "/yaw", 0.0f, biggest);
+    bridge.processSample ({ c45, 0.0, 0.0, s45 });   // a quarter turn of yaw
+    expectNext (peer, "/roll", { 0.5f }, 1e-6f);
+    expectNext (peer, "/pitch", { 0.0f }, 0.0f);
+    const auto yaw = peer.receive();
+    ASSERT_TRUE (yaw.has_value());
+    ASSERT_EQ (yaw->floats.size(), 1u);
+    EXPECT_TRUE (std::isfinite (yaw->floats[0]));
+    EXPECT_GT (yaw->floats[0], biggest / 8.0f);
 }
 
 TEST_F (BridgeOutput, ARejectedAddressSkipsOnlyItsOwnMessage)

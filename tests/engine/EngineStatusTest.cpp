@@ -164,6 +164,15 @@ TEST (InputActivity, MalformedSamplesAreCountedPerSecondAndSinceTheInputStarted)
     EXPECT_EQ (reading.malformedLastSecond, 0u);
     EXPECT_EQ (reading.malformedSinceStart, 7u);
 
+    // Other programs' messages are counted apart, the same way.
+    for (int i = 0; i < 4; ++i)
+        activity.countOther();
+
+    reading = meter.read (activity, 4000.0);
+    EXPECT_EQ (reading.otherLastSecond, 4u);
+    EXPECT_EQ (reading.otherSinceStart, 4u);
+    EXPECT_EQ (reading.malformedLastSecond, 0u);
+
     // Before the first sample the silence counts from the start.
     InputActivity quiet;
     meter.restart (quiet, 5000.0);
@@ -233,6 +242,12 @@ TEST (StatusText, InputInTheTitleBar)
         { "silent long", oscListening (0, 125), "no data for 2 min", Tone::attention },
         { "some malformed", oscListening (98, 0, true, 2), "98 Hz, 2 malformed", Tone::attention },
         { "only malformed", oscListening (0, 5, false, 100), "malformed data", Tone::attention },
+        { "only other programs' OSC", [] { auto s = oscListening (0, 5, false); s.activity.otherLastSecond = 30; return s; }(),
+          "other messages only", Tone::attention },
+        { "samples beside other OSC", [] { auto s = oscListening (98, 0); s.activity.otherLastSecond = 30; return s; }(),
+          "98 Hz", Tone::fine },
+        { "malformed beside other OSC", [] { auto s = oscListening (0, 5, false, 3); s.activity.otherLastSecond = 30; return s; }(),
+          "malformed data", Tone::attention },
         { "serial open, quiet", serialIn (State::connected, {}, false, 1.0), "connected", Tone::fine },
         { "serial never sent", serialIn (State::connected, {}, false, 3.0), "no data for 3 s", Tone::attention },
         { "serial silent", serialIn (State::connected, {}, true, 7.5), "no data for 7 s", Tone::attention },
@@ -355,4 +370,14 @@ TEST (StatusText, LogLinesChangeOnlyWithTheState)
     EXPECT_EQ (StatusText::rateLine (dropped),
                "rate: 100.0 samples/s, malformed: 0 in the last second, 3 since the input started, "
                "last sample 0.0 s ago, 12 messages dropped for a rejected address");
+
+    auto crowded = oscListening (0, 0, false);
+    crowded.activity.otherLastSecond = 25;
+    crowded.activity.otherSinceStart = 250;
+    EXPECT_EQ (StatusText::rateLine (crowded),
+               "rate: 0.0 samples/s, malformed: 0 in the last second, 0 since the input started, "
+               "other messages: 25 in the last second, 250 since the input started, no sample yet");
+    EXPECT_EQ (StatusText::inputLine (crowded),
+               "input: OSC, listening on UDP port 8888 for /bridge/quat; "
+               "only other messages (OSC at addresses the tracker input does not read)");
 }

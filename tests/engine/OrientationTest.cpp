@@ -168,6 +168,19 @@ TEST (Orientation, ScalingIsLinearUnclampedAndMayBeReversed)
         SCOPED_TRACE (testing::Message() << c.angle << " in " << c.min << ".." << c.max);
         EXPECT_EQ (Orientation::scaleAngle (c.angle, c.min, c.max), c.expected);
     }
+
+    // Bounds at a float's limits overflow the float steps; the value is still finite.
+    const auto biggest = std::numeric_limits<float>::max();
+
+    for (const auto& c : { Case { 0.0f, -biggest, biggest, 0.0f },
+                           Case { 180.0f, -biggest, biggest, biggest },
+                           Case { -180.0f, biggest, -biggest, biggest },
+                           Case { 90.0f, 0.0f, biggest, biggest * 0.75f },
+                           Case { 540.0f, 0.0f, biggest, biggest } })
+    {
+        SCOPED_TRACE (testing::Message() << c.angle << " in " << c.min << ".." << c.max);
+        EXPECT_FLOAT_EQ (Orientation::scaleAngle (c.angle, c.min, c.max), c.expected);
+    }
 }
 
 TEST (Orientation, SamplesWithoutDirectionAreRefused)

@@ -24,7 +24,7 @@ using Datagram = TrackerInput::Datagram;
 
 bool same (const Datagram& a, const Datagram& b)
 {
-    return a.event.kind == b.event.kind && a.malformed == b.malformed
+    return a.event.kind == b.event.kind && a.malformed == b.malformed && a.other == b.other
            && std::memcmp (&a.event.sample, &b.event.sample, sizeof (Quaternion)) == 0;
 }
 
@@ -43,7 +43,59 @@ std::string describe (const Datagram& d)
             break;
     }
 
-    return d.malformed ? text + " (malformed)" : text;
+    if (d.malformed)
+        return text + " (malformed)";
+
+    return d.other ? text + " (other)" : text;
+}
+
+bool isTrackerAddress (const juce::String& address)
+{
+    return address == OscFormat::trackerAddress || address == OscFormat::trackerYprAddress
+        || address == OscFormat::trackerResetAddress;
+}
+
+Datagram unreadFor (bool tracker)
+{
+    Datagram d;
+    d.malformed = tracker;
+    d.other = ! tracker;
+    return d;
+}
+
+/** Whom a datagram that gives no event was meant for, by the address of its first
+    message: through bundles' first elements, up to its zero byte, without a trailing
+    "/". No such address: neither OSC nor opentrack's, so malformed. */
+Datagram unreadByAddress (const std::string& bytes)
+{
+    const std::string bundleTag ("#bundle\0", 8);
+    size_t pos = 0;
+
+    while (bytes.size() >= pos + 20 && bytes.compare (pos, 8, bundleTag) == 0)
+        pos += 20;   // tag, time tag, the first element's size
+
+    const auto end = bytes.find ('\0', pos);
+
+    if (pos >= bytes.size() || bytes[pos] != '/' || end == std::string::npos)
+        return unreadFor (true);
+
+    auto address = bytes.substr (pos, end - pos);
+
+    while (address.size() > 1 && address.back() == '/')
+        address.pop_back();
+
+    // Compared byte for byte: nobody's strings read these bytes.
+    return unreadFor (address == OscFormat::trackerAddress || address == OscFormat::trackerYprAddress
+                      || address == OscFormat::trackerResetAddress);
+}
+
+/** A bundle's first message, through nested bundles' first elements. */
+const juce::OSCMessage* firstMessage (const juce::OSCBundle& bundle)
+{
+    if (bundle.isEmpty())
+        return nullptr;
+
+    return bundle[0].isMessage() ? &bundle[0].getMessage() : firstMessage (bundle[0].getBundle());
 }
 
 std::string hex (const std::string& bytes)
@@ -63,8 +115,9 @@ std::string hex (const std::string& bytes)
 
 /** How the program read a datagram when juce::OSCReceiver received it: the library's
     message or bundle read as readOscMessage and readOscBundle read them, and what the
-    library rejected as readUnparsedDatagram reads it; malformed as the engine counted
-    it then. Each datagram is followed by a marker message, so a datagram the library
+    library rejected as readUnparsedDatagram reads it. What gives no event is malformed
+    when its first message is at a tracker address or it holds none, otherwise another
+    program's. Each datagram is followed by a marker message, so a datagram the library
     drops unread shows as no event. */
 class LibraryReading  : private juce::OSCReceiver::Listener<juce::OSCReceiver::RealtimeCallback>
 {
@@ -78,7 +131,8 @@ public:
         receiver.registerFormatErrorHandler ([this] (const char* data, int size)
         {
             const auto event = TrackerInput::readUnparsedDatagram (data, (size_t) size, key);
-            record ({ event, event.kind == Event::Kind::nothing });
+            record (event.kind == Event::Kind::nothing ? unreadByAddress (std::string (data, (size_t) size))
+                                                       : Datagram { event });
         });
         receiver.connectToSocket (socket);
     }
@@ -145,20 +199,17 @@ private:
         }
 
         const auto event = TrackerInput::readOscMessage (message, key);
-        record ({ event, event.kind == Event::Kind::nothing && isForSamples (message) });
+        record (event.kind == Event::Kind::nothing ? unreadFor (isTrackerAddress (message.getAddressPattern().toString()))
+                                                   : Datagram { event });
     }
 
     void oscBundleReceived (const juce::OSCBundle& bundle) override
     {
         const auto event = TrackerInput::readOscBundle (bundle, key);
-        const bool forSamples = ! bundle.isEmpty() && bundle[0].isMessage() && isForSamples (bundle[0].getMessage());
-        record ({ event, event.kind == Event::Kind::nothing && forSamples });
-    }
-
-    static bool isForSamples (const juce::OSCMessage& message)
-    {
-        const auto address = message.getAddressPattern().toString();
-        return address == OscFormat::trackerAddress || address == OscFormat::trackerYprAddress;
+        const auto* first = firstMessage (bundle);
+        record (event.kind == Event::Kind::nothing
+                    ? unreadFor (first != nullptr && isTrackerAddress (first->getAddressPattern().toString()))
+                    : Datagram { event });
     }
 
     void record (const Datagram& event)
@@ -250,6 +301,10 @@ std::vector<std::string> seedDatagrams()
     auto slashed = opentrackDatagram (0, 0, 0, 10, 20, 30);
     slashed[0] = '/';
     seeds.push_back (slashed);
+
+    auto bundled = opentrackDatagram (0, 0, 0, 10, 20, 30);
+    bundled.replace (0, 8, std::string ("#bundle\0", 8));
+    seeds.push_back (bundled);
 
     return seeds;
 }
@@ -391,7 +446,9 @@ void expectSameReading (const std::vector<std::string>& datagrams, const InputKe
     {
         const auto& d = datagrams[i];
         const auto& got = read[i];
-        const auto want = expected[i].value_or (Datagram {});
+        // The library dropped a datagram under four bytes unread: neither OSC nor
+        // opentrack's. An empty one holds nothing to judge.
+        const auto want = expected[i].value_or (d.empty() ? Datagram {} : unreadFor (true));
 
         if (! same (got, want))
         {

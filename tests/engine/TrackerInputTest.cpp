@@ -500,3 +500,102 @@ TEST (UnparsedDatagrams, FortyEightBytesThatAreNotOscAreOpentrack)
     ASSERT_EQ (other.size(), TrackerInput::opentrackDatagramSize);
     EXPECT_EQ (readRaw (other).kind, Event::Kind::nothing);
 }
+
+//==============================================================================
+TEST (Datagrams, EachIsASampleAResetMalformedOrAnotherProgramsMessage)
+{
+    enum class Outcome { sample, reset, malformed, other, none };
+
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        Outcome expected;
+    };
+
+    const auto quat = [] (const std::string& address)
+    {
+        return RawOsc::message (address, ",ffff").f (1).f (0).f (0).f (0);
+    };
+
+    // opentrack's six doubles with the first byte changed to what OSC begins with.
+    const auto beginningWith = [] (const std::string& start)
+    {
+        auto bytes = opentrackDatagram (1.5, 0, 0, 30, 10, 5);
+        return start + bytes.substr (start.size());
+    };
+
+    const Case cases[] = {
+        { "a quaternion", quat ("/bridge/quat").bytes, Outcome::sample },
+        { "three angles", RawOsc::message ("/bridge/ypr", ",fff").f (30).f (10).f (5).bytes, Outcome::sample },
+        { "float64, which the library does not read", RawOsc::message ("/bridge/quat", ",dddd").d (1).d (0).d (0).d (0).bytes,
+          Outcome::sample },
+        { "a bundle's first message", RawOsc::bundle ({ quat ("/bridge/quat") }).bytes, Outcome::sample },
+        { "opentrack's datagram", opentrackDatagram (1.5, -2, 30, 25, -10, 5), Outcome::sample },
+        { "a recentre", RawOsc::message ("/bridge/reset", ",").bytes, Outcome::reset },
+        { "a recentre with arguments", RawOsc::message ("/bridge/reset", ",s").string ("now").bytes, Outcome::reset },
+
+        // For the tracker, but not what it reads.
+        { "three numbers at the quaternion's address", RawOsc::message ("/bridge/quat", ",fff").f (1).f (0).f (0).bytes,
+          Outcome::malformed },
+        { "a string among the angles", RawOsc::message ("/bridge/ypr", ",ffs").f (1).f (0).string ("x").bytes,
+          Outcome::malformed },
+        { "a quaternion cut short", RawOsc::message ("/bridge/quat", ",ffff").f (1).f (0).bytes, Outcome::malformed },
+        { "a recentre with broken type tags", RawOsc::message ("/bridge/reset", "ff").bytes, Outcome::malformed },
+        { "a float64 quaternion at a trailing slash", RawOsc::message ("/bridge/quat/", ",dddd").d (1).d (0).d (0).d (0).bytes,
+          Outcome::malformed },
+        { "a tracker message in a nested bundle", RawOsc::bundle ({ RawOsc::bundle ({ quat ("/bridge/quat") }) }).bytes,
+          Outcome::malformed },
+        { "opentrack's datagram with a value not finite",
+          opentrackDatagram (0, 0, 0, std::numeric_limits<double>::quiet_NaN(), 0, 0), Outcome::malformed },
+        { "opentrack's datagram cut short", opentrackDatagram (0, 0, 0, 30, 10, 5).substr (0, 40), Outcome::malformed },
+        { "text", "hello, tracker", Outcome::malformed },
+        { "three bytes", "abc", Outcome::malformed },
+        { "an address without its end", "/bridge/quat", Outcome::malformed },
+        { "a bundle cut short", std::string ("#bundle\0\0\0\0\0", 12), Outcome::malformed },
+
+        // 48 bytes that begin as OSC are never six doubles.
+        { "48 bytes beginning with a slash, at no tracker address", beginningWith ("/"), Outcome::other },
+        { "48 bytes beginning with a bundle's tag", beginningWith ("#bundle"), Outcome::malformed },
+        { "48 bytes of broken OSC at a tracker address",
+          RawOsc::message ("/bridge/quat", ",fff").f (1).f (0).f (0).raw (std::string (12, '\x01')).bytes, Outcome::malformed },
+
+        // Another program's OSC on the same port.
+        { "another address", quat ("/other/quat").bytes, Outcome::other },
+        { "another address with float64", RawOsc::message ("/mixer/fader", ",d").d (0.5).bytes, Outcome::other },
+        { "another address, cut short", RawOsc::message ("/mixer/fader", ",ff").f (0.5).bytes, Outcome::other },
+        { "48 bytes of OSC at another address", RawOsc::message ("/other", ",dddd").d (1).d (0).d (0).d (0).bytes,
+          Outcome::other },
+        { "a bundle for another program", RawOsc::bundle ({ quat ("/other"), quat ("/bridge/quat") }).bytes, Outcome::other },
+        { "an empty bundle", RawOsc::bundle ({}).bytes, Outcome::other },
+        { "an address the library refuses", quat ("/bridge/qu t").bytes, Outcome::other },
+
+        { "an empty datagram", "", Outcome::none },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        for (const auto& key : { InputKey(), keyOf (InputKeys::wLast) })
+        {
+            const auto d = TrackerInput::readDatagram (c.bytes.data(), c.bytes.size(), key);
+            auto outcome = Outcome::none;
+
+            if (d.event.kind == Event::Kind::sample)
+                outcome = Outcome::sample;
+            else if (d.event.kind == Event::Kind::reset)
+                outcome = Outcome::reset;
+
+            EXPECT_FALSE (d.malformed && d.other);
+            EXPECT_EQ (outcome != Outcome::none, ! d.malformed && ! d.other && c.expected != Outcome::none);
+
+            if (d.malformed)
+                outcome = Outcome::malformed;
+            else if (d.other)
+                outcome = Outcome::other;
+
+            EXPECT_EQ ((int) outcome, (int) c.expected);
+        }
+    }
+}

@@ -60,18 +60,15 @@ protected:
 
     void writePresets() const { presets.folder.getChildFile ("presets.xml").replaceWithText (presetsText); }
 
-    /** Counts the configuration runs a hook causes: each run with a key that
-        does not parse opens exactly one message box.
-    */
+    /** Counts the configuration runs a hook causes. */
     int runsCausedBy (MainComponent& c, const std::function<void()>& hook)
     {
-        Access::quatsKey (c).setText (badKey, juce::dontSendNotification);
         closeMessageBoxes();
+        const auto before = Access::configurationRuns (c);
         hook();
         pumpFor (100);
-        const auto runs = (int) openMessageBoxes().size();
         closeMessageBoxes();
-        return runs;
+        return Access::configurationRuns (c) - before;
     }
 
     TempFolder settings, presets, program;
@@ -246,10 +243,12 @@ TEST_F (MainComponentTest, RestoresEveryKeyWithoutCallbacksAndAppliesOnce)
     {
         auto c = makeComponent();
 
-        // Restoring is silent; only the one run that ends the load reports the bad key.
-        const auto boxes = openMessageBoxes();
-        ASSERT_EQ (boxes.size(), 1u);
-        EXPECT_EQ (boxes.front()->getName(), "Use the following format:");
+        // Restoring is silent and ends in one run; a key kept in the file is no edit,
+        // so no box shows for it (the output bar says it is not applied).
+        EXPECT_EQ (Access::configurationRuns (*c), 1);
+        EXPECT_TRUE (openMessageBoxes().empty());
+        ASSERT_TRUE (pumpUntil ([&] { return Access::shownOutputStatus (*c).text == "quaternion key not applied"; }))
+            << Access::shownOutputStatus (*c).text;
 
         EXPECT_TRUE (Access::quatsOscActive (*c).getToggleState());
         EXPECT_TRUE (Access::rollOscActive (*c).getToggleState());
@@ -582,10 +581,12 @@ TEST_F (MainComponentTest, BadKeyKeepsTheLastGoodOrderAndSignsWhileSwitchAndAddr
     EXPECT_EQ (roll->address, "/roll");
 
     // Q off while the key is still bad: no quaternion goes out, as the button says.
+    // The box came for the edit that made the key bad, not again for this change.
     closeMessageBoxes();
     Access::quatsOscActive (*c).triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return ! openMessageBoxes().empty(); }));
-    EXPECT_FALSE (Access::quatsOscActive (*c).getToggleState());
+    ASSERT_TRUE (pumpUntil ([&] { return ! Access::quatsOscActive (*c).getToggleState(); }));
+    pumpFor (100);
+    EXPECT_TRUE (openMessageBoxes().empty());
     bridge.processSample ({ 1.0, 0.0, 0.0, 0.0 });
     auto next = receiver.receive();
     ASSERT_TRUE (next.has_value());
@@ -610,7 +611,8 @@ TEST_F (MainComponentTest, QOffWithABadKeyFromTheFileSendsNoQuaternion)
                                          { "portNumber", juce::String (receiver.getPort()) },
                                          { "loadSettingsFile", "1" } });
     auto c = makeComponent();
-    ASSERT_EQ (openMessageBoxes().size(), 1u);
+    pumpFor (100);
+    EXPECT_TRUE (openMessageBoxes().empty()) << "a key kept in the file is no edit";
 
     // Even with Q switched on there is no valid layout yet: nothing but roll.
     for (const bool on : { false, true })
@@ -625,6 +627,105 @@ TEST_F (MainComponentTest, QOffWithABadKeyFromTheFileSendsNoQuaternion)
     }
 
     EXPECT_EQ (StatusText::output (Access::bridge (*c).getStatus()).text, "sending");
+
+    // The output bar says it instead, while Q is on.
+    ASSERT_TRUE (pumpUntil ([&] { return Access::shownOutputStatus (*c).text == "quaternion key not applied"; }))
+        << Access::shownOutputStatus (*c).text;
+    EXPECT_TRUE (openMessageBoxes().empty());
+}
+
+TEST_F (MainComponentTest, TheBadKeyBoxShowsOncePerEditThatMakesTheKeyBad)
+{
+    writeSettingsFile (settingsFile(), { { "quatsKey", badKey }, { "ipAddress", "127.0.0.1" },
+                                         { "loadSettingsFile", "1" } });
+
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE (start == 0 ? "first start" : "second start");
+        auto c = makeComponent();
+        auto& key = Access::quatsKey (*c);
+
+        const auto boxesAfter = [&] (const std::function<void()>& edit)
+        {
+            edit();
+            pumpFor (100);
+            const auto boxes = openMessageBoxes().size();
+            closeMessageBoxes();
+            return boxes;
+        };
+
+        EXPECT_EQ (boxesAfter ([] {}), 0u) << "starting with a bad key";
+        EXPECT_EQ (boxesAfter ([&] { Access::rollOscAddress (*c).setText ("/r" + juce::String (start), juce::sendNotification); }), 0u)
+            << "another field's edit";
+        EXPECT_EQ (boxesAfter ([&] { key.setText ("qW, qX", juce::sendNotification); }), 1u) << "an edit to another bad key";
+        EXPECT_EQ (boxesAfter ([&] { Access::rollOscActive (*c).triggerClick(); }), 0u) << "a switch";
+        EXPECT_EQ (boxesAfter ([&] { key.setText ("qW, qX, qY, qZ", juce::sendNotification); }), 0u) << "mended";
+        EXPECT_EQ (boxesAfter ([&] { key.setText (badKey, juce::sendNotification); }), 1u) << "bad again";
+    }
+}
+
+TEST_F (MainComponentTest, RangeFieldsRefuseNonNumbersKeepTheirValueAndSayWhy)
+{
+    OscTestPeer receiver;
+    auto c = makeComponent();
+    auto& min = Access::rollOscMin (*c);
+
+    Access::portNumber (*c).setText (juce::String (receiver.getPort()), juce::dontSendNotification);
+    Access::rollOscActive (*c).setToggleState (true, juce::dontSendNotification);
+    Access::rollOscMax (*c).setText ("1", juce::dontSendNotification);
+    min.setText ("-1", juce::sendNotification);
+    ASSERT_EQ (Access::config (*c).rollOscMin, "-1");
+
+    struct Case { const char* typed; const char* shown; };
+    const Case cases[] = {
+        { "nan", "roll min kept: not a number" },  { "inf", "roll min kept: infinite" },
+        { "-inf", "roll min kept: infinite" },     { "1e39", "roll min kept: beyond a float" },
+        { "-1e39", "roll min kept: beyond a float" },
+    };
+
+    for (const auto& refused : cases)
+    {
+        SCOPED_TRACE (refused.typed);
+        min.setText (refused.typed, juce::sendNotification);
+        EXPECT_EQ (min.getText(), "-1");
+        EXPECT_EQ (Access::config (*c).rollOscMin, "-1");
+        EXPECT_EQ (Access::shownOutputStatus (*c).text, refused.shown);
+        EXPECT_EQ (Access::shownOutputStatus (*c).tone, StatusText::Tone::attention);
+
+        // The engine keeps the last range: roll 0 is the middle of -1..1.
+        Access::bridge (*c).processSample ({ 1.0, 0.0, 0.0, 0.0 });
+        const auto roll = receiver.receive();
+        ASSERT_TRUE (roll.has_value());
+        EXPECT_EQ (roll->floats, std::vector<float> ({ 0.0f }));
+    }
+
+    // The next accepted edit ends the note, and the settings never held a refused text.
+    Access::rollOscMax (*c).setText ("3", juce::sendNotification);
+    ASSERT_TRUE (pumpUntil ([&] { return Access::shownOutputStatus (*c).text == "sending"; }))
+        << Access::shownOutputStatus (*c).text;
+    c.reset();
+    EXPECT_EQ (valueOf (readSettingsFile (settingsFile()), "rollOscMin"), "-1");
+}
+
+TEST_F (MainComponentTest, AStoredBoundThatIsNoNumberReadsAsAnEmptyField)
+{
+    OscTestPeer receiver;
+    writeSettingsFile (settingsFile(), { { "rollOscActive", "1" }, { "rollOscAddress", "/roll" },
+                                         { "rollOscMin", "nan" }, { "rollOscMax", "1e39" },
+                                         { "pitchOscMin", "-inf" }, { "pitchOscMax", "90" },
+                                         { "ipAddress", "127.0.0.1" }, { "portNumber", juce::String (receiver.getPort()) },
+                                         { "loadSettingsFile", "1" } });
+    auto c = makeComponent();
+
+    EXPECT_EQ (Access::rollOscMin (*c).getText(), "");
+    EXPECT_EQ (Access::rollOscMax (*c).getText(), "");
+    EXPECT_EQ (Access::pitchOscMin (*c).getText(), "");
+    EXPECT_EQ (Access::pitchOscMax (*c).getText(), "90");
+
+    Access::bridge (*c).processSample ({ 1.0, 0.0, 0.0, 0.0 });
+    const auto roll = receiver.receive();
+    ASSERT_TRUE (roll.has_value());
+    EXPECT_EQ (roll->floats, std::vector<float> ({ 0.0f }));
 }
 
 TEST_F (MainComponentTest, DisplayFollowsTheEngineThroughChangesAndBack)

@@ -50,6 +50,7 @@ struct MainComponentTestAccess
     VANTOREL_CONTROL (StatusText::Short, shownInputStatus)
     VANTOREL_CONTROL (StatusText::Short, shownOutputStatus)
     VANTOREL_CONTROL (ConfigValues, config)
+    VANTOREL_CONTROL (int, configurationRuns)
 
 #undef VANTOREL_CONTROL
 

@@ -562,6 +562,43 @@ TEST_F (OptionsWindowTest, ExtraReceiversSendTheirPresetsMessagesStopAtOnceAndSu
     EXPECT_EQ (Rows::host (rows, 1).getText(), "127.0.0.1");
 }
 
+TEST_F (OptionsWindowTest, AReceiverWhosePresetComesBackToPresetsXmlResumes)
+{
+    const auto file = presets.folder.getChildFile ("presets.xml");
+    ASSERT_TRUE (file.replaceWithText (receiverPresets));
+    TestSupport::OscSink sink;
+    const auto value = juce::String (R"(<RECEIVERS><RECEIVER enabled="1" preset="3" host="127.0.0.1" port=")")
+                     + juce::String (sink.port()) + R"("/></RECEIVERS>)";
+
+    // The main window's own messages are all off: whatever arrives is the row's.
+    writeSettingsFile (settingsFile(), { { "ipAddress", "127.0.0.1" }, { "portNumber", "9" },
+                                         { "receivers", value }, { "loadSettingsFile", "1" } });
+    auto c = makeComponent();
+    ASSERT_TRUE (pumpUntil ([&] { return Access::shownOutputStatus (*c).text == "receiver 1: preset 3 missing"; }))
+        << Access::shownOutputStatus (*c).text;
+    EXPECT_EQ (Access::presetsCB (*c).getNumItems(), 2);
+
+    // Edited on disk while the program runs: the box offers it and the row sends again.
+    const auto withPreset3 = juce::String (receiverPresets).replace (
+        "</presets>", R"(  <preset ID="3" name="Roll back" rollOscActive="1" rollOscAddress="/back" rollOscMin="0" rollOscMax="1"/>)"
+                      "\n</presets>");
+    ASSERT_TRUE (file.replaceWithText (withPreset3));
+    ASSERT_TRUE (pumpUntil ([&] { return Access::presetsCB (*c).getNumItems() == 3; }));
+    EXPECT_EQ (Access::presetsCB (*c).getItemText (2), "Roll back");
+    ASSERT_TRUE (pumpUntil ([&] { return Access::shownOutputStatus (*c).text == "all messages off"; }))
+        << Access::shownOutputStatus (*c).text;
+
+    Access::bridge (*c).processSample ({ 1.0, 0.0, 0.0, 0.0 });
+    ASSERT_TRUE (pumpUntil ([&] { return sink.count() == 1; }));
+    EXPECT_EQ (sink.messages()[0].address, "/back");
+
+    // Gone again: the row stops and says so.
+    ASSERT_TRUE (file.replaceWithText (receiverPresets));
+    ASSERT_TRUE (pumpUntil ([&] { return Access::shownOutputStatus (*c).text == "receiver 1: preset 3 missing"; }))
+        << Access::shownOutputStatus (*c).text;
+    EXPECT_EQ (Access::presetsCB (*c).getNumItems(), 2);
+}
+
 TEST_F (OptionsWindowTest, AReceiverInTroubleSaysSoInItsRowAndInTheOutputBar)
 {
     presets.folder.getChildFile ("presets.xml").replaceWithText (receiverPresets);
