@@ -39,6 +39,34 @@ namespace
             || (size >= bundleTag.size() && std::string_view (data, bundleTag.size()) == bundleTag);
     }
 
+    // Whether bytes open as an OSC packet does: a bundle's tag, or an address (a slash,
+    // then bytes up to a zero, zero-padded to a multiple of four) followed by the type
+    // tags' comma. Six doubles open with a slash once in 256 datagrams, so the slash
+    // alone would drop opentrack's samples; the whole opening, practically never.
+    bool opensAsOsc (const char* data, size_t size) noexcept
+    {
+        constexpr std::string_view bundleTag ("#bundle");
+
+        if (size >= bundleTag.size() && std::string_view (data, bundleTag.size()) == bundleTag)
+            return true;
+
+        if (size == 0 || data[0] != '/')
+            return false;
+
+        const auto* end = static_cast<const char*> (std::memchr (data, 0, size));
+
+        if (end == nullptr)
+            return false;
+
+        auto pos = (size_t) (end - data) + 1;
+
+        for (; pos % 4 != 0; ++pos)
+            if (pos >= size || data[pos] != 0)
+                return false;
+
+        return pos < size && data[pos] == ',';
+    }
+
     bool isTrackerAddress (std::string_view address) noexcept
     {
         return address == OscFormat::trackerAddress || address == OscFormat::trackerYprAddress
@@ -957,9 +985,9 @@ Event readUnparsedDatagram (const char* data, size_t size, const InputKey& key)
             return *osc;
     }
 
-    // Six doubles may begin with any byte, but what begins as OSC does is read as
-    // OSC or not at all: a broken message is never taken for a head pose.
-    if (size == opentrackDatagramSize && ! beginsLikeOsc (data, size))
+    // Six doubles may begin with any byte, but what opens as OSC does is read as OSC
+    // or not at all: a broken message is never taken for a head pose.
+    if (size == opentrackDatagramSize && ! opensAsOsc (data, size))
         return readOpentrack (data);
 
     return {};

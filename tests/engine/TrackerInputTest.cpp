@@ -554,8 +554,11 @@ TEST (Datagrams, EachIsASampleAResetMalformedOrAnotherProgramsMessage)
         { "an address without its end", "/bridge/quat", Outcome::malformed },
         { "a bundle cut short", std::string ("#bundle\0\0\0\0\0", 12), Outcome::malformed },
 
-        // 48 bytes that begin as OSC are never six doubles.
-        { "48 bytes beginning with a slash, at no tracker address", beginningWith ("/"), Outcome::other },
+        // 48 bytes that open as OSC are never six doubles; six doubles whose first byte
+        // is a slash still are.
+        { "opentrack's datagram beginning with a slash", beginningWith ("/"), Outcome::sample },
+        { "48 bytes opening as OSC at no tracker address",
+          beginningWith (std::string ("/x\0\0,", 5)), Outcome::other },
         { "48 bytes beginning with a bundle's tag", beginningWith ("#bundle"), Outcome::malformed },
         { "48 bytes of broken OSC at a tracker address",
           RawOsc::message ("/bridge/quat", ",fff").f (1).f (0).f (0).raw (std::string (12, '\x01')).bytes, Outcome::malformed },
