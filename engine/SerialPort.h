@@ -110,7 +110,12 @@ namespace serial
         PortWaiter& operator= (const PortWaiter&) = delete;
     };
 
-   #if ! defined (_WIN32)
+   #if defined (_WIN32)
+    /** The open port's handle (a HANDLE), or nullptr when the index is outside the
+        table or the port is closed; for checks of the settings openPort left.
+        [message thread] */
+    void* getPortHandle (int index);
+   #else
     /** Sets the folder that enumeratePorts scans for serial devices ("/dev"
         until changed); tests point it at a folder of their own.
         [message thread] */

@@ -166,8 +166,9 @@ int openPort (int index, int baudRate)
     if (! SetCommTimeouts (handle, &timeouts))
         return refuse();
 
-    // Only the line settings change; flow control and the rest stay as the
-    // driver reports them.
+    // The line settings, with DTR and RTS raised and no flow control of any kind:
+    // many boards with a native USB port send nothing until DTR is up, and a
+    // tracker never answers a handshake. The rest stays as the driver reports it.
     DCB dcb {};
     dcb.DCBlength = sizeof (dcb);
 
@@ -184,6 +185,13 @@ int openPort (int index, int baudRate)
     dcb.Parity = NOPARITY;
     dcb.StopBits = ONESTOPBIT;
     dcb.EvtChar = '\n';
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fOutxCtsFlow = 0;
+    dcb.fOutxDsrFlow = 0;
+    dcb.fDsrSensitivity = 0;
+    dcb.fInX = 0;
+    dcb.fOutX = 0;
 
     if (! SetCommState (handle, &dcb))
         return refuse();
@@ -247,6 +255,11 @@ int readPort (int index, char (&buffer)[readBufferSize])
     }
 
     return static_cast<int> (count > static_cast<DWORD> (readBufferSize) ? readBufferSize : count);
+}
+
+void* getPortHandle (int index)
+{
+    return isValidIndex (index) ? static_cast<void*> (portTable[index].handle) : nullptr;
 }
 
 const char* getLastError()

@@ -205,6 +205,58 @@ TEST (WineComPort, OpensReadsWithoutWaitingAndReopens)
     EXPECT_EQ (serial::readPort (index, buffer), 0);
 }
 
+TEST (WineComPort, OpeningRaisesDtrAndRtsAndTurnsEveryFlowControlOff)
+{
+    // The port is left as another program might: handshakes on, DTR down.
+    {
+        const HANDLE other = CreateFileA ("\\\\.\\COM5", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                          OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE (other, INVALID_HANDLE_VALUE);
+
+        DCB dcb {};
+        dcb.DCBlength = sizeof (dcb);
+
+        if (GetCommState (other, &dcb))
+        {
+            dcb.fDtrControl = DTR_CONTROL_DISABLE;
+            dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+            dcb.fOutxCtsFlow = 1;
+            dcb.fOutxDsrFlow = 1;
+            dcb.fDsrSensitivity = 1;
+            dcb.fInX = 1;
+            dcb.fOutX = 1;
+            SetCommState (other, &dcb);   // whatever the driver takes of it
+        }
+
+        CloseHandle (other);
+    }
+
+    const int index = findPort (trackerPortName);
+    ASSERT_GE (index, 0);
+    ASSERT_EQ (serial::openPort (index, 115200), 1) << serial::getLastError();
+
+    const auto handle = static_cast<HANDLE> (serial::getPortHandle (index));
+    ASSERT_NE (handle, nullptr);
+
+    DCB dcb {};
+    dcb.DCBlength = sizeof (dcb);
+    ASSERT_TRUE (GetCommState (handle, &dcb));
+    serial::closePort (index);
+    EXPECT_EQ (serial::getPortHandle (index), nullptr);
+
+    EXPECT_EQ ((int) dcb.fDtrControl, DTR_CONTROL_ENABLE);
+    EXPECT_EQ ((int) dcb.fRtsControl, RTS_CONTROL_ENABLE);
+    EXPECT_EQ ((int) dcb.fOutxCtsFlow, 0);
+    EXPECT_EQ ((int) dcb.fOutxDsrFlow, 0);
+    EXPECT_EQ ((int) dcb.fDsrSensitivity, 0);
+    EXPECT_EQ ((int) dcb.fInX, 0);
+    EXPECT_EQ ((int) dcb.fOutX, 0);
+    EXPECT_EQ ((long) dcb.BaudRate, 115200L);
+    EXPECT_EQ ((int) dcb.ByteSize, 8);
+    EXPECT_EQ ((int) dcb.Parity, NOPARITY);
+    EXPECT_EQ ((int) dcb.StopBits, ONESTOPBIT);
+}
+
 TEST (WineComPort, TrackerLinesBecomeExactlyOneSampleEach)
 {
     OscSink sink;
