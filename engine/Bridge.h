@@ -176,31 +176,36 @@ public:
         still open is closed first (enumerating rebuilds the table). */
     juce::StringArray getPortNames();
 
-    /** [message thread] Opens the port at position portIndex of the last getPortNames
-        list, as connectSerial (name, false) does; false when the index is outside
-        that list or the port cannot be opened. */
+    /** [message thread] Connects the port at position portIndex of the last
+        getPortNames list, as connectSerial (name, false) does; false when the index
+        is outside that list. */
     bool connectSerial();
 
-    /** [message thread] Opens the port of this name (as getPortNames lists it) and
-        starts its reader, a thread that sleeps until bytes come and processes each
-        line's sample as soon as it is whole; a port already connected is disconnected
-        first. Returns true when the port is open now.
+    /** [message thread] Starts the reader of the port of this name (as getPortNames
+        lists it), a thread that opens the port, then sleeps until bytes come and
+        processes each line's sample as soon as it is whole; a port already connected
+        is disconnected first. Returns at once, true when the port is now wanted
+        (getStatus says "opening" until the first open ends); false when there is
+        nothing to open (an empty name) or no thread to open it with, which getStatus
+        reports as a refusal.
 
         The port is then kept: when it goes away (read error, end of file, unplugged)
         it is closed and reopened by its name as soon as it is back, looked for twice
         a second. keepTrying: a port that cannot be opened now is waited for the same
         way (resuming at start); otherwise the refusal is reported and that is all (a
-        click on Connect). getStatus tells which. Losing, looking for and reopening
-        the port happen on the reader's thread too: the message thread may be held
-        for any time without holding the tracker. */
+        click on Connect). getStatus tells which. Opening, losing, looking for and
+        reopening the port happen on the reader's thread: an open may take seconds
+        without holding the message thread, and the message thread may be held for
+        any time without holding the tracker. */
     bool connectSerial (const juce::String& portName, bool keepTrying);
 
     /** [message thread] Stops the reader, closes the port and gives up any wait for
         the port; harmless when not connected. Returns as soon as the reader has left
-        its wait, without waiting for the port. */
+        its wait, without waiting for the port: an open in progress is left to end on
+        its own thread, which then closes the port unread. */
     void disconnectSerial();
 
-    /** [message thread] True while a port is wanted: open, lost or waited for. */
+    /** [message thread] True while a port is wanted: opening, open, lost or waited for. */
     bool isSerialEngaged() const;
 
     //==============================================================================
@@ -273,9 +278,31 @@ private:
     void sendAngle (const OutputConfig::Angle& angle, const OutputDestination& destination, float value);
     void send (const OscFloatMessage& message, const OutputDestination& destination, const float* values);
 
-    bool openWantedPort();
+    // An opening of the port, shared by the Bridge and its reader's thread, so that
+    // the Bridge can let go of an open that takes long: the thread then closes what
+    // it opened and ends without touching the Bridge. lock guards both flags; they
+    // are set by the message thread and the reader's.
+    struct SerialOpening
+    {
+        std::mutex lock;
+        bool inProgress = false;   // the reader's thread is in serial::openDevice
+        bool abandoned = false;    // the Bridge stopped the reader: nothing is wanted any more
+    };
+
+    enum class Opening
+    {
+        opened,
+        failed,
+        abandoned   // let go of while it opened: the reader ends at once
+    };
+
+    Opening openWantedPort (SerialOpening& opening);
+    // Opens the device unless the Bridge lets go of the reader meanwhile; then closes
+    // it again and returns false.
+    static bool openUnlessLetGo (SerialOpening& opening, const std::string& path, int baudRate,
+                                 serial::OpenedDevice& device, juce::String& error);
     bool startSerialReader();
-    void runSerialReader();
+    void runSerialReader (SerialOpening& opening);
     void readSerialPort (char (&buffer)[serial::readBufferSize]);
     void serialPortLost();
     void datagramReceived (const char* data, size_t size);
@@ -301,6 +328,7 @@ private:
     // that used to read the port did.)
     std::unique_ptr<serial::PortWaiter> serialWaiter;
     std::thread serialThread;
+    std::shared_ptr<SerialOpening> serialOpening;   // the running reader's; message thread only
 
     // The port wanted, and when to look for it again: changed by the reader's thread
     // when the port goes or comes back, by the message thread when the user connects,

@@ -164,6 +164,9 @@ Short input (const EngineStatus& s)
         case EngineStatus::Input::serial:
             switch (s.serial)
             {
+                case State::opening:
+                    return { "opening " + shortPortName (s.serialPort), Tone::fine };
+
                 case State::connected:
                     return running (s, "connected");
 
@@ -223,6 +226,9 @@ juce::String inputLine (const EngineStatus& s)
         case EngineStatus::Input::serial:
             switch (s.serial)
             {
+                case State::opening:
+                    return "input: serial, opening " + s.serialPort;
+
                 case State::connected:
                     line = "input: serial, connected to " + s.serialPort;
                     break;

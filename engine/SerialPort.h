@@ -7,11 +7,15 @@
 
     Kept free of JUCE so the Windows backend compiles on its own.
 
-    All functions: [message thread] (the table is not locked). While the Bridge's
-    serial reader runs, its thread calls them instead, and the message thread
-    leaves the layer alone until it has stopped the reader.
+    The table's functions: [message thread] (the table is not locked). While the
+    Bridge's serial reader runs, its thread calls them instead, and the message
+    thread leaves the table alone until it has stopped the reader. Opening a
+    device (openDevice) needs no table, so an open that takes long (a Bluetooth
+    port whose device is off) can go on on a thread that nobody waits for.
 */
 #include <atomic>
+#include <cstdint>
+#include <functional>
 
 namespace serial
 {
@@ -46,6 +50,37 @@ namespace serial
         [message thread] */
     int openPort (int index, int baudRate);
 
+    /** A device that openDevice opened and the table does not hold yet. */
+    struct OpenedDevice
+    {
+        std::intptr_t handle = -1;   // the system's descriptor or handle; -1: none
+
+        bool isOpen() const noexcept   { return handle != -1; }
+    };
+
+    /** Opens the device at devicePath as openPort opens a port, without the table:
+        it may take long, and may run on any thread while another owns the table.
+        On failure the result is not open and getLastError, on this thread, says why.
+        [any thread] */
+    OpenedDevice openDevice (const char* devicePath, int baudRate);
+
+    /** Closes a device that openDevice opened and no table took. [any thread] */
+    void closeDevice (OpenedDevice& device);
+
+    /** Puts an opened device into the table at index, closing a port open there
+        first; from then on it is that entry's port. Returns 1; 0 for an index
+        outside the table, and the device is then closed. Either way the device
+        given is left not open.
+        [message thread] */
+    int adoptDevice (int index, OpenedDevice& device);
+
+    /** Something run by every device opening, on its thread, just before the system
+        opens the device; given its path. Tests make an open take long with it, as a
+        Bluetooth port whose device is off does. Empty: nothing.
+        [any thread] */
+    using BeforeOpen = std::function<void (const char* devicePath)>;
+    void setBeforeOpen (BeforeOpen hook);
+
     /** Closes the port if it is open; does nothing otherwise. [message thread] */
     void closePort (int index);
 
@@ -58,10 +93,10 @@ namespace serial
         [message thread] */
     int readPort (int index, char (&buffer)[readBufferSize]);
 
-    /** The system's words for the last failure of openPort or readPort, such as
-        "Permission denied"; empty before any. Valid until the next call of
-        either.
-        [message thread] */
+    /** The system's words for this thread's last failure of openPort, openDevice
+        or readPort, such as "Permission denied"; empty before any. Valid until
+        this thread's next call of one of them.
+        [any thread] */
     const char* getLastError();
 
     /** Lets the thread that reads a port sleep until the port has bytes, a time

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,16 @@ namespace
         int handle = -1;    // open file descriptor, -1 while closed
     };
 
-    // Process-wide, touched only on the message thread.
+    // Process-wide, touched only by the thread that owns the table (see SerialPort.h).
     std::vector<PortEntry> portTable;
     std::string scanDirectory = "/dev";
-    std::string lastError;
+
+    // Per thread: an open may run on a reader's thread while the owner of the table
+    // reads its own failures.
+    thread_local std::string lastError;
+
+    // Replaced whole, read by whichever thread opens.
+    std::shared_ptr<const BeforeOpen> beforeOpen;
 
     void setLastError (const std::string& text)
     {
@@ -163,6 +170,12 @@ namespace
     }
 }
 
+void setBeforeOpen (BeforeOpen hook)
+{
+    std::atomic_store (&beforeOpen, hook ? std::make_shared<const BeforeOpen> (std::move (hook))
+                                         : std::shared_ptr<const BeforeOpen>());
+}
+
 void setPortScanDirectory (const char* directory)
 {
     scanDirectory = (directory != nullptr && *directory != '\0') ? directory : "/dev";
@@ -221,21 +234,24 @@ const char* getPortDevicePath (int index)
     return isValidIndex (index) ? portTable[(size_t) index].path.c_str() : nullptr;
 }
 
-int openPort (int index, int baudRate)
+OpenedDevice openDevice (const char* devicePath, int baudRate)
 {
-    if (! isValidIndex (index))
-        return 0;
+    if (devicePath == nullptr)
+    {
+        setLastError ("no such port");
+        return {};
+    }
 
-    auto& entry = portTable[(size_t) index];
-    closeHandle (entry);
+    if (const auto hook = std::atomic_load (&beforeOpen))
+        (*hook) (devicePath);
 
-    const int fd = ::open (entry.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open (devicePath, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 
     if (fd < 0)
     {
         // EACCES (not in the dialout group), EBUSY (another program's exclusive hold), ENOENT ...
         setLastErrorFromErrno (errno);
-        return 0;
+        return {};
     }
 
     // Exclusive: the advisory lock keeps out other instances and well-behaved
@@ -245,7 +261,7 @@ int openPort (int index, int baudRate)
     {
         setLastError (errno == EWOULDBLOCK ? "in use by another program" : std::strerror (errno));
         ::close (fd);
-        return 0;
+        return {};
     }
 
     if (::ioctl (fd, TIOCEXCL) != 0 || ! configureLine (fd, baudRate))
@@ -253,11 +269,48 @@ int openPort (int index, int baudRate)
         setLastError ("cannot set its line to " + std::to_string (baudRate) + " baud 8N1");
         ::ioctl (fd, TIOCNXCL);
         ::close (fd);
+        return {};
+    }
+
+    return { fd };
+}
+
+void closeDevice (OpenedDevice& device)
+{
+    PortEntry entry { {}, static_cast<int> (device.handle) };
+    closeHandle (entry);
+    device = {};
+}
+
+int adoptDevice (int index, OpenedDevice& device)
+{
+    if (! isValidIndex (index) || ! device.isOpen())
+    {
+        closeDevice (device);
         return 0;
     }
 
-    entry.handle = fd;
+    auto& entry = portTable[(size_t) index];
+    closeHandle (entry);
+    entry.handle = static_cast<int> (device.handle);
+    device = {};
     return 1;
+}
+
+int openPort (int index, int baudRate)
+{
+    if (! isValidIndex (index))
+        return 0;
+
+    auto& entry = portTable[(size_t) index];
+    closeHandle (entry);
+
+    auto device = openDevice (entry.path.c_str(), baudRate);
+
+    if (! device.isOpen())
+        return 0;
+
+    return adoptDevice (index, device);
 }
 
 void closePort (int index)

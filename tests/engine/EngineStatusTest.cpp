@@ -9,6 +9,8 @@ TEST (SerialReconnect, AClickedConnectThatFailsIsReportedAndLeftAlone)
 {
     SerialReconnect link;
     link.start ("/dev/ttyACM0", false);
+    EXPECT_EQ (link.getState(), State::opening);
+    EXPECT_TRUE (link.isEngaged()) << "the window shows Disconnect while it opens";
     EXPECT_TRUE (link.isAttemptDue (0.0)) << "the first attempt comes at once";
 
     link.openFailed ("Permission denied", 0.0);
@@ -236,6 +238,7 @@ TEST (StatusText, InputInTheTitleBar)
         { "serial open, quiet", serialIn (State::connected, {}, false, 1.0), "connected", Tone::fine },
         { "serial never sent", serialIn (State::connected, {}, false, 3.0), "no data for 3 s", Tone::attention },
         { "serial silent", serialIn (State::connected, {}, true, 7.5), "no data for 7 s", Tone::attention },
+        { "opening", serialIn (State::opening), "opening /dev/ttyACM0", Tone::fine },
         { "refused", serialIn (State::refused, "Permission denied"), "refused: Permission denied", Tone::attention },
         { "not there", serialIn (State::refused), "port not found", Tone::attention },
         { "lost", serialIn (State::lost, "the device hung up"), "lost: waiting for /dev/ttyACM0", Tone::attention },
