@@ -338,7 +338,9 @@ private:
 
     // Counts the openings of the port by the reader, so that getStatus (message thread)
     // starts measuring the activity afresh for a port reopened.
+    // The activity counts at the last opening are stored before the count is bumped.
     std::atomic<std::uint32_t> serialReopenings { 0 };
+    std::atomic<std::uint64_t> samplesAtOpening { 0 }, malformedAtOpening { 0 };
     std::uint32_t reopeningsMeasured = 0;   // message thread only
 
     // The OSC input's state; message thread only.

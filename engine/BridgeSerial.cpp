@@ -175,6 +175,9 @@ Bridge::Opening Bridge::openWantedPort (SerialOpening& opening)
         serialLink.opened();
     }
 
+    // Samples may come before getStatus notices the opening: they count from here.
+    samplesAtOpening = inputActivity.getSamples();
+    malformedAtOpening = inputActivity.getMalformed();
     ++serialReopenings;
     return Opening::opened;
 }

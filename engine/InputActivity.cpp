@@ -7,8 +7,13 @@ namespace
 
 void InputActivity::Meter::restart (const InputActivity& activity, double nowMs)
 {
-    startSamples = windowSamples = lastSeenSamples = activity.getSamples();
-    startMalformed = windowMalformed = activity.getMalformed();
+    restartFrom (activity.getSamples(), activity.getMalformed(), nowMs);
+}
+
+void InputActivity::Meter::restartFrom (std::uint64_t samplesAtStart, std::uint64_t malformedAtStart, double nowMs)
+{
+    startSamples = windowSamples = lastSeenSamples = samplesAtStart;
+    startMalformed = windowMalformed = malformedAtStart;
     windowStartMs = lastSampleMs = nowMs;
     hadSample = false;
     rate = 0.0;

@@ -59,6 +59,10 @@ public:
         /** A new input starts: counting begins again from the counters' present values. */
         void restart (const InputActivity& activity, double nowMs);
 
+        /** A new input started a little earlier, when the counters stood at these
+            values: what came since counts as its own. */
+        void restartFrom (std::uint64_t samplesAtStart, std::uint64_t malformedAtStart, double nowMs);
+
         /** Reads the counters. */
         Reading read (const InputActivity& activity, double nowMs);
 

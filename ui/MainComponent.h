@@ -88,7 +88,8 @@ public:
     static juce::File defaultSettingsFolder();
 
 protected:
-    /** [message thread] Opens the serial port chosen in the engine; tests replace it
+    /** [message thread] Asks the engine for the serial port chosen; true when it took
+        the request (the open itself follows on the engine's reader). Tests replace it
         with a port that opens or refuses on demand.
     */
     virtual bool connectSerialPort();
@@ -98,6 +99,8 @@ private:
 
     /** Closes the port and shows the serial controls as closed. */
     void closeSerialInput();
+    /** Shows the serial controls as closed: Connect, the port list and Refresh enabled. */
+    void showSerialClosed();
     /** What Reset does, from the button or the R key: only while the button is enabled. */
     void resetOrientation();
     /** Shows values in every control bound to a field, in this window and the Options. */

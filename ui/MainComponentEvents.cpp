@@ -153,6 +153,11 @@ void MainComponent::rememberInput()
 void MainComponent::closeSerialInput()
 {
     bridge.disconnectSerial();
+    showSerialClosed();
+}
+
+void MainComponent::showSerialClosed()
+{
     connectButton.setToggleState (false, juce::dontSendNotification);
     connectButton.setButtonText ("Connect");
     refreshButton.setEnabled (true);
@@ -226,6 +231,15 @@ void MainComponent::updateStatus()
 {
     // Pulled on the display timer; only a bar whose words changed is painted again.
     const auto status = bridge.getStatus();
+
+    // A Connect is answered on the engine's reader: when the port then refuses, the
+    // controls offer Connect again (the bar says why) and the input is none.
+    if (connectButton.getToggleState() && status.serial == SerialReconnect::State::refused)
+    {
+        showSerialClosed();
+        rememberInput();
+    }
+
     const auto input = StatusText::input (status);
     const auto receivers = BridgeConfiguration::receiverStates (receiverPlans, status);
     const auto output = Receivers::overall (StatusText::output (status), receivers);
