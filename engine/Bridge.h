@@ -176,6 +176,16 @@ public:
         still open is closed first (enumerating rebuilds the table). */
     juce::StringArray getPortNames();
 
+    /** [message thread] What a person reads for each port of the last getPortNames
+        list, position for position: "Arduino Leonardo (ttyACM0)" for a port kept by
+        its by-id link, else its name. */
+    juce::StringArray getPortLabels() const;
+
+    /** [message thread] The position in the last getPortNames list of the port known
+        by this name: its listed name, or the kernel device's path of a port listed
+        by its by-id link (what older settings files hold). -1 when none is. */
+    int findListedPort (const juce::String& name) const;
+
     /** [message thread] Connects the port at position portIndex of the last
         getPortNames list, as connectSerial (name, false) does; false when the index
         is outside that list. */
@@ -311,10 +321,11 @@ private:
     //==============================================================================
     // The serial port list; message thread only.
     int baudRate = 115200;
-    juce::StringPairArray portNames { true };
+    juce::StringPairArray portNames { true };   // each listed port's name and its label
     int portCount = 0;
     int portCursor = 0;
-    juce::StringArray listedPorts;   // what getPortNames last returned, in its order
+    juce::StringArray listedPorts;     // what getPortNames last returned, in its order
+    juce::StringArray listedAliases;   // each listed port's kernel device path, or empty
 
     // The open port and its bytes. While the reader's thread runs, it alone touches
     // these and the serial layer; otherwise the message thread does.

@@ -24,7 +24,8 @@ namespace
         return juce::Time::getMillisecondCounterHiRes();
     }
 
-    // The port's place in the current table, or -1.
+    // The port's place in the current table, or -1. A settings file may hold the
+    // kernel's name of a port now listed by its by-id link: that finds it too.
     int findPort (const juce::String& name)
     {
         for (int i = 0; i < serial::maxPorts; ++i)
@@ -38,6 +39,10 @@ namespace
                 return i;
         }
 
+        for (int i = 0; i < serial::maxPorts && serial::getPortName (i) != nullptr; ++i)
+            if (const auto* alias = serial::getPortAlias (i); alias != nullptr && name == juce::String::fromUTF8 (alias))
+                return i;
+
         return -1;
     }
 }
@@ -50,6 +55,7 @@ juce::StringArray Bridge::getPortNames()
     // The list mirrors the current table position for position: a port that is gone
     // leaves it, and the index the owner writes back always opens the port it named.
     portNames.clear();
+    listedAliases.clear();
     juce::StringArray names;
 
     portCount = serial::enumeratePorts();
@@ -57,12 +63,34 @@ juce::StringArray Bridge::getPortNames()
     for (portCursor = 0; portCursor < portCount; ++portCursor)
     {
         const auto name = juce::String::fromUTF8 (serial::getPortName (portCursor));
-        portNames.set (juce::String::fromUTF8 (serial::getPortDevicePath (portCursor)), name);
+        portNames.set (name, juce::String::fromUTF8 (serial::getPortLabel (portCursor)));
+        listedAliases.add (juce::String::fromUTF8 (serial::getPortAlias (portCursor)));
         names.add (name);
     }
 
     listedPorts = names;
     return names;
+}
+
+juce::StringArray Bridge::getPortLabels() const
+{
+    juce::StringArray labels;
+
+    for (const auto& name : listedPorts)
+        labels.add (portNames[name]);
+
+    return labels;
+}
+
+int Bridge::findListedPort (const juce::String& name) const
+{
+    if (name.isEmpty())
+        return -1;
+
+    if (const int index = listedPorts.indexOf (name); index >= 0)
+        return index;
+
+    return listedAliases.indexOf (name);
 }
 
 bool Bridge::connectSerial()

@@ -1,4 +1,5 @@
 #include "engine/EngineStatus.h"
+#include "engine/SerialPortNames.h"
 
 namespace StatusText
 {
@@ -82,7 +83,13 @@ namespace
         if (name.length() <= longest || ! name.containsChar ('/'))
             return name;
 
-        return name.fromLastOccurrenceOf ("/", false, false);
+        const auto last = name.fromLastOccurrenceOf ("/", false, false);
+
+        if (name.contains ("/serial/by-id/"))
+            if (const auto device = byIdDeviceName (last.toStdString()); ! device.empty())
+                return juce::String::fromUTF8 (device.c_str());
+
+        return last;
     }
 
     template <typename Destination>

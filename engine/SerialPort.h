@@ -31,13 +31,28 @@ namespace serial
         [message thread] */
     int enumeratePorts();
 
-    /** The port's display name ("COM5" on Windows, the device's path elsewhere),
-        or nullptr for an index outside the table. The text stays valid until
-        the next call to this function or to enumeratePorts.
+    /** The name the port is kept by ("COM5" on Windows; elsewhere its path under
+        /dev/serial/by-id where the system gives it one, which stays with the device
+        whatever kernel name it gets, else its device's path), or nullptr for an
+        index outside the table. The text stays valid until the next call to this
+        function or to enumeratePorts.
         [message thread] */
     const char* getPortName (int index);
 
-    /** The path that openPort opens ("//./COM5" on Windows, e.g. "/dev/ttyACM0"
+    /** What a person reads for the port: "COM5"; "Arduino Leonardo (ttyACM0)" for a
+        port known by its by-id link; else its device's path. nullptr for an index
+        outside the table. Valid until the next enumeratePorts.
+        [message thread] */
+    const char* getPortLabel (int index);
+
+    /** The other name the port is known by: its kernel device's path (/dev/ttyACM0)
+        when it is kept by a by-id link; nullptr when it has none (always on
+        Windows) or for an index outside the table. Valid until the next
+        enumeratePorts.
+        [message thread] */
+    const char* getPortAlias (int index);
+
+    /** The path that openPort opens ("//./COM5" on Windows, the port's name
         elsewhere), or nullptr for an index outside the table. Valid until the
         next call to this function or to enumeratePorts.
         [message thread] */

@@ -25,8 +25,10 @@ namespace
 {
     struct PortEntry
     {
-        std::string path;   // display name and device path alike: COM numbers mean nothing here
-        int handle = -1;    // open file descriptor, -1 while closed
+        std::string path;         // name and device path alike (a by-id link's where it has one)
+        std::string kernelPath;   // the kernel's device node, e.g. /dev/ttyACM0
+        std::string label;        // what a person reads
+        int handle = -1;          // open file descriptor, -1 while closed
     };
 
     // Process-wide, touched only by the thread that owns the table (see SerialPort.h).
@@ -98,6 +100,36 @@ namespace
             return std::strstr (resolved, "/platform") == nullptr;
 
         return false;
+    }
+
+    // The links udev makes in folder/serial/by-id, each with the name of the device
+    // entry it leads to (udev's links are "../../ttyACM0"). Only links that lead to
+    // a device count: an unplugged device's link may linger a moment.
+    std::vector<std::pair<std::string, std::string>> readByIdLinks (const std::string& folder)
+    {
+        std::vector<std::pair<std::string, std::string>> links;
+        const std::string byId = (folder == "/" ? std::string() : folder) + "/serial/by-id";
+        DIR* dir = ::opendir (byId.c_str());
+
+        if (dir == nullptr)
+            return links;
+
+        while (const dirent* item = ::readdir (dir))
+        {
+            const std::string name (item->d_name);
+            const std::string path = byId + "/" + name;
+            char target[PATH_MAX];
+            const auto length = ::readlink (path.c_str(), target, sizeof (target) - 1);
+
+            if (name == "." || name == ".." || length <= 0 || ! isCharacterDevice (path))
+                continue;
+
+            const std::string to (target, (std::size_t) length);
+            links.emplace_back (name, to.substr (to.find_last_of ('/') + 1));
+        }
+
+        ::closedir (dir);
+        return links;
     }
 
     speed_t speedFor (int baudRate, bool& supported)
@@ -213,12 +245,12 @@ int enumeratePorts()
                                                   return hasRealUart (folder, name);
                                               });
 
-    for (const auto& name : names)
+    for (auto& port : listSerialPorts (folder, names, readByIdLinks (folder)))
     {
         if (static_cast<int> (portTable.size()) >= maxPorts)
             break;
 
-        portTable.push_back ({ folder == "/" ? "/" + name : folder + "/" + name, -1 });
+        portTable.push_back ({ std::move (port.name), std::move (port.kernelPath), std::move (port.label), -1 });
     }
 
     return static_cast<int> (portTable.size());
@@ -232,6 +264,19 @@ const char* getPortName (int index)
 const char* getPortDevicePath (int index)
 {
     return isValidIndex (index) ? portTable[(size_t) index].path.c_str() : nullptr;
+}
+
+const char* getPortLabel (int index)
+{
+    return isValidIndex (index) ? portTable[(size_t) index].label.c_str() : nullptr;
+}
+
+const char* getPortAlias (int index)
+{
+    if (! isValidIndex (index) || portTable[(size_t) index].kernelPath == portTable[(size_t) index].path)
+        return nullptr;
+
+    return portTable[(size_t) index].kernelPath.c_str();
 }
 
 OpenedDevice openDevice (const char* devicePath, int baudRate)
@@ -277,7 +322,8 @@ OpenedDevice openDevice (const char* devicePath, int baudRate)
 
 void closeDevice (OpenedDevice& device)
 {
-    PortEntry entry { {}, static_cast<int> (device.handle) };
+    PortEntry entry;
+    entry.handle = static_cast<int> (device.handle);
     closeHandle (entry);
     device = {};
 }

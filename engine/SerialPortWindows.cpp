@@ -127,6 +127,16 @@ const char* getPortName (int index)
     return nameBuffer;
 }
 
+const char* getPortLabel (int index)
+{
+    return getPortName (index);
+}
+
+const char* getPortAlias (int)
+{
+    return nullptr;
+}
+
 const char* getPortDevicePath (int index)
 {
     if (! isValidIndex (index))

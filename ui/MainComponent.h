@@ -62,7 +62,8 @@ public:
         to match the Serial and OSC buttons.
     */
     void updateInputSource();
-    /** [message thread] Refills the port list; any selection is dropped. */
+    /** [message thread] Refills the port list, each port by the name a person reads;
+        any selection is dropped. */
     void refreshPortList();
 
     /** [message thread] Repairs the fields, hands the whole output configuration to the
@@ -101,6 +102,11 @@ private:
     void closeSerialInput();
     /** Shows the serial controls as closed: Connect, the port list and Refresh enabled. */
     void showSerialClosed();
+    /** The name of the port the box shows (the name it is kept by), or empty. */
+    juce::String boxPortName() const;
+    /** Shows the port of this name in the box: its item when it is listed (by that
+        name or, for older files, by its kernel device's), else its name as text. */
+    void showPortInBox (const juce::String& name);
     /** What Reset does, from the button or the R key: only while the button is enabled. */
     void resetOrientation();
     /** Shows values in every control bound to a field, in this window and the Options. */
@@ -137,6 +143,11 @@ private:
     juce::TextButton optionsButton;
 
     juce::ComboBox portListCB, yprOrderCB, presetsCB;
+
+    // The port box shows labels; these are the names the ports are kept by: the
+    // listed ports' in item order, and the one resumed that the list does not hold.
+    juce::StringArray listedPortNames;
+    juce::String unlistedPortName;
 
     juce::Label rollLabel, pitchLabel, yawLabel;
     juce::Label quatsKey;

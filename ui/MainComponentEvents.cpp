@@ -2,6 +2,7 @@
 #include "config/DisplayText.h"
 #include "config/EngineSettings.h"
 #include "engine/BridgeConfiguration.h"
+#include "engine/SerialPortNames.h"
 
 #include <cstring>
 
@@ -115,7 +116,7 @@ void MainComponent::resumeInput()
 
             // A port not plugged in yet is not in the list: the box still names it.
             if (portListCB.getSelectedId() == 0)
-                portListCB.setText (config.serialPortName, juce::dontSendNotification);
+                showPortInBox (config.serialPortName);
 
             break;
 
@@ -168,9 +169,37 @@ void MainComponent::showSerialClosed()
 
 bool MainComponent::connectSerialPort()
 {
-    // By name: the list may be older than the system's table. The box's text is the
-    // selected port's, or the resumed port's that the list does not hold.
-    return bridge.connectSerial (portListCB.getText(), false);
+    // By name: the list may be older than the system's table.
+    return bridge.connectSerial (boxPortName(), false);
+}
+
+juce::String MainComponent::boxPortName() const
+{
+    if (const int id = portListCB.getSelectedId(); id > 0)
+        return listedPortNames[id - 1];
+
+    return portListCB.getText().isNotEmpty() ? unlistedPortName : juce::String();
+}
+
+void MainComponent::showPortInBox (const juce::String& name)
+{
+    auto listed = listedPortNames.indexOf (name);
+
+    if (listed < 0)
+        listed = bridge.findListedPort (name);
+
+    if (juce::isPositiveAndBelow (listed, portListCB.getNumItems()))
+    {
+        portListCB.setSelectedItemIndex (listed, juce::dontSendNotification);
+        return;
+    }
+
+    // A by-id path is long; the device's name in it is what a person knows.
+    unlistedPortName = name;
+    const auto device = name.contains ("/serial/by-id/")
+                            ? juce::String (byIdDeviceName (name.fromLastOccurrenceOf ("/", false, false).toStdString()))
+                            : juce::String();
+    portListCB.setText (device.isNotEmpty() ? device : name, juce::dontSendNotification);
 }
 
 void MainComponent::updateInputSource()
@@ -200,12 +229,12 @@ void MainComponent::updateInputSource()
 
 void MainComponent::refreshPortList()
 {
-    const auto names = bridge.getPortNames();
+    listedPortNames = bridge.getPortNames();
 
     // Asynchronous, so a dropped selection reaches the engine and the settings
     // through the box's own onChange.
     portListCB.clear();
-    portListCB.addItemList (names, 1);
+    portListCB.addItemList (bridge.getPortLabels(), 1);
 }
 
 void MainComponent::timerCallback()

@@ -244,7 +244,11 @@ TEST (StatusText, InputInTheTitleBar)
         { "lost", serialIn (State::lost, "the device hung up"), "lost: waiting for /dev/ttyACM0", Tone::attention },
         { "resuming", serialIn (State::waiting), "waiting for /dev/ttyACM0", Tone::attention },
         { "resuming a long path", [] { auto s = serialIn (State::waiting); s.serialPort = "/dev/serial/by-id/usb-Teensy-if00"; return s; }(),
-          "waiting for usb-Teensy-if00", Tone::attention },
+          "waiting for Teensy", Tone::attention },
+        { "lost, by-id", [] { auto s = serialIn (State::lost); s.serialPort = "/dev/serial/by-id/usb-Arduino_LLC_Arduino_Leonardo-if00"; return s; }(),
+          "lost: waiting for Arduino Leonardo", Tone::attention },
+        { "a long path elsewhere", [] { auto s = serialIn (State::waiting); s.serialPort = "/home/me/ports/ttyTracker0"; return s; }(),
+          "waiting for ttyTracker0", Tone::attention },
         { "resuming, refused", serialIn (State::waiting, "Device or resource busy"),
           "refused: Device or resource busy, retrying", Tone::attention },
     };

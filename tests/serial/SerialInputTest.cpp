@@ -641,3 +641,54 @@ TEST_F (SerialReconnectTest, AnOpenThatTakesLongHoldsNeitherTheMessageThreadNorD
     ASSERT_TRUE (serialBecomes (LinkState::connected));
     EXPECT_TRUE (samplesFlowFrom (tracker));
 }
+
+TEST_F (SerialReconnectTest, AByIdNameOpensItsOwnDeviceWhateverKernelNameItGot)
+{
+    // Two boards under a device tree of the system's shape: kernel names, and udev's
+    // stable links beside them.
+    ASSERT_TRUE (juce::File (pathOf ("serial/by-id")).createDirectory());
+    const std::string trackerLink = "serial/by-id/usb-Acme_Head_Tracker_0042A7-if00";
+    const std::string otherLink = "serial/by-id/usb-Other_Board-if00";
+    const juce::String trackerName (pathOf (trackerLink));
+
+    const auto plug = [&] (const char* trackerKernelName, const char* otherKernelName)
+    {
+        for (const auto& name : { trackerLink, otherLink, std::string ("ttyACM0"), std::string ("ttyACM1") })
+            ::unlink (pathOf (name).c_str());
+
+        ASSERT_TRUE (folder.link (trackerKernelName, tracker.devicePath()));
+        ASSERT_TRUE (folder.link (otherKernelName, other.devicePath()));
+        ASSERT_TRUE (folder.link (trackerLink, std::string ("../../") + trackerKernelName));
+        ASSERT_TRUE (folder.link (otherLink, std::string ("../../") + otherKernelName));
+    };
+
+    // Each run, the tracker got the other kernel name; its by-id name finds it.
+    for (const auto& [trackerKernelName, otherKernelName] : { std::pair ("ttyACM0", "ttyACM1"), std::pair ("ttyACM1", "ttyACM0"),
+                                                              std::pair ("ttyACM0", "ttyACM1") })
+    {
+        SCOPED_TRACE (trackerKernelName);
+        plug (trackerKernelName, otherKernelName);
+
+        const auto names = bridge.getPortNames();
+        const auto labels = bridge.getPortLabels();
+        const int listed = names.indexOf (trackerName);
+        ASSERT_GE (listed, 0) << names.joinIntoString (", ");
+        EXPECT_EQ (labels[listed], juce::String ("Acme Head Tracker (") + trackerKernelName + ")");
+        EXPECT_EQ (labels[1 - listed], juce::String ("Other Board (") + otherKernelName + ")");
+        EXPECT_EQ (bridge.findListedPort (juce::String (pathOf (trackerKernelName))), listed);
+
+        ASSERT_TRUE (bridge.connectSerial (trackerName, false));
+        ASSERT_TRUE (serialBecomes (LinkState::connected));
+        EXPECT_TRUE (isLockedByAnother (tracker.devicePath()));
+        EXPECT_FALSE (isLockedByAnother (other.devicePath()));
+        EXPECT_TRUE (samplesFlowFrom (tracker));
+        bridge.disconnectSerial();
+    }
+
+    // A settings file from before holds the kernel name: it opens what has that name now.
+    ASSERT_TRUE (bridge.connectSerial (juce::String (pathOf ("ttyACM1")), false));
+    ASSERT_TRUE (serialBecomes (LinkState::connected));
+    EXPECT_TRUE (isLockedByAnother (other.devicePath()));
+    EXPECT_FALSE (isLockedByAnother (tracker.devicePath()));
+    EXPECT_TRUE (samplesFlowFrom (other));
+}
