@@ -190,6 +190,43 @@ TEST_F (MainComponentInputTest, ASerialPortIsResumedByNameWhenAnotherDeviceNowCo
     EXPECT_EQ (saved ("inputSource"), "serial");
 }
 
+TEST_F (MainComponentInputTest, ThePortBoxNamesDevicesAndTheSettingsKeepTheirStableName)
+{
+    PseudoTerminal tracker;
+    ASSERT_TRUE (tracker.isOpen());
+    ASSERT_TRUE (juce::File (portPath ("serial/by-id")).createDirectory());
+    ASSERT_TRUE (ports.link ("ttyACM0", tracker.devicePath()));
+    ASSERT_TRUE (ports.link ("serial/by-id/usb-Arduino_LLC_Arduino_Leonardo-if00", "../../ttyACM0"));
+    const juce::String stableName (portPath ("serial/by-id/usb-Arduino_LLC_Arduino_Leonardo-if00"));
+
+    // A file from before the stable names holds the kernel's: its port is found and
+    // shown, and from now on kept by its stable name.
+    writeSettings ({ { "inputSource", "serial" }, { "serialPortName", juce::String (portPath ("ttyACM0")) } });
+    auto c = makeComponent();
+
+    ASSERT_EQ (Access::portListCB (*c).getNumItems(), 1);
+    EXPECT_EQ (Access::portListCB (*c).getItemText (0), "Arduino Leonardo (ttyACM0)");
+    EXPECT_EQ (Access::portListCB (*c).getText(), "Arduino Leonardo (ttyACM0)");
+    EXPECT_EQ (Access::config (*c).serialPortName, stableName);
+    ASSERT_TRUE (rollFrom (tracker).has_value());
+    ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text.endsWith (" Hz"); }));
+
+    c.reset();
+    EXPECT_EQ (saved ("serialPortName"), stableName);
+
+    // Unplugged, the box still names it, by the device's name.
+    ::unlink (stableName.toRawUTF8());
+    ::unlink (portPath ("ttyACM0").c_str());
+    c = makeComponent();
+    EXPECT_EQ (Access::portListCB (*c).getText(), "Arduino Leonardo");
+    ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "waiting for Arduino Leonardo"; }));
+
+    // Plugged in again under another kernel name: opened without a click.
+    ASSERT_TRUE (ports.link ("ttyACM3", tracker.devicePath()));
+    ASSERT_TRUE (ports.link ("serial/by-id/usb-Arduino_LLC_Arduino_Leonardo-if00", "../../ttyACM3"));
+    ASSERT_TRUE (rollFrom (tracker).has_value());
+}
+
 TEST_F (MainComponentInputTest, AnAbsentPortIsWaitedForAndDisconnectEndsTheWait)
 {
     writeSettings ({ { "inputSource", "serial" }, { "serialPortName", juce::String (portPath ("ttyACM0")) } });
