@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -399,4 +401,69 @@ TEST (WineComPort, TheBridgeReadsATrackerOnComOneHundredFifty)
 
     for (const auto& m : sink.messages())
         ASSERT_EQ (m.values, (std::vector<float> { 0.0f, 0.0f, 0.0f, 1.0f }));
+}
+
+TEST (WineComPort, AnOpenThatTakesLongHoldsNeitherTheMessageThreadNorDisconnect)
+{
+    OscSink sink;
+    Bridge bridge;
+    bridge.setOscTarget ("127.0.0.1", sink.port());
+    bridge.setQuaternionOutput (true, "/q", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
+
+    TrackerEnd tracker;
+    ASSERT_TRUE (tracker.isOpen());
+
+    // A Bluetooth port whose headset is off: the system's open takes five seconds.
+    // The stand-in holds its own counters, since the open outlives the Disconnect.
+    struct Opens
+    {
+        std::atomic<int> begun { 0 }, ended { 0 };
+    };
+
+    const auto opens = std::make_shared<Opens>();
+    serial::setBeforeOpen ([opens] (const char*)
+    {
+        ++opens->begun;
+        Sleep (5000);
+        ++opens->ended;
+    });
+
+    // The window's display timer, counting its ticks.
+    struct DisplayTimer : public juce::Timer
+    {
+        void timerCallback() override   { ++ticks; }
+        int ticks = 0;
+    } display;
+
+    display.startTimer (50);
+
+    ASSERT_TRUE (bridge.connectSerial (trackerPortName, false));
+    EXPECT_EQ (opens->ended.load(), 0) << "Connect waited for the open";
+    EXPECT_EQ (StatusText::input (bridge.getStatus()).text, "opening COM5");
+
+    ASSERT_TRUE (pumpUntil ([&] { return opens->begun.load() == 1 && display.ticks >= 10; }, 30));
+    EXPECT_EQ (opens->ended.load(), 0) << "the display ticked only after the open had ended";
+
+    bridge.disconnectSerial();
+    EXPECT_EQ (opens->ended.load(), 0) << "Disconnect waited for the open";
+    EXPECT_EQ (bridge.getStatus().serial, SerialReconnect::State::closed);
+
+    // The open ends later on its own; the port it got is closed again and never read.
+    ASSERT_TRUE (pumpUntil ([&] { return opens->ended.load() == 1; }, 30));
+    serial::setBeforeOpen ({});
+
+    EXPECT_FALSE (pumpUntil ([&]
+    {
+        tracker.write ("0,0,0,1\n");
+        return sink.count() > 0;
+    }, 1));
+
+    // The next Connect opens it and reads.
+    ASSERT_TRUE (bridge.connectSerial (trackerPortName, false));
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        tracker.write ("0,0,0,1\n");
+        return sink.count() > 0;
+    }, 30));
+    bridge.disconnectSerial();
 }
