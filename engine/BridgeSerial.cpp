@@ -173,7 +173,9 @@ Bridge::Opening Bridge::openWantedPort (SerialOpening& opening)
     if (index < 0)
         return failed ({});
 
+    // Everything the open needs is taken now: once it is under way, the Bridge may go.
     const std::string path (serial::getPortDevicePath (index));
+    const int rate = baudRate;
 
     {
         const std::lock_guard<std::mutex> lock (opening.lock);
@@ -187,7 +189,7 @@ Bridge::Opening Bridge::openWantedPort (SerialOpening& opening)
     serial::OpenedDevice device;
     juce::String error;
 
-    if (! openUnlessLetGo (opening, path, baudRate, device, error))
+    if (! openUnlessLetGo (opening, path, rate, device, error))
         return Opening::abandoned;
 
     if (! device.isOpen())
