@@ -479,7 +479,7 @@ EngineStatus Bridge::getStatus()
     if (const auto reopenings = serialReopenings.load(); reopenings != reopeningsMeasured)
     {
         reopeningsMeasured = reopenings;
-        activityMeter.restart (inputActivity, now);
+        activityMeter.restartFrom (inputActivity, samplesAtOpening.load(), malformedAtOpening.load(), now);
     }
 
     // The window keeps the two inputs apart; should both run, OSC is the one that listens.

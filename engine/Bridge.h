@@ -189,31 +189,46 @@ public:
         still open is closed first (enumerating rebuilds the table). */
     juce::StringArray getPortNames();
 
-    /** [message thread] Opens the port at position portIndex of the last getPortNames
-        list, as connectSerial (name, false) does; false when the index is outside
-        that list or the port cannot be opened. */
+    /** [message thread] What a person reads for each port of the last getPortNames
+        list, position for position: "Arduino Leonardo (ttyACM0)" for a port kept by
+        its by-id link, else its name. */
+    juce::StringArray getPortLabels() const;
+
+    /** [message thread] The position in the last getPortNames list of the port known
+        by this name: its listed name, or the kernel device's path of a port listed
+        by its by-id link (what older settings files hold). -1 when none is. */
+    int findListedPort (const juce::String& name) const;
+
+    /** [message thread] Connects the port at position portIndex of the last
+        getPortNames list, as connectSerial (name, false) does; false when the index
+        is outside that list. */
     bool connectSerial();
 
-    /** [message thread] Opens the port of this name (as getPortNames lists it) and
-        starts its reader, a thread that sleeps until bytes come and processes each
-        line's sample as soon as it is whole; a port already connected is disconnected
-        first. Returns true when the port is open now.
+    /** [message thread] Starts the reader of the port of this name (as getPortNames
+        lists it), a thread that opens the port, then sleeps until bytes come and
+        processes each line's sample as soon as it is whole; a port already connected
+        is disconnected first. Returns at once, true when the port is now wanted
+        (getStatus says "opening" until the first open ends); false when there is
+        nothing to open (an empty name) or no thread to open it with, which getStatus
+        reports as a refusal.
 
         The port is then kept: when it goes away (read error, end of file, unplugged)
         it is closed and reopened by its name as soon as it is back, looked for twice
         a second. keepTrying: a port that cannot be opened now is waited for the same
         way (resuming at start); otherwise the refusal is reported and that is all (a
-        click on Connect). getStatus tells which. Losing, looking for and reopening
-        the port happen on the reader's thread too: the message thread may be held
-        for any time without holding the tracker. */
+        click on Connect). getStatus tells which. Opening, losing, looking for and
+        reopening the port happen on the reader's thread: an open may take seconds
+        without holding the message thread, and the message thread may be held for
+        any time without holding the tracker. */
     bool connectSerial (const juce::String& portName, bool keepTrying);
 
     /** [message thread] Stops the reader, closes the port and gives up any wait for
         the port; harmless when not connected. Returns as soon as the reader has left
-        its wait, without waiting for the port. */
+        its wait, without waiting for the port: an open in progress is left to end on
+        its own thread, which then closes the port unread. */
     void disconnectSerial();
 
-    /** [message thread] True while a port is wanted: open, lost or waited for. */
+    /** [message thread] True while a port is wanted: opening, open, lost or waited for. */
     bool isSerialEngaged() const;
 
     //==============================================================================
@@ -295,9 +310,31 @@ private:
     void sendAngle (const OutputConfig::Angle& angle, const OutputDestination& destination, float value);
     void send (const OscFloatMessage& message, const OutputDestination& destination, const float* values);
 
-    bool openWantedPort();
+    // An opening of the port, shared by the Bridge and its reader's thread, so that
+    // the Bridge can let go of an open that takes long: the thread then closes what
+    // it opened and ends without touching the Bridge. lock guards both flags; they
+    // are set by the message thread and the reader's.
+    struct SerialOpening
+    {
+        std::mutex lock;
+        bool inProgress = false;   // the reader's thread is in serial::openDevice
+        bool abandoned = false;    // the Bridge stopped the reader: nothing is wanted any more
+    };
+
+    enum class Opening
+    {
+        opened,
+        failed,
+        abandoned   // let go of while it opened: the reader ends at once
+    };
+
+    Opening openWantedPort (SerialOpening& opening);
+    // Opens the device unless the Bridge lets go of the reader meanwhile; then closes
+    // it again and returns false.
+    static bool openUnlessLetGo (SerialOpening& opening, const std::string& path, int baudRate,
+                                 serial::OpenedDevice& device, juce::String& error);
     bool startSerialReader();
-    void runSerialReader();
+    void runSerialReader (SerialOpening& opening);
     void readSerialPort (char (&buffer)[serial::readBufferSize]);
     void serialPortLost();
     void datagramReceived (const char* data, size_t size);
@@ -306,10 +343,11 @@ private:
     //==============================================================================
     // The serial port list; message thread only.
     int baudRate = 115200;
-    juce::StringPairArray portNames { true };
+    juce::StringPairArray portNames { true };   // each listed port's name and its label
     int portCount = 0;
     int portCursor = 0;
-    juce::StringArray listedPorts;   // what getPortNames last returned, in its order
+    juce::StringArray listedPorts;     // what getPortNames last returned, in its order
+    juce::StringArray listedAliases;   // each listed port's kernel device path, or empty
 
     // The open port and its bytes. While the reader's thread runs, it alone touches
     // these and the serial layer; otherwise the message thread does.
@@ -323,6 +361,7 @@ private:
     // that used to read the port did.)
     std::unique_ptr<serial::PortWaiter> serialWaiter;
     std::thread serialThread;
+    std::shared_ptr<SerialOpening> serialOpening;   // the running reader's; message thread only
 
     // The port wanted, and when to look for it again: changed by the reader's thread
     // when the port goes or comes back, by the message thread when the user connects,
@@ -332,7 +371,9 @@ private:
 
     // Counts the openings of the port by the reader, so that getStatus (message thread)
     // starts measuring the activity afresh for a port reopened.
+    // The activity counts at the last opening are stored before the count is bumped.
     std::atomic<std::uint32_t> serialReopenings { 0 };
+    std::atomic<std::uint64_t> samplesAtOpening { 0 }, malformedAtOpening { 0 };
     std::uint32_t reopeningsMeasured = 0;   // message thread only
 
     // The OSC input's state; message thread only.

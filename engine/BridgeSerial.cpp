@@ -24,7 +24,8 @@ namespace
         return juce::Time::getMillisecondCounterHiRes();
     }
 
-    // The port's place in the current table, or -1.
+    // The port's place in the current table, or -1. A settings file may hold the
+    // kernel's name of a port now listed by its by-id link: that finds it too.
     int findPort (const juce::String& name)
     {
         for (int i = 0; i < serial::maxPorts; ++i)
@@ -38,6 +39,10 @@ namespace
                 return i;
         }
 
+        for (int i = 0; i < serial::maxPorts && serial::getPortName (i) != nullptr; ++i)
+            if (const auto* alias = serial::getPortAlias (i); alias != nullptr && name == juce::String::fromUTF8 (alias))
+                return i;
+
         return -1;
     }
 }
@@ -50,6 +55,7 @@ juce::StringArray Bridge::getPortNames()
     // The list mirrors the current table position for position: a port that is gone
     // leaves it, and the index the owner writes back always opens the port it named.
     portNames.clear();
+    listedAliases.clear();
     juce::StringArray names;
 
     portCount = serial::enumeratePorts();
@@ -57,12 +63,34 @@ juce::StringArray Bridge::getPortNames()
     for (portCursor = 0; portCursor < portCount; ++portCursor)
     {
         const auto name = juce::String::fromUTF8 (serial::getPortName (portCursor));
-        portNames.set (juce::String::fromUTF8 (serial::getPortDevicePath (portCursor)), name);
+        portNames.set (name, juce::String::fromUTF8 (serial::getPortLabel (portCursor)));
+        listedAliases.add (juce::String::fromUTF8 (serial::getPortAlias (portCursor)));
         names.add (name);
     }
 
     listedPorts = names;
     return names;
+}
+
+juce::StringArray Bridge::getPortLabels() const
+{
+    juce::StringArray labels;
+
+    for (const auto& name : listedPorts)
+        labels.add (portNames[name]);
+
+    return labels;
+}
+
+int Bridge::findListedPort (const juce::String& name) const
+{
+    if (name.isEmpty())
+        return -1;
+
+    if (const int index = listedPorts.indexOf (name); index >= 0)
+        return index;
+
+    return listedAliases.indexOf (name);
 }
 
 bool Bridge::connectSerial()
@@ -79,26 +107,46 @@ bool Bridge::connectSerial (const juce::String& portName, bool keepTrying)
 
     {
         const std::lock_guard<std::mutex> lock (serialLinkLock);
+
+        // Nothing to open: refused at once, whoever asked.
+        if (portName.isEmpty())
+        {
+            serialLink.start (portName, false);
+            serialLink.openFailed ("no port selected", nowMs());
+            return false;
+        }
+
         serialLink.start (portName, keepTrying);
     }
 
-    // The first attempt here, so that the caller knows at once; any later one on the
-    // reader's thread. No reader runs yet, so the layer is the message thread's.
-    const bool opened = openWantedPort();
+    // Even the first open is the reader's: it may take long (a Bluetooth port whose
+    // device is off), and the message thread never waits for it.
+    activityMeter.restart (inputActivity, nowMs());
+    reopeningsMeasured = serialReopenings.load();
+    return startSerialReader();
+}
 
-    if (opened)
-    {
-        activityMeter.restart (inputActivity, nowMs());
-        reopeningsMeasured = serialReopenings.load();
-    }
+// Touches nothing but its arguments: a Bridge that let go of the reader may be gone
+// by the time the open ends.
+bool Bridge::openUnlessLetGo (SerialOpening& opening, const std::string& path, int baudRate,
+                              serial::OpenedDevice& device, juce::String& error)
+{
+    device = serial::openDevice (path.c_str(), baudRate);
 
-    if (opened || isSerialEngaged())
-        return startSerialReader() && opened;
+    if (! device.isOpen())
+        error = juce::String::fromUTF8 (serial::getLastError());
 
+    const std::lock_guard<std::mutex> lock (opening.lock);
+    opening.inProgress = false;
+
+    if (! opening.abandoned)
+        return true;
+
+    serial::closeDevice (device);
     return false;
 }
 
-bool Bridge::openWantedPort()
+Bridge::Opening Bridge::openWantedPort (SerialOpening& opening)
 {
     juce::String name;
 
@@ -111,7 +159,7 @@ bool Bridge::openWantedPort()
     {
         const std::lock_guard<std::mutex> lock (serialLinkLock);
         serialLink.openFailed (reason, nowMs());
-        return false;
+        return Opening::failed;
     };
 
     if (name.isEmpty())
@@ -125,9 +173,30 @@ bool Bridge::openWantedPort()
     if (index < 0)
         return failed ({});
 
-    if (serial::openPort (index, baudRate) == 0)
-        return failed (juce::String::fromUTF8 (serial::getLastError()));
+    // Everything the open needs is taken now: once it is under way, the Bridge may go.
+    const std::string path (serial::getPortDevicePath (index));
+    const int rate = baudRate;
 
+    {
+        const std::lock_guard<std::mutex> lock (opening.lock);
+
+        if (opening.abandoned)
+            return Opening::abandoned;
+
+        opening.inProgress = true;
+    }
+
+    serial::OpenedDevice device;
+    juce::String error;
+
+    if (! openUnlessLetGo (opening, path, rate, device, error))
+        return Opening::abandoned;
+
+    if (! device.isOpen())
+        return failed (error);
+
+    // Not let go, so the table is still this thread's and still the one searched.
+    serial::adoptDevice (index, device);
     connectedIndex = index;
     serialFramer.reset();
 
@@ -136,8 +205,11 @@ bool Bridge::openWantedPort()
         serialLink.opened();
     }
 
+    // Samples may come before getStatus notices the opening: they count from here.
+    samplesAtOpening = inputActivity.getSamples();
+    malformedAtOpening = inputActivity.getMalformed();
     ++serialReopenings;
-    return true;
+    return Opening::opened;
 }
 
 bool Bridge::startSerialReader()
@@ -147,10 +219,11 @@ bool Bridge::startSerialReader()
     if (waiter->isValid())
     {
         serialWaiter = std::move (waiter);
+        serialOpening = std::make_shared<SerialOpening>();
 
         try
         {
-            serialThread = std::thread ([this] { runSerialReader(); });
+            serialThread = std::thread ([this, opening = serialOpening] { runSerialReader (*opening); });
             return true;
         }
         catch (const std::system_error&)
@@ -159,8 +232,6 @@ bool Bridge::startSerialReader()
     }
 
     // Nothing to read with: the port is given up as if it had refused to open.
-    serial::closePort (connectedIndex);
-    connectedIndex = -1;
     serialWaiter.reset();
 
     const std::lock_guard<std::mutex> lock (serialLinkLock);
@@ -171,7 +242,7 @@ bool Bridge::startSerialReader()
     return false;
 }
 
-void Bridge::runSerialReader()
+void Bridge::runSerialReader (SerialOpening& opening)
 {
     char buffer[serial::readBufferSize];
 
@@ -192,8 +263,8 @@ void Bridge::runSerialReader()
 
         if (! attemptDue)
             serialWaiter->sleep (retryTickMs);
-        else
-            openWantedPort();
+        else if (openWantedPort (opening) == Opening::abandoned)
+            return;   // let go of: the Bridge may be gone, nothing of it is touched any more
     }
 }
 
@@ -241,12 +312,27 @@ void Bridge::serialPortLost()
 void Bridge::disconnectSerial()
 {
     // The reader leaves its wait at once; only then is the port closed, so no read
-    // ever meets a closed or reused handle.
+    // ever meets a closed or reused handle. An open in progress is not waited for:
+    // its thread is let go, closes what it opens and ends by itself.
     if (serialThread.joinable())
     {
+        bool openInProgress = false;
+
+        {
+            const std::lock_guard<std::mutex> lock (serialOpening->lock);
+            serialOpening->abandoned = true;
+            openInProgress = serialOpening->inProgress;
+        }
+
         serialWaiter->wake();
-        serialThread.join();
+
+        if (openInProgress)
+            serialThread.detach();
+        else
+            serialThread.join();
     }
+
+    serialOpening.reset();
 
     serialWaiter.reset();
     serial::closePort (connectedIndex);

@@ -1,4 +1,5 @@
 #include "engine/EngineStatus.h"
+#include "engine/SerialPortNames.h"
 
 namespace StatusText
 {
@@ -92,7 +93,13 @@ namespace
         if (name.length() <= longest || ! name.containsChar ('/'))
             return name;
 
-        return name.fromLastOccurrenceOf ("/", false, false);
+        const auto last = name.fromLastOccurrenceOf ("/", false, false);
+
+        if (name.contains ("/serial/by-id/"))
+            if (const auto device = byIdDeviceName (last.toStdString()); ! device.empty())
+                return juce::String::fromUTF8 (device.c_str());
+
+        return last;
     }
 
     template <typename Destination>
@@ -193,6 +200,9 @@ Short input (const EngineStatus& s)
         case EngineStatus::Input::serial:
             switch (s.serial)
             {
+                case State::opening:
+                    return { "opening " + shortPortName (s.serialPort), Tone::fine };
+
                 case State::connected:
                     return running (s, "connected");
 
@@ -252,6 +262,9 @@ juce::String inputLine (const EngineStatus& s)
         case EngineStatus::Input::serial:
             switch (s.serial)
             {
+                case State::opening:
+                    return "input: serial, opening " + s.serialPort;
+
                 case State::connected:
                     line = "input: serial, connected to " + s.serialPort;
                     break;

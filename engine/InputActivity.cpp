@@ -7,8 +7,14 @@ namespace
 
 void InputActivity::Meter::restart (const InputActivity& activity, double nowMs)
 {
-    startSamples = windowSamples = lastSeenSamples = activity.getSamples();
-    startMalformed = windowMalformed = activity.getMalformed();
+    restartFrom (activity, activity.getSamples(), activity.getMalformed(), nowMs);
+}
+
+void InputActivity::Meter::restartFrom (const InputActivity& activity, std::uint64_t samplesAtStart,
+                                        std::uint64_t malformedAtStart, double nowMs)
+{
+    startSamples = windowSamples = lastSeenSamples = samplesAtStart;
+    startMalformed = windowMalformed = malformedAtStart;
     startOthers = windowOthers = activity.getOthers();
     windowStartMs = lastSampleMs = nowMs;
     hadSample = false;

@@ -69,6 +69,12 @@ public:
         /** A new input starts: counting begins again from the counters' present values. */
         void restart (const InputActivity& activity, double nowMs);
 
+        /** A new input started a little earlier, when the sample and malformed counters
+            stood at these values: what came since counts as its own. (Other programs'
+            messages come only to the OSC input, never counted at a serial port's opening.) */
+        void restartFrom (const InputActivity& activity, std::uint64_t samplesAtStart,
+                          std::uint64_t malformedAtStart, double nowMs);
+
         /** Reads the counters. */
         Reading read (const InputActivity& activity, double nowMs);
 

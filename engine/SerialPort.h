@@ -7,11 +7,15 @@
 
     Kept free of JUCE so the Windows backend compiles on its own.
 
-    All functions: [message thread] (the table is not locked). While the Bridge's
-    serial reader runs, its thread calls them instead, and the message thread
-    leaves the layer alone until it has stopped the reader.
+    The table's functions: [message thread] (the table is not locked). While the
+    Bridge's serial reader runs, its thread calls them instead, and the message
+    thread leaves the table alone until it has stopped the reader. Opening a
+    device (openDevice) needs no table, so an open that takes long (a Bluetooth
+    port whose device is off) can go on on a thread that nobody waits for.
 */
 #include <atomic>
+#include <cstdint>
+#include <functional>
 
 namespace serial
 {
@@ -27,13 +31,28 @@ namespace serial
         [message thread] */
     int enumeratePorts();
 
-    /** The port's display name ("COM5" on Windows, the device's path elsewhere),
-        or nullptr for an index outside the table. The text stays valid until
-        the next call to this function or to enumeratePorts.
+    /** The name the port is kept by ("COM5" on Windows; elsewhere its path under
+        /dev/serial/by-id where the system gives it one, which stays with the device
+        whatever kernel name it gets, else its device's path), or nullptr for an
+        index outside the table. The text stays valid until the next call to this
+        function or to enumeratePorts.
         [message thread] */
     const char* getPortName (int index);
 
-    /** The path that openPort opens ("//./COM5" on Windows, e.g. "/dev/ttyACM0"
+    /** What a person reads for the port: "COM5"; "Arduino Leonardo (ttyACM0)" for a
+        port known by its by-id link; else its device's path. nullptr for an index
+        outside the table. Valid until the next enumeratePorts.
+        [message thread] */
+    const char* getPortLabel (int index);
+
+    /** The other name the port is known by: its kernel device's path (/dev/ttyACM0)
+        when it is kept by a by-id link; nullptr when it has none (always on
+        Windows) or for an index outside the table. Valid until the next
+        enumeratePorts.
+        [message thread] */
+    const char* getPortAlias (int index);
+
+    /** The path that openPort opens ("//./COM5" on Windows, the port's name
         elsewhere), or nullptr for an index outside the table. Valid until the
         next call to this function or to enumeratePorts.
         [message thread] */
@@ -45,6 +64,37 @@ namespace serial
         getLastError says why).
         [message thread] */
     int openPort (int index, int baudRate);
+
+    /** A device that openDevice opened and the table does not hold yet. */
+    struct OpenedDevice
+    {
+        std::intptr_t handle = -1;   // the system's descriptor or handle; -1: none
+
+        bool isOpen() const noexcept   { return handle != -1; }
+    };
+
+    /** Opens the device at devicePath as openPort opens a port, without the table:
+        it may take long, and may run on any thread while another owns the table.
+        On failure the result is not open and getLastError, on this thread, says why.
+        [any thread] */
+    OpenedDevice openDevice (const char* devicePath, int baudRate);
+
+    /** Closes a device that openDevice opened and no table took. [any thread] */
+    void closeDevice (OpenedDevice& device);
+
+    /** Puts an opened device into the table at index, closing a port open there
+        first; from then on it is that entry's port. Returns 1; 0 for an index
+        outside the table, and the device is then closed. Either way the device
+        given is left not open.
+        [message thread] */
+    int adoptDevice (int index, OpenedDevice& device);
+
+    /** Something run by every device opening, on its thread, just before the system
+        opens the device; given its path. Tests make an open take long with it, as a
+        Bluetooth port whose device is off does. Empty: nothing.
+        [any thread] */
+    using BeforeOpen = std::function<void (const char* devicePath)>;
+    void setBeforeOpen (BeforeOpen hook);
 
     /** Closes the port if it is open; does nothing otherwise. [message thread] */
     void closePort (int index);
@@ -58,10 +108,10 @@ namespace serial
         [message thread] */
     int readPort (int index, char (&buffer)[readBufferSize]);
 
-    /** The system's words for the last failure of openPort or readPort, such as
-        "Permission denied"; empty before any. Valid until the next call of
-        either.
-        [message thread] */
+    /** The system's words for this thread's last failure of openPort, openDevice
+        or readPort, such as "Permission denied"; empty before any. Valid until
+        this thread's next call of one of them.
+        [any thread] */
     const char* getLastError();
 
     /** Lets the thread that reads a port sleep until the port has bytes, a time
@@ -110,7 +160,12 @@ namespace serial
         PortWaiter& operator= (const PortWaiter&) = delete;
     };
 
-   #if ! defined (_WIN32)
+   #if defined (_WIN32)
+    /** The open port's handle (a HANDLE), or nullptr when the index is outside the
+        table or the port is closed; for checks of the settings openPort left.
+        [message thread] */
+    void* getPortHandle (int index);
+   #else
     /** Sets the folder that enumeratePorts scans for serial devices ("/dev"
         until changed); tests point it at a folder of their own.
         [message thread] */

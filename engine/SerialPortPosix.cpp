@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,14 +25,22 @@ namespace
 {
     struct PortEntry
     {
-        std::string path;   // display name and device path alike: COM numbers mean nothing here
-        int handle = -1;    // open file descriptor, -1 while closed
+        std::string path;         // name and device path alike (a by-id link's where it has one)
+        std::string kernelPath;   // the kernel's device node, e.g. /dev/ttyACM0
+        std::string label;        // what a person reads
+        int handle = -1;          // open file descriptor, -1 while closed
     };
 
-    // Process-wide, touched only on the message thread.
+    // Process-wide, touched only by the thread that owns the table (see SerialPort.h).
     std::vector<PortEntry> portTable;
     std::string scanDirectory = "/dev";
-    std::string lastError;
+
+    // Per thread: an open may run on a reader's thread while the owner of the table
+    // reads its own failures.
+    thread_local std::string lastError;
+
+    // Replaced whole, read by whichever thread opens.
+    std::shared_ptr<const BeforeOpen> beforeOpen;
 
     void setLastError (const std::string& text)
     {
@@ -91,6 +100,36 @@ namespace
             return std::strstr (resolved, "/platform") == nullptr;
 
         return false;
+    }
+
+    // The links udev makes in folder/serial/by-id, each with the name of the device
+    // entry it leads to (udev's links are "../../ttyACM0"). Only links that lead to
+    // a device count: an unplugged device's link may linger a moment.
+    std::vector<std::pair<std::string, std::string>> readByIdLinks (const std::string& folder)
+    {
+        std::vector<std::pair<std::string, std::string>> links;
+        const std::string byId = (folder == "/" ? std::string() : folder) + "/serial/by-id";
+        DIR* dir = ::opendir (byId.c_str());
+
+        if (dir == nullptr)
+            return links;
+
+        while (const dirent* item = ::readdir (dir))
+        {
+            const std::string name (item->d_name);
+            const std::string path = byId + "/" + name;
+            char target[PATH_MAX];
+            const auto length = ::readlink (path.c_str(), target, sizeof (target) - 1);
+
+            if (name == "." || name == ".." || length <= 0 || ! isCharacterDevice (path))
+                continue;
+
+            const std::string to (target, (std::size_t) length);
+            links.emplace_back (name, to.substr (to.find_last_of ('/') + 1));
+        }
+
+        ::closedir (dir);
+        return links;
     }
 
     speed_t speedFor (int baudRate, bool& supported)
@@ -163,6 +202,12 @@ namespace
     }
 }
 
+void setBeforeOpen (BeforeOpen hook)
+{
+    std::atomic_store (&beforeOpen, hook ? std::make_shared<const BeforeOpen> (std::move (hook))
+                                         : std::shared_ptr<const BeforeOpen>());
+}
+
 void setPortScanDirectory (const char* directory)
 {
     scanDirectory = (directory != nullptr && *directory != '\0') ? directory : "/dev";
@@ -200,12 +245,12 @@ int enumeratePorts()
                                                   return hasRealUart (folder, name);
                                               });
 
-    for (const auto& name : names)
+    for (auto& port : listSerialPorts (folder, names, readByIdLinks (folder)))
     {
         if (static_cast<int> (portTable.size()) >= maxPorts)
             break;
 
-        portTable.push_back ({ folder == "/" ? "/" + name : folder + "/" + name, -1 });
+        portTable.push_back ({ std::move (port.name), std::move (port.kernelPath), std::move (port.label), -1 });
     }
 
     return static_cast<int> (portTable.size());
@@ -221,21 +266,37 @@ const char* getPortDevicePath (int index)
     return isValidIndex (index) ? portTable[(size_t) index].path.c_str() : nullptr;
 }
 
-int openPort (int index, int baudRate)
+const char* getPortLabel (int index)
 {
-    if (! isValidIndex (index))
-        return 0;
+    return isValidIndex (index) ? portTable[(size_t) index].label.c_str() : nullptr;
+}
 
-    auto& entry = portTable[(size_t) index];
-    closeHandle (entry);
+const char* getPortAlias (int index)
+{
+    if (! isValidIndex (index) || portTable[(size_t) index].kernelPath == portTable[(size_t) index].path)
+        return nullptr;
 
-    const int fd = ::open (entry.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    return portTable[(size_t) index].kernelPath.c_str();
+}
+
+OpenedDevice openDevice (const char* devicePath, int baudRate)
+{
+    if (devicePath == nullptr)
+    {
+        setLastError ("no such port");
+        return {};
+    }
+
+    if (const auto hook = std::atomic_load (&beforeOpen))
+        (*hook) (devicePath);
+
+    const int fd = ::open (devicePath, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 
     if (fd < 0)
     {
         // EACCES (not in the dialout group), EBUSY (another program's exclusive hold), ENOENT ...
         setLastErrorFromErrno (errno);
-        return 0;
+        return {};
     }
 
     // Exclusive: the advisory lock keeps out other instances and well-behaved
@@ -245,7 +306,7 @@ int openPort (int index, int baudRate)
     {
         setLastError (errno == EWOULDBLOCK ? "in use by another program" : std::strerror (errno));
         ::close (fd);
-        return 0;
+        return {};
     }
 
     if (::ioctl (fd, TIOCEXCL) != 0 || ! configureLine (fd, baudRate))
@@ -253,11 +314,49 @@ int openPort (int index, int baudRate)
         setLastError ("cannot set its line to " + std::to_string (baudRate) + " baud 8N1");
         ::ioctl (fd, TIOCNXCL);
         ::close (fd);
+        return {};
+    }
+
+    return { fd };
+}
+
+void closeDevice (OpenedDevice& device)
+{
+    PortEntry entry;
+    entry.handle = static_cast<int> (device.handle);
+    closeHandle (entry);
+    device = {};
+}
+
+int adoptDevice (int index, OpenedDevice& device)
+{
+    if (! isValidIndex (index) || ! device.isOpen())
+    {
+        closeDevice (device);
         return 0;
     }
 
-    entry.handle = fd;
+    auto& entry = portTable[(size_t) index];
+    closeHandle (entry);
+    entry.handle = static_cast<int> (device.handle);
+    device = {};
     return 1;
+}
+
+int openPort (int index, int baudRate)
+{
+    if (! isValidIndex (index))
+        return 0;
+
+    auto& entry = portTable[(size_t) index];
+    closeHandle (entry);
+
+    auto device = openDevice (entry.path.c_str(), baudRate);
+
+    if (! device.isOpen())
+        return 0;
+
+    return adoptDevice (index, device);
 }
 
 void closePort (int index)

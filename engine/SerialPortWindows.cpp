@@ -2,7 +2,9 @@
 #include "engine/ComPortList.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -21,13 +23,24 @@ namespace
         DWORD readWaitMs = 0;      // how long a read waits for its first byte; 0: not at all
     };
 
-    // Process-wide, touched only on the message thread.
+    // Process-wide, touched only by the thread that owns the table (see SerialPort.h).
     PortEntry portTable[maxPorts];
     int portTableSize = 0;
 
     char nameBuffer[32];
     char pathBuffer[32];
-    char lastError[256] = "";
+
+    // Per thread: an open may run on a reader's thread while the owner of the table
+    // reads its own failures.
+    thread_local char lastError[256] = "";
+
+    // Replaced whole, read by whichever thread opens.
+    std::shared_ptr<const BeforeOpen> beforeOpen;
+
+    HANDLE toHandle (std::intptr_t handle)
+    {
+        return reinterpret_cast<HANDLE> (handle);
+    }
 
     void setLastError (const char* text)
     {
@@ -114,6 +127,16 @@ const char* getPortName (int index)
     return nameBuffer;
 }
 
+const char* getPortLabel (int index)
+{
+    return getPortName (index);
+}
+
+const char* getPortAlias (int)
+{
+    return nullptr;
+}
+
 const char* getPortDevicePath (int index)
 {
     if (! isValidIndex (index))
@@ -123,24 +146,30 @@ const char* getPortDevicePath (int index)
     return pathBuffer;
 }
 
-int openPort (int index, int baudRate)
+void setBeforeOpen (BeforeOpen hook)
 {
-    if (! isValidIndex (index))
+    std::atomic_store (&beforeOpen, hook ? std::make_shared<const BeforeOpen> (std::move (hook))
+                                         : std::shared_ptr<const BeforeOpen>());
+}
+
+OpenedDevice openDevice (const char* devicePath, int baudRate)
+{
+    if (devicePath == nullptr)
     {
         setLastError ("no such port");
-        return 0;
+        return {};
     }
 
-    if (portTable[index].handle != nullptr)
-        closePort (index);
+    if (const auto hook = std::atomic_load (&beforeOpen))
+        (*hook) (devicePath);
 
-    const HANDLE handle = CreateFileA (getPortDevicePath (index), GENERIC_READ | GENERIC_WRITE,
+    const HANDLE handle = CreateFileA (devicePath, GENERIC_READ | GENERIC_WRITE,
                                        0, nullptr, OPEN_EXISTING, 0, nullptr);
 
     if (handle == INVALID_HANDLE_VALUE)
     {
         setLastErrorFromCode (GetLastError());   // e.g. "Access is denied" while another program has it
-        return 0;
+        return {};
     }
 
     // A port that refuses any of its settings is not used half set up: the reads
@@ -149,7 +178,7 @@ int openPort (int index, int baudRate)
     {
         setLastErrorFromCode (GetLastError());
         CloseHandle (handle);
-        return 0;
+        return OpenedDevice {};
     };
 
     if (! SetupComm (handle, 64, 64))
@@ -166,8 +195,9 @@ int openPort (int index, int baudRate)
     if (! SetCommTimeouts (handle, &timeouts))
         return refuse();
 
-    // Only the line settings change; flow control and the rest stay as the
-    // driver reports them.
+    // The line settings, with DTR and RTS raised and no flow control of any kind:
+    // many boards with a native USB port send nothing until DTR is up, and a
+    // tracker never answers a handshake. The rest stays as the driver reports it.
     DCB dcb {};
     dcb.DCBlength = sizeof (dcb);
 
@@ -184,12 +214,61 @@ int openPort (int index, int baudRate)
     dcb.Parity = NOPARITY;
     dcb.StopBits = ONESTOPBIT;
     dcb.EvtChar = '\n';
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fOutxCtsFlow = 0;
+    dcb.fOutxDsrFlow = 0;
+    dcb.fDsrSensitivity = 0;
+    dcb.fInX = 0;
+    dcb.fOutX = 0;
 
     if (! SetCommState (handle, &dcb))
         return refuse();
 
-    portTable[index] = { portTable[index].comNumber, handle, 0 };
+    return { reinterpret_cast<std::intptr_t> (handle) };
+}
+
+void closeDevice (OpenedDevice& device)
+{
+    if (device.isOpen())
+        CloseHandle (toHandle (device.handle));
+
+    device = {};
+}
+
+int adoptDevice (int index, OpenedDevice& device)
+{
+    if (! isValidIndex (index) || ! device.isOpen())
+    {
+        closeDevice (device);
+        return 0;
+    }
+
+    closePort (index);
+    portTable[index] = { portTable[index].comNumber, toHandle (device.handle), 0 };
+    device = {};
     return 1;
+}
+
+int openPort (int index, int baudRate)
+{
+    if (! isValidIndex (index))
+    {
+        setLastError ("no such port");
+        return 0;
+    }
+
+    if (portTable[index].handle != nullptr)
+        closePort (index);
+
+    char path[32];
+    std::snprintf (path, sizeof (path), "//./COM%i", portTable[index].comNumber);
+    auto device = openDevice (path, baudRate);
+
+    if (! device.isOpen())
+        return 0;
+
+    return adoptDevice (index, device);
 }
 
 void closePort (int index)
@@ -247,6 +326,11 @@ int readPort (int index, char (&buffer)[readBufferSize])
     }
 
     return static_cast<int> (count > static_cast<DWORD> (readBufferSize) ? readBufferSize : count);
+}
+
+void* getPortHandle (int index)
+{
+    return isValidIndex (index) ? static_cast<void*> (portTable[index].handle) : nullptr;
 }
 
 const char* getLastError()

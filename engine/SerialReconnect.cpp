@@ -6,7 +6,7 @@ void SerialReconnect::start (const juce::String& name, bool keepTryingIfAbsent)
     keepTrying = keepTryingIfAbsent;
     reason.clear();
     attemptMade = false;
-    state = State::waiting;
+    state = State::opening;
 }
 
 void SerialReconnect::opened()
@@ -29,8 +29,8 @@ void SerialReconnect::openFailed (const juce::String& why, double nowMs)
 
     // A port that was lost stays lost (its story is more useful than "waiting");
     // the user's own Connect that fails is reported and not pressed further.
-    if (state == State::waiting && ! keepTrying)
-        state = State::refused;
+    if (state == State::opening)
+        state = keepTrying ? State::waiting : State::refused;
 }
 
 void SerialReconnect::lost (const juce::String& why, double nowMs)
@@ -59,6 +59,9 @@ void SerialReconnect::stop()
 
 bool SerialReconnect::isAttemptDue (double nowMs) const
 {
+    if (state == State::opening)
+        return ! attemptMade;
+
     if (state != State::lost && state != State::waiting)
         return false;
 
@@ -67,5 +70,6 @@ bool SerialReconnect::isAttemptDue (double nowMs) const
 
 bool SerialReconnect::isEngaged() const
 {
-    return state == State::connected || state == State::lost || state == State::waiting;
+    return state == State::opening || state == State::connected || state == State::lost
+        || state == State::waiting;
 }

@@ -23,6 +23,7 @@ public:
     enum class State
     {
         closed,     // no port wanted
+        opening,    // wanted, and its first open is due or under way
         connected,  // the port is open
         refused,    // the user's Connect could not open it; not tried again
         lost,       // it was open and went away; reopened when it is back
@@ -32,9 +33,9 @@ public:
     /** How often a port that is lost or waited for is looked for: twice a second. */
     static constexpr int retryIntervalMs = 500;
 
-    /** A port is wanted from now on. keepTrying: wait for it if it cannot be opened
-        now (resuming at start) rather than report it refused (a click on Connect).
-        An attempt is due at once.
+    /** A port is wanted from now on: opening. keepTrying: wait for it if the first
+        open fails (resuming at start) rather than report it refused (a click on
+        Connect). An attempt is due at once.
     */
     void start (const juce::String& portName, bool keepTrying);
 
@@ -54,13 +55,14 @@ public:
     /** The user's Disconnect: nothing is wanted any more. */
     void stop();
 
-    /** True when the port should be looked for now: it is lost or waited for, and the
-        last attempt was at least retryIntervalMs ago (or there was none yet).
+    /** True when the port should be looked for now: its first open has not been
+        tried yet, or it is lost or waited for and the last attempt was at least
+        retryIntervalMs ago.
     */
     bool isAttemptDue (double nowMs) const;
 
-    /** True while the user's choice stands: connected, lost or waiting. The window
-        shows Disconnect for all three.
+    /** True while the user's choice stands: opening, connected, lost or waiting. The
+        window shows Disconnect for all four.
     */
     bool isEngaged() const;
 

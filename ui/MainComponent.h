@@ -63,7 +63,8 @@ public:
         to match the Serial and OSC buttons.
     */
     void updateInputSource();
-    /** [message thread] Refills the port list; any selection is dropped. */
+    /** [message thread] Refills the port list, each port by the name a person reads;
+        any selection is dropped. */
     void refreshPortList();
 
     /** [message thread] Repairs the fields, hands the whole output configuration to the
@@ -93,7 +94,8 @@ public:
     static juce::File defaultSettingsFolder();
 
 protected:
-    /** [message thread] Opens the serial port chosen in the engine; tests replace it
+    /** [message thread] Asks the engine for the serial port chosen; true when it took
+        the request (the open itself follows on the engine's reader). Tests replace it
         with a port that opens or refuses on demand.
     */
     virtual bool connectSerialPort();
@@ -103,6 +105,13 @@ private:
 
     /** Closes the port and shows the serial controls as closed. */
     void closeSerialInput();
+    /** Shows the serial controls as closed: Connect, the port list and Refresh enabled. */
+    void showSerialClosed();
+    /** The name of the port the box shows (the name it is kept by), or empty. */
+    juce::String boxPortName() const;
+    /** Shows the port of this name in the box: its item when it is listed (by that
+        name or, for older files, by its kernel device's), else its name as text. */
+    void showPortInBox (const juce::String& name);
     /** What Reset does, from the button or the R key: only while the button is enabled. */
     void resetOrientation();
     /** Shows values in every control bound to a field, in this window and the Options. */
@@ -147,6 +156,11 @@ private:
     juce::TextButton optionsButton;
 
     juce::ComboBox portListCB, yprOrderCB, presetsCB;
+
+    // The port box shows labels; these are the names the ports are kept by: the
+    // listed ports' in item order, and the one resumed that the list does not hold.
+    juce::StringArray listedPortNames;
+    juce::String unlistedPortName;
 
     juce::Label rollLabel, pitchLabel, yawLabel;
     juce::Label quatsKey;

@@ -47,7 +47,7 @@ void MainComponent::applyConfiguration()
 
     // The port is kept by its name, which does not move when another device comes first.
     if (portListCB.getSelectedId() > 0)
-        values.serialPortName = portListCB.getText();
+        values.serialPortName = boxPortName();
 
     config = values;
 
@@ -114,10 +114,12 @@ void MainComponent::loadSettings()
     if (config.serialPortName.isNotEmpty())
     {
         portListCB.setSelectedId (0, juce::dontSendNotification);
+        const auto listed = listedPortNames.indexOf (config.serialPortName) >= 0
+                                ? listedPortNames.indexOf (config.serialPortName)
+                                : bridge.findListedPort (config.serialPortName);
 
-        for (int i = 0; i < portListCB.getNumItems(); ++i)
-            if (portListCB.getItemText (i) == config.serialPortName)
-                portListCB.setSelectedItemIndex (i, juce::dontSendNotification);
+        if (juce::isPositiveAndBelow (listed, portListCB.getNumItems()))
+            portListCB.setSelectedItemIndex (listed, juce::dontSendNotification);
     }
 
     applyConfiguration();

@@ -2,6 +2,7 @@
 #include "config/DisplayText.h"
 #include "config/EngineSettings.h"
 #include "engine/BridgeConfiguration.h"
+#include "engine/SerialPortNames.h"
 
 #include <cstring>
 
@@ -115,7 +116,7 @@ void MainComponent::resumeInput()
 
             // A port not plugged in yet is not in the list: the box still names it.
             if (portListCB.getSelectedId() == 0)
-                portListCB.setText (config.serialPortName, juce::dontSendNotification);
+                showPortInBox (config.serialPortName);
 
             break;
 
@@ -153,6 +154,11 @@ void MainComponent::rememberInput()
 void MainComponent::closeSerialInput()
 {
     bridge.disconnectSerial();
+    showSerialClosed();
+}
+
+void MainComponent::showSerialClosed()
+{
     connectButton.setToggleState (false, juce::dontSendNotification);
     connectButton.setButtonText ("Connect");
     refreshButton.setEnabled (true);
@@ -163,9 +169,37 @@ void MainComponent::closeSerialInput()
 
 bool MainComponent::connectSerialPort()
 {
-    // By name: the list may be older than the system's table. The box's text is the
-    // selected port's, or the resumed port's that the list does not hold.
-    return bridge.connectSerial (portListCB.getText(), false);
+    // By name: the list may be older than the system's table.
+    return bridge.connectSerial (boxPortName(), false);
+}
+
+juce::String MainComponent::boxPortName() const
+{
+    if (const int id = portListCB.getSelectedId(); id > 0)
+        return listedPortNames[id - 1];
+
+    return portListCB.getText().isNotEmpty() ? unlistedPortName : juce::String();
+}
+
+void MainComponent::showPortInBox (const juce::String& name)
+{
+    auto listed = listedPortNames.indexOf (name);
+
+    if (listed < 0)
+        listed = bridge.findListedPort (name);
+
+    if (juce::isPositiveAndBelow (listed, portListCB.getNumItems()))
+    {
+        portListCB.setSelectedItemIndex (listed, juce::dontSendNotification);
+        return;
+    }
+
+    // A by-id path is long; the device's name in it is what a person knows.
+    unlistedPortName = name;
+    const auto device = name.contains ("/serial/by-id/")
+                            ? juce::String (byIdDeviceName (name.fromLastOccurrenceOf ("/", false, false).toStdString()))
+                            : juce::String();
+    portListCB.setText (device.isNotEmpty() ? device : name, juce::dontSendNotification);
 }
 
 void MainComponent::updateInputSource()
@@ -195,12 +229,12 @@ void MainComponent::updateInputSource()
 
 void MainComponent::refreshPortList()
 {
-    const auto names = bridge.getPortNames();
+    listedPortNames = bridge.getPortNames();
 
     // Asynchronous, so a dropped selection reaches the engine and the settings
     // through the box's own onChange.
     portListCB.clear();
-    portListCB.addItemList (names, 1);
+    portListCB.addItemList (bridge.getPortLabels(), 1);
 }
 
 void MainComponent::timerCallback()
@@ -233,6 +267,15 @@ void MainComponent::updateStatus()
 {
     // Pulled on the display timer; only a bar whose words changed is painted again.
     const auto status = bridge.getStatus();
+
+    // A Connect is answered on the engine's reader: when the port then refuses, the
+    // controls offer Connect again (the bar says why) and the input is none.
+    if (connectButton.getToggleState() && status.serial == SerialReconnect::State::refused)
+    {
+        showSerialClosed();
+        rememberInput();
+    }
+
     const auto input = StatusText::input (status);
     const auto receivers = BridgeConfiguration::receiverStates (receiverPlans, status);
     auto output = Receivers::overall (StatusText::output (status), receivers);

@@ -40,6 +40,23 @@ using BenchSupport::loadAverage;
 // Line i carries z = i / 10000 beside w = 1, so its normalised message tells i.
 constexpr double indexScale = 10000.0;
 
+// Connects the listed port and waits for its open, which ends on the engine's reader.
+bool connectAndOpen (Bridge& bridge)
+{
+    if (! bridge.connectSerial())
+        return false;
+
+    for (const auto deadline = nowMs() + 5000.0; nowMs() < deadline; juce::Thread::sleep (1))
+    {
+        const auto state = bridge.getStatus().serial;
+
+        if (state != SerialReconnect::State::opening)
+            return state == SerialReconnect::State::connected;
+    }
+
+    return false;
+}
+
 std::string lineFor (int index)
 {
     char text[64];
@@ -334,7 +351,7 @@ int main (int argc, char** argv)
     bridge.setQuaternionOutput (true, "/q", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
     bridge.portIndex = bridge.getPortNames().indexOf (juce::String (folder.path() + "/ttyUSB0"));
 
-    if (! bridge.connectSerial())
+    if (! connectAndOpen (bridge))
     {
         std::fprintf (stderr, "cannot open the pseudo-terminal\n");
         return 1;
@@ -374,7 +391,7 @@ int main (int argc, char** argv)
 
     for (int i = 0; i < 50; ++i)
     {
-        if (! bridge.connectSerial())
+        if (! connectAndOpen (bridge))
             continue;
 
         juce::Thread::sleep (20);

@@ -55,6 +55,7 @@ void trackerReturns (benchmark::State& state)
     auto tracker = std::make_unique<PseudoTerminal>();
     ::symlink (tracker->devicePath().c_str(), path.c_str());
     bridge.connectSerial (juce::String (path), false);
+    pumpWhileSending (nullptr, [&] { return bridge.getStatus().serial == SerialReconnect::State::connected; });
 
     std::mt19937 random (12);
     std::uniform_real_distribution<double> replugAfterMs (0.0, 1000.0);

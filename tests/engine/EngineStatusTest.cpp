@@ -9,6 +9,8 @@ TEST (SerialReconnect, AClickedConnectThatFailsIsReportedAndLeftAlone)
 {
     SerialReconnect link;
     link.start ("/dev/ttyACM0", false);
+    EXPECT_EQ (link.getState(), State::opening);
+    EXPECT_TRUE (link.isEngaged()) << "the window shows Disconnect while it opens";
     EXPECT_TRUE (link.isAttemptDue (0.0)) << "the first attempt comes at once";
 
     link.openFailed ("Permission denied", 0.0);
@@ -251,12 +253,17 @@ TEST (StatusText, InputInTheTitleBar)
         { "serial open, quiet", serialIn (State::connected, {}, false, 1.0), "connected", Tone::fine },
         { "serial never sent", serialIn (State::connected, {}, false, 3.0), "no data for 3 s", Tone::attention },
         { "serial silent", serialIn (State::connected, {}, true, 7.5), "no data for 7 s", Tone::attention },
+        { "opening", serialIn (State::opening), "opening /dev/ttyACM0", Tone::fine },
         { "refused", serialIn (State::refused, "Permission denied"), "refused: Permission denied", Tone::attention },
         { "not there", serialIn (State::refused), "port not found", Tone::attention },
         { "lost", serialIn (State::lost, "the device hung up"), "lost: waiting for /dev/ttyACM0", Tone::attention },
         { "resuming", serialIn (State::waiting), "waiting for /dev/ttyACM0", Tone::attention },
         { "resuming a long path", [] { auto s = serialIn (State::waiting); s.serialPort = "/dev/serial/by-id/usb-Teensy-if00"; return s; }(),
-          "waiting for usb-Teensy-if00", Tone::attention },
+          "waiting for Teensy", Tone::attention },
+        { "lost, by-id", [] { auto s = serialIn (State::lost); s.serialPort = "/dev/serial/by-id/usb-Arduino_LLC_Arduino_Leonardo-if00"; return s; }(),
+          "lost: waiting for Arduino Leonardo", Tone::attention },
+        { "a long path elsewhere", [] { auto s = serialIn (State::waiting); s.serialPort = "/home/me/ports/ttyTracker0"; return s; }(),
+          "waiting for ttyTracker0", Tone::attention },
         { "resuming, refused", serialIn (State::waiting, "Device or resource busy"),
           "refused: Device or resource busy, retrying", Tone::attention },
     };

@@ -73,7 +73,7 @@ TEST_F (HeadlessBridgeTest, ASerialTrackerIsWaitedForFollowedThroughItsLossAndEa
     EXPECT_TRUE (printed.contains ("settings: " + settings.getFullPathName()));
     EXPECT_TRUE (printed.contains ("messages: roll /roll")) << printed.joinIntoString ("\n");
     EXPECT_TRUE (printed[1].startsWith ("quatsKey \"w, x, y, z\" is not four components"));
-    EXPECT_TRUE (printed.contains ("input: serial, waiting for " + name));
+    EXPECT_TRUE (prints ("input: serial, waiting for " + name));
     EXPECT_TRUE (printed.contains ("output: sending to 127.0.0.1:" + juce::String (sink.port())));
 
     PseudoTerminal tracker;

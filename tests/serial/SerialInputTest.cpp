@@ -40,6 +40,7 @@ namespace
         void TearDown() override
         {
             bridge.disconnectSerial();
+            serial::setBeforeOpen ({});
             serial::setPortScanDirectory ("/dev");
         }
 
@@ -103,7 +104,7 @@ TEST_F (SerialInputTest, ListPositionsAreTableIndices)
 
     bridge.portIndex = 0;
     ASSERT_TRUE (bridge.connectSerial());
-    EXPECT_TRUE (isLockedByAnother (other.devicePath()));
+    EXPECT_TRUE (pumpUntil ([this] { return isLockedByAnother (other.devicePath()); }));
 
     // Sent right after a line end, so the first poll knows the line is whole
     // whether or not it comes before the bytes.
@@ -116,6 +117,7 @@ TEST_F (SerialInputTest, ListPositionsAreTableIndices)
 
     // Listing while connected releases the port rather than losing track of it.
     ASSERT_TRUE (bridge.connectSerial());
+    ASSERT_TRUE (pumpUntil ([this] { return isLockedByAnother (other.devicePath()); }));
     EXPECT_EQ (bridge.getPortNames().size(), 1);
     EXPECT_FALSE (isLockedByAnother (other.devicePath()));
 }
@@ -449,6 +451,7 @@ TEST_F (SerialReconnectTest, AnUnpluggedTrackerIsLostThenReopenedByItsNameWhenIt
     ASSERT_TRUE (folder.link ("ttyACM0", tracker.devicePath()));
     ASSERT_EQ (bridge.getPortNames().indexOf (juce::String (pathOf ("ttyACM0"))), 0);
     ASSERT_TRUE (bridge.connectSerial (juce::String (pathOf ("ttyACM0")), false));
+    ASSERT_TRUE (serialBecomes (LinkState::connected));
     EXPECT_EQ (StatusText::input (bridge.getStatus()).text, "connected");
     ASSERT_TRUE (samplesFlowFrom (tracker));
 
@@ -490,7 +493,8 @@ TEST_F (SerialReconnectTest, AnUnpluggedTrackerIsLostThenReopenedByItsNameWhenIt
 TEST_F (SerialReconnectTest, AResumedPortThatIsNotThereYetIsWaitedFor)
 {
     const juce::String name (pathOf ("ttyUSB1"));
-    EXPECT_FALSE (bridge.connectSerial (name, true));
+    EXPECT_TRUE (bridge.connectSerial (name, true));
+    ASSERT_TRUE (serialBecomes (LinkState::waiting));
 
     const auto waiting = bridge.getStatus();
     EXPECT_EQ (waiting.serial, LinkState::waiting);
@@ -515,7 +519,8 @@ TEST_F (SerialReconnectTest, AClickedConnectThatIsRefusedSaysWhyAndTriesNoMore)
     ASSERT_GE (holder, 0);
     ASSERT_EQ (::flock (holder, LOCK_EX | LOCK_NB), 0);
 
-    EXPECT_FALSE (bridge.connectSerial (name, false));
+    EXPECT_TRUE (bridge.connectSerial (name, false));
+    ASSERT_TRUE (serialBecomes (LinkState::refused));
     const auto refused = bridge.getStatus();
     EXPECT_EQ (refused.serial, LinkState::refused);
     EXPECT_EQ (StatusText::input (refused).text, "refused: in use by another program");
@@ -548,4 +553,142 @@ TEST_F (SerialReconnectTest, ASilentPortIsShownAndKeptOpen)
     // Data again: the rate comes back, nothing was reopened.
     EXPECT_TRUE (samplesFlowFrom (tracker));
     EXPECT_TRUE (pumpUntil ([this] { return StatusText::input (bridge.getStatus()).text.endsWith (" Hz"); }));
+}
+
+namespace
+{
+    // An open that takes five seconds, as a Bluetooth port's whose headset is off.
+    struct SlowOpens
+    {
+        std::atomic<int> begun { 0 }, ended { 0 };
+    };
+
+    std::shared_ptr<SlowOpens> makeOpensSlow()
+    {
+        auto opens = std::make_shared<SlowOpens>();
+
+        // Holds its own reference: an open let go of may outlast the test's locals.
+        serial::setBeforeOpen ([opens] (const char*)
+        {
+            ++opens->begun;
+            std::this_thread::sleep_for (std::chrono::seconds (5));
+            ++opens->ended;
+        });
+
+        return opens;
+    }
+
+    // The window's display timer, counting its ticks.
+    struct DisplayTimer : public juce::Timer
+    {
+        void timerCallback() override   { ++ticks; }
+
+        int ticks = 0;
+    };
+}
+
+TEST_F (SerialReconnectTest, AnOpenThatTakesLongHoldsNeitherTheMessageThreadNorDisconnectNorQuit)
+{
+    ASSERT_TRUE (folder.link ("ttyUSB0", tracker.devicePath()));
+    const juce::String name (pathOf ("ttyUSB0"));
+    const auto opens = makeOpensSlow();
+
+    DisplayTimer display;
+    display.startTimer (50);
+
+    // Connect returns with the open still under way, and says so.
+    ASSERT_TRUE (bridge.connectSerial (name, false));
+    EXPECT_EQ (opens->ended, 0);
+    EXPECT_TRUE (bridge.isSerialEngaged());
+    EXPECT_EQ (StatusText::input (bridge.getStatus()).text, "opening ttyUSB0");
+    EXPECT_EQ (StatusText::inputLine (bridge.getStatus()), "input: serial, opening " + name);
+
+    // The display keeps ticking meanwhile.
+    ASSERT_TRUE (pumpUntil ([&] { return opens->begun == 1 && display.ticks >= 10; }));
+    EXPECT_EQ (opens->ended, 0) << "the display ticked only after the open had ended";
+    EXPECT_EQ (bridge.getStatus().serial, LinkState::opening);
+
+    // Disconnect does not wait for it.
+    bridge.disconnectSerial();
+    EXPECT_EQ (opens->ended, 0) << "Disconnect waited for the open";
+    EXPECT_EQ (bridge.getStatus().serial, LinkState::closed);
+    EXPECT_FALSE (bridge.isSerialEngaged());
+
+    // Nor does quitting: an engine destroyed while its open is under way.
+    {
+        Bridge quitting;
+        ASSERT_TRUE (quitting.connectSerial (name, true));
+        ASSERT_TRUE (pumpUntil ([&] { return opens->begun == 2; }));
+    }
+
+    EXPECT_LT (opens->ended, 2) << "quitting waited for the open";
+
+    // The opens end later on their own: what they got is closed again and never read.
+    ASSERT_TRUE (pumpUntil ([&] { return opens->ended == 2; }, 30));
+    serial::setBeforeOpen ({});
+
+    EXPECT_FALSE (pumpUntil ([&]
+    {
+        tracker.write ("0,0,0,1\n");
+        return sink.count() > 0;
+    }, 1));
+
+    EXPECT_FALSE (isLockedByAnother (tracker.devicePath()));
+    EXPECT_EQ (bridge.getStatus().serial, LinkState::closed);
+
+    // The port is free for the next Connect.
+    ASSERT_TRUE (bridge.connectSerial (name, false));
+    ASSERT_TRUE (serialBecomes (LinkState::connected));
+    EXPECT_TRUE (samplesFlowFrom (tracker));
+}
+
+TEST_F (SerialReconnectTest, AByIdNameOpensItsOwnDeviceWhateverKernelNameItGot)
+{
+    // Two boards under a device tree of the system's shape: kernel names, and udev's
+    // stable links beside them.
+    ASSERT_TRUE (juce::File (pathOf ("serial/by-id")).createDirectory());
+    const std::string trackerLink = "serial/by-id/usb-Acme_Head_Tracker_0042A7-if00";
+    const std::string otherLink = "serial/by-id/usb-Other_Board-if00";
+    const juce::String trackerName (pathOf (trackerLink));
+
+    const auto plug = [&] (const char* trackerKernelName, const char* otherKernelName)
+    {
+        for (const auto& name : { trackerLink, otherLink, std::string ("ttyACM0"), std::string ("ttyACM1") })
+            ::unlink (pathOf (name).c_str());
+
+        ASSERT_TRUE (folder.link (trackerKernelName, tracker.devicePath()));
+        ASSERT_TRUE (folder.link (otherKernelName, other.devicePath()));
+        ASSERT_TRUE (folder.link (trackerLink, std::string ("../../") + trackerKernelName));
+        ASSERT_TRUE (folder.link (otherLink, std::string ("../../") + otherKernelName));
+    };
+
+    // Each run, the tracker got the other kernel name; its by-id name finds it.
+    for (const auto& [trackerKernelName, otherKernelName] : { std::pair ("ttyACM0", "ttyACM1"), std::pair ("ttyACM1", "ttyACM0"),
+                                                              std::pair ("ttyACM0", "ttyACM1") })
+    {
+        SCOPED_TRACE (trackerKernelName);
+        plug (trackerKernelName, otherKernelName);
+
+        const auto names = bridge.getPortNames();
+        const auto labels = bridge.getPortLabels();
+        const int listed = names.indexOf (trackerName);
+        ASSERT_GE (listed, 0) << names.joinIntoString (", ");
+        EXPECT_EQ (labels[listed], juce::String ("Acme Head Tracker (") + trackerKernelName + ")");
+        EXPECT_EQ (labels[1 - listed], juce::String ("Other Board (") + otherKernelName + ")");
+        EXPECT_EQ (bridge.findListedPort (juce::String (pathOf (trackerKernelName))), listed);
+
+        ASSERT_TRUE (bridge.connectSerial (trackerName, false));
+        ASSERT_TRUE (serialBecomes (LinkState::connected));
+        EXPECT_TRUE (isLockedByAnother (tracker.devicePath()));
+        EXPECT_FALSE (isLockedByAnother (other.devicePath()));
+        EXPECT_TRUE (samplesFlowFrom (tracker));
+        bridge.disconnectSerial();
+    }
+
+    // A settings file from before holds the kernel name: it opens what has that name now.
+    ASSERT_TRUE (bridge.connectSerial (juce::String (pathOf ("ttyACM1")), false));
+    ASSERT_TRUE (serialBecomes (LinkState::connected));
+    EXPECT_TRUE (isLockedByAnother (other.devicePath()));
+    EXPECT_FALSE (isLockedByAnother (tracker.devicePath()));
+    EXPECT_TRUE (samplesFlowFrom (other));
 }

@@ -4,7 +4,10 @@
 #include "config/SettingsStore.h"
 #include "serial/PseudoTerminal.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <sys/file.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,6 +32,7 @@ protected:
     void TearDown() override
     {
         closeMessageBoxes();
+        serial::setBeforeOpen ({});
         serial::setPortScanDirectory ("/dev");
     }
 
@@ -173,7 +177,7 @@ TEST_F (MainComponentInputTest, ASerialPortIsResumedByNameWhenAnotherDeviceNowCo
     EXPECT_EQ (Access::portListCB (*c).getText(), juce::String (portPath ("ttyUSB1")));
     EXPECT_EQ (Access::connectButton (*c).getButtonText(), "Disconnect");
     EXPECT_FALSE (Access::portListCB (*c).isEnabled());
-    EXPECT_TRUE (isLockedByAnother (tracker.devicePath()));
+    EXPECT_TRUE (pumpUntil ([&] { return isLockedByAnother (tracker.devicePath()); }));
     EXPECT_FALSE (isLockedByAnother (newcomer.devicePath()));
 
     const auto roll = rollFrom (tracker);
@@ -185,6 +189,43 @@ TEST_F (MainComponentInputTest, ASerialPortIsResumedByNameWhenAnotherDeviceNowCo
     c.reset();
     EXPECT_EQ (saved ("serialPortName"), juce::String (portPath ("ttyUSB1")));
     EXPECT_EQ (saved ("inputSource"), "serial");
+}
+
+TEST_F (MainComponentInputTest, ThePortBoxNamesDevicesAndTheSettingsKeepTheirStableName)
+{
+    PseudoTerminal tracker;
+    ASSERT_TRUE (tracker.isOpen());
+    ASSERT_TRUE (juce::File (portPath ("serial/by-id")).createDirectory());
+    ASSERT_TRUE (ports.link ("ttyACM0", tracker.devicePath()));
+    ASSERT_TRUE (ports.link ("serial/by-id/usb-Arduino_LLC_Arduino_Leonardo-if00", "../../ttyACM0"));
+    const juce::String stableName (portPath ("serial/by-id/usb-Arduino_LLC_Arduino_Leonardo-if00"));
+
+    // A file from before the stable names holds the kernel's: its port is found and
+    // shown, and from now on kept by its stable name.
+    writeSettings ({ { "inputSource", "serial" }, { "serialPortName", juce::String (portPath ("ttyACM0")) } });
+    auto c = makeComponent();
+
+    ASSERT_EQ (Access::portListCB (*c).getNumItems(), 1);
+    EXPECT_EQ (Access::portListCB (*c).getItemText (0), "Arduino Leonardo (ttyACM0)");
+    EXPECT_EQ (Access::portListCB (*c).getText(), "Arduino Leonardo (ttyACM0)");
+    EXPECT_EQ (Access::config (*c).serialPortName, stableName);
+    ASSERT_TRUE (rollFrom (tracker).has_value());
+    ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text.endsWith (" Hz"); }));
+
+    c.reset();
+    EXPECT_EQ (saved ("serialPortName"), stableName);
+
+    // Unplugged, the box still names it, by the device's name.
+    ::unlink (stableName.toRawUTF8());
+    ::unlink (portPath ("ttyACM0").c_str());
+    c = makeComponent();
+    EXPECT_EQ (Access::portListCB (*c).getText(), "Arduino Leonardo");
+    ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "waiting for Arduino Leonardo"; }));
+
+    // Plugged in again under another kernel name: opened without a click.
+    ASSERT_TRUE (ports.link ("ttyACM3", tracker.devicePath()));
+    ASSERT_TRUE (ports.link ("serial/by-id/usb-Arduino_LLC_Arduino_Leonardo-if00", "../../ttyACM3"));
+    ASSERT_TRUE (rollFrom (tracker).has_value());
 }
 
 TEST_F (MainComponentInputTest, AnAbsentPortIsWaitedForAndDisconnectEndsTheWait)
@@ -215,13 +256,52 @@ TEST_F (MainComponentInputTest, AnAbsentPortIsWaitedForAndDisconnectEndsTheWait)
     EXPECT_FALSE (Access::bridge (*c).isSerialEngaged());
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "no input"; }));
 
-    // Connect asks for the port the box names, present or not.
+    // Connect asks for the port the box names, present or not; the refusal comes
+    // from the engine's reader, and the button offers Connect again.
     c->buttonClicked (&Access::connectButton (*c));
-    EXPECT_EQ (Access::connectButton (*c).getButtonText(), "Connect");
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "port not found"; }));
+    EXPECT_EQ (Access::connectButton (*c).getButtonText(), "Connect");
 
     c.reset();
     EXPECT_EQ (saved ("inputSource"), "none");
+}
+
+TEST_F (MainComponentInputTest, APortThatTakesLongToOpenSaysSoAndNeitherDisconnectNorClosingWaits)
+{
+    PseudoTerminal tracker;
+    ASSERT_TRUE (tracker.isOpen());
+    ASSERT_TRUE (ports.link ("ttyUSB0", tracker.devicePath()));
+    writeSettings ({ { "inputSource", "serial" }, { "serialPortName", juce::String (portPath ("ttyUSB0")) } });
+
+    // A Bluetooth port whose headset is off: its open takes five seconds.
+    const auto ended = std::make_shared<std::atomic<int>> (0);
+    serial::setBeforeOpen ([ended] (const char*)
+    {
+        std::this_thread::sleep_for (std::chrono::seconds (5));
+        ++*ended;
+    });
+
+    // Resumed at start: the window comes up, and its display timer tells of the open.
+    auto c = makeComponent();
+    EXPECT_EQ (Access::connectButton (*c).getButtonText(), "Disconnect");
+    ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "opening ttyUSB0"; }));
+    EXPECT_EQ (ended->load(), 0) << "the display waited for the open";
+
+    c->buttonClicked (&Access::connectButton (*c));
+    EXPECT_EQ (ended->load(), 0) << "Disconnect waited for the open";
+    EXPECT_EQ (Access::connectButton (*c).getButtonText(), "Connect");
+    ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "no input"; }));
+
+    // Connect again, and close the window while that open is under way.
+    Access::portListCB (*c).setSelectedItemIndex (0, juce::sendNotificationSync);
+    c->buttonClicked (&Access::connectButton (*c));
+    ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "opening ttyUSB0"; }));
+    c.reset();
+    EXPECT_EQ (ended->load(), 0) << "closing the window waited for the open";
+
+    // Both opens end on their own, and leave the port to others.
+    ASSERT_TRUE (pumpUntil ([&] { return ended->load() == 2; }, 30000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! isLockedByAnother (tracker.devicePath()); }));
 }
 
 TEST_F (MainComponentInputTest, TheInputChoiceIsSavedAsItChanges)
@@ -257,9 +337,9 @@ TEST_F (MainComponentInputTest, TheInputChoiceIsSavedAsItChanges)
     ASSERT_GE (holder, 0);
     ASSERT_EQ (::flock (holder, LOCK_EX | LOCK_NB), 0);
     click (Access::connectButton (*c));
+    ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "refused: in use by another program"; }));
     EXPECT_EQ (Access::connectButton (*c).getButtonText(), "Connect");
     EXPECT_EQ (Access::config (*c).inputSource, "none");
-    ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "refused: in use by another program"; }));
     EXPECT_TRUE (openMessageBoxes().empty());
     ::close (holder);
 }

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -205,6 +207,58 @@ TEST (WineComPort, OpensReadsWithoutWaitingAndReopens)
     EXPECT_EQ (serial::readPort (index, buffer), 0);
 }
 
+TEST (WineComPort, OpeningRaisesDtrAndRtsAndTurnsEveryFlowControlOff)
+{
+    // The port is left as another program might: handshakes on, DTR down.
+    {
+        const HANDLE other = CreateFileA ("\\\\.\\COM5", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                          OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE (other, INVALID_HANDLE_VALUE);
+
+        DCB dcb {};
+        dcb.DCBlength = sizeof (dcb);
+
+        if (GetCommState (other, &dcb))
+        {
+            dcb.fDtrControl = DTR_CONTROL_DISABLE;
+            dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+            dcb.fOutxCtsFlow = 1;
+            dcb.fOutxDsrFlow = 1;
+            dcb.fDsrSensitivity = 1;
+            dcb.fInX = 1;
+            dcb.fOutX = 1;
+            SetCommState (other, &dcb);   // whatever the driver takes of it
+        }
+
+        CloseHandle (other);
+    }
+
+    const int index = findPort (trackerPortName);
+    ASSERT_GE (index, 0);
+    ASSERT_EQ (serial::openPort (index, 115200), 1) << serial::getLastError();
+
+    const auto handle = static_cast<HANDLE> (serial::getPortHandle (index));
+    ASSERT_NE (handle, nullptr);
+
+    DCB dcb {};
+    dcb.DCBlength = sizeof (dcb);
+    ASSERT_TRUE (GetCommState (handle, &dcb));
+    serial::closePort (index);
+    EXPECT_EQ (serial::getPortHandle (index), nullptr);
+
+    EXPECT_EQ ((int) dcb.fDtrControl, DTR_CONTROL_ENABLE);
+    EXPECT_EQ ((int) dcb.fRtsControl, RTS_CONTROL_ENABLE);
+    EXPECT_EQ ((int) dcb.fOutxCtsFlow, 0);
+    EXPECT_EQ ((int) dcb.fOutxDsrFlow, 0);
+    EXPECT_EQ ((int) dcb.fDsrSensitivity, 0);
+    EXPECT_EQ ((int) dcb.fInX, 0);
+    EXPECT_EQ ((int) dcb.fOutX, 0);
+    EXPECT_EQ ((long) dcb.BaudRate, 115200L);
+    EXPECT_EQ ((int) dcb.ByteSize, 8);
+    EXPECT_EQ ((int) dcb.Parity, NOPARITY);
+    EXPECT_EQ ((int) dcb.StopBits, ONESTOPBIT);
+}
+
 TEST (WineComPort, TrackerLinesBecomeExactlyOneSampleEach)
 {
     OscSink sink;
@@ -347,4 +401,69 @@ TEST (WineComPort, TheBridgeReadsATrackerOnComOneHundredFifty)
 
     for (const auto& m : sink.messages())
         ASSERT_EQ (m.values, (std::vector<float> { 0.0f, 0.0f, 0.0f, 1.0f }));
+}
+
+TEST (WineComPort, AnOpenThatTakesLongHoldsNeitherTheMessageThreadNorDisconnect)
+{
+    OscSink sink;
+    Bridge bridge;
+    bridge.setOscTarget ("127.0.0.1", sink.port());
+    bridge.setQuaternionOutput (true, "/q", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
+
+    TrackerEnd tracker;
+    ASSERT_TRUE (tracker.isOpen());
+
+    // A Bluetooth port whose headset is off: the system's open takes five seconds.
+    // The stand-in holds its own counters, since the open outlives the Disconnect.
+    struct Opens
+    {
+        std::atomic<int> begun { 0 }, ended { 0 };
+    };
+
+    const auto opens = std::make_shared<Opens>();
+    serial::setBeforeOpen ([opens] (const char*)
+    {
+        ++opens->begun;
+        Sleep (5000);
+        ++opens->ended;
+    });
+
+    // The window's display timer, counting its ticks.
+    struct DisplayTimer : public juce::Timer
+    {
+        void timerCallback() override   { ++ticks; }
+        int ticks = 0;
+    } display;
+
+    display.startTimer (50);
+
+    ASSERT_TRUE (bridge.connectSerial (trackerPortName, false));
+    EXPECT_EQ (opens->ended.load(), 0) << "Connect waited for the open";
+    EXPECT_EQ (StatusText::input (bridge.getStatus()).text, "opening COM5");
+
+    ASSERT_TRUE (pumpUntil ([&] { return opens->begun.load() == 1 && display.ticks >= 10; }, 30));
+    EXPECT_EQ (opens->ended.load(), 0) << "the display ticked only after the open had ended";
+
+    bridge.disconnectSerial();
+    EXPECT_EQ (opens->ended.load(), 0) << "Disconnect waited for the open";
+    EXPECT_EQ (bridge.getStatus().serial, SerialReconnect::State::closed);
+
+    // The open ends later on its own; the port it got is closed again and never read.
+    ASSERT_TRUE (pumpUntil ([&] { return opens->ended.load() == 1; }, 30));
+    serial::setBeforeOpen ({});
+
+    EXPECT_FALSE (pumpUntil ([&]
+    {
+        tracker.write ("0,0,0,1\n");
+        return sink.count() > 0;
+    }, 1));
+
+    // The next Connect opens it and reads.
+    ASSERT_TRUE (bridge.connectSerial (trackerPortName, false));
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        tracker.write ("0,0,0,1\n");
+        return sink.count() > 0;
+    }, 30));
+    bridge.disconnectSerial();
 }
