@@ -37,6 +37,9 @@ Quaternion DriftPull::process (const Quaternion& relative, double timeSeconds) n
     const auto yaw = juce::radiansToDegrees (std::atan2 (2.0 * (q.z * q.w + q.y * q.x),
                                                          1.0 - 2.0 * (q.y * q.y + q.z * q.z)));
 
+    if (! std::isfinite (yaw) || ! std::isfinite (timeSeconds))
+        return relative;
+
     if (! primed)
     {
         primed = true;

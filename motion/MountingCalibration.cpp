@@ -12,6 +12,8 @@ Result compute (const Quaternion& stillIn, const Quaternion& nodIn) noexcept
     auto still = stillIn, nod = nodIn;
     Result result;
 
+    // The engine drops such samples before they get here; a pose with no direction
+    // tells nothing about the nod.
     if (! Orientation::normalise (still) || ! Orientation::normalise (nod))
     {
         result.reason = "nod further";
@@ -111,8 +113,7 @@ bool StillnessDetector::add (const Quaternion& sampleIn, double timeSeconds) noe
     {
         started = true;
         smoothed = anchor = sample;
-        sum = {};
-        sum.w = 0.0;
+        sum = { 0.0, 0.0, 0.0, 0.0 };
         restSince = lastTime = timeSeconds;
     }
 
@@ -130,8 +131,7 @@ bool StillnessDetector::add (const Quaternion& sampleIn, double timeSeconds) noe
     if (angleBetween (smoothed, anchor) > juce::degreesToRadians (maximumMotionDegrees))
     {
         anchor = smoothed;
-        sum = {};
-        sum.w = 0.0;
+        sum = { 0.0, 0.0, 0.0, 0.0 };
         restSince = timeSeconds;
     }
 

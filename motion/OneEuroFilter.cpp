@@ -35,6 +35,10 @@ OneEuroFilter::OneEuroFilter (Settings s) noexcept : settings (s) {}
 
 Quaternion OneEuroFilter::process (const Quaternion& sampleIn, double timeSeconds) noexcept
 {
+    // A sample with no direction would poison every output after it.
+    if (auto unit = sampleIn; ! Orientation::normalise (unit) || ! std::isfinite (timeSeconds))
+        return primed ? output : Quaternion {};
+
     if (! primed)
     {
         primed = true;

@@ -44,7 +44,8 @@ public:
     Settings getSettings() const noexcept { return settings; }
 
     /** Filters one unit sample that arrived at timeSeconds; returns the smoothed pose.
-        The first sample after construction or reset() passes through unchanged. */
+        The first sample after construction or reset() passes through unchanged; one
+        with no direction (zero, infinite or not a number) is ignored. */
     Quaternion process (const Quaternion& sample, double timeSeconds) noexcept;
 
     /** Forgets the past, for Reset: the next sample passes through as it is, so a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -88,4 +89,16 @@ TEST (DriftPull, ResetStartsTheCorrectionAgainButKeepsTheCreepLearned)
 
     pull.setSettings ({ false, 15.0, 60.0 });
     EXPECT_EQ (pull.creepDegreesPerSecond(), 0.0);
+}
+
+TEST (DriftPull, ASampleWithNoDirectionChangesNothing)
+{
+    DriftPull pull ({ true, 15.0, 60.0 });
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    pull.process (Orientation::fromEulerAngles (5.0, 0.0, 0.0), 0.0);
+    pull.process ({ nan, 0.0, 0.0, 1.0 }, 1.0);
+
+    EXPECT_EQ (pull.correctionDegrees(), 0.0);
+    EXPECT_EQ (pull.creepDegreesPerSecond(), 0.0);
+    EXPECT_TRUE (std::isfinite (pull.process (Orientation::fromEulerAngles (5.0, 0.0, 0.0), 1.01).w));
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <limits>
+
 namespace
 {
 double degreesBetween (const Quaternion& a, const Quaternion& b)
@@ -126,4 +129,16 @@ TEST (OneEuroFilter, MediumStrengthSmoothsRestAndKeepsUpWithATurn)
         EXPECT_LE (filtered.lagMs, 10.0);
         EXPECT_LE (filtered.lagMs, average.lagMs / 4.0);
     }
+}
+
+TEST (OneEuroFilter, ASampleWithNoDirectionLeavesTheOutputAsItWas)
+{
+    OneEuroFilter filter;
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    filter.process (yaw (20.0), 0.0);
+
+    for (const auto& bad : { Quaternion { 0.0, 0.0, 0.0, 0.0 }, Quaternion { nan, 0.0, 0.0, 1.0 } })
+        EXPECT_LT (degreesBetween (filter.process (bad, 0.01), yaw (20.0)), 1.0e-9);
+
+    EXPECT_LT (degreesBetween (filter.process (yaw (20.0), 0.02), yaw (20.0)), 1.0e-9);
 }
