@@ -36,13 +36,15 @@ OneEuroFilter::OneEuroFilter (Settings s) noexcept : settings (s) {}
 Quaternion OneEuroFilter::process (const Quaternion& sampleIn, double timeSeconds) noexcept
 {
     // A sample with no direction would poison every output after it.
-    if (auto unit = sampleIn; ! Orientation::normalise (unit) || ! std::isfinite (timeSeconds))
+    auto unit = sampleIn;
+
+    if (! Orientation::normalise (unit) || ! std::isfinite (timeSeconds))
         return primed ? output : Quaternion {};
 
     if (! primed)
     {
         primed = true;
-        output = lastSample = sampleIn;
+        output = lastSample = unit;
         lastTime = timeSeconds;
         velocity[0] = velocity[1] = velocity[2] = 0.0;
         return output;
@@ -55,7 +57,7 @@ Quaternion OneEuroFilter::process (const Quaternion& sampleIn, double timeSecond
     // before its length is taken: as in the one-dimensional filter, where the signed
     // derivative is smoothed, the noise's back-and-forth cancels instead of adding up
     // as speed, and a movement counts the same however many samples carry it.
-    const auto sample = RotationMath::nearestTo (sampleIn, output);
+    const auto sample = RotationMath::nearestTo (unit, output);
     const auto delta = RotationMath::nearestTo (Orientation::relativeTo (lastSample, sample), Quaternion {});
     lastSample = sample;
     const auto sine = std::sqrt (delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
@@ -67,7 +69,8 @@ Quaternion OneEuroFilter::process (const Quaternion& sampleIn, double timeSecond
     velocity[2] += speedAlpha * (delta.z * perSine - velocity[2]);
     const auto speed = std::sqrt (velocity[0] * velocity[0] + velocity[1] * velocity[1] + velocity[2] * velocity[2]);
 
-    const auto cutoff = settings.minCutoffHz + settings.beta * speed;
+    // An expert's zero would freeze the output where it is.
+    const auto cutoff = std::max (0.001, settings.minCutoffHz + std::max (0.0, settings.beta) * speed);
     output = RotationMath::slerp (output, sample, alphaFor (cutoff, interval));
     return output;
 }

@@ -43,7 +43,8 @@ public:
     void setSettings (Settings newSettings) noexcept { settings = newSettings; }
     Settings getSettings() const noexcept { return settings; }
 
-    /** Filters one unit sample that arrived at timeSeconds; returns the smoothed pose.
+    /** Filters one sample (normalised here) that arrived at timeSeconds; returns the
+        smoothed pose.
         The first sample after construction or reset() passes through unchanged; one
         with no direction (zero, infinite or not a number) is ignored. */
     Quaternion process (const Quaternion& sample, double timeSeconds) noexcept;
