@@ -20,7 +20,7 @@ fi
 
 export WINEPREFIX="${WINEPREFIX:-$winBuild/wine}"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"   # a crash ends the program at once
 [[ -f "$closeWindow" ]] || fail "no $closeWindow: build the Windows tests first (scripts/test-windows build)"
 
 work="$(mktemp -d)"
