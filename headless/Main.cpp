@@ -37,17 +37,27 @@ namespace
 
     void listPorts (Bridge& bridge)
     {
+        // The name --input serial:NAME takes, and beside it the device's name where
+        // the system gives one.
         const auto names = bridge.getPortNames();
+        const auto labels = bridge.getPortLabels();
 
         if (names.isEmpty())
             std::cout << "no serial ports found" << std::endl;
 
-        for (const auto& name : names)
-            std::cout << name << std::endl;
+        for (int i = 0; i < names.size(); ++i)
+        {
+            std::cout << names[i];
+
+            if (labels[i].isNotEmpty() && labels[i] != names[i])
+                std::cout << "   " << labels[i];
+
+            std::cout << std::endl;
+        }
     }
 
-    /** An existing file that reads as nothing is someone's lost work, not a blank page. */
-    // True when an unreadable file at file has no copy beside it (loading the
+    // An existing file that reads as nothing is someone's lost work, not a blank page:
+    // true when an unreadable file at file has no copy beside it (loading the
     // settings has made one when it could), so writing would lose it.
     bool wouldLoseUnreadable (const juce::File& file)
     {

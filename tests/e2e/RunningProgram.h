@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/WaitUntil.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
@@ -30,17 +32,7 @@ inline juce::String run (const juce::StringArray& command)
 
 inline bool waitFor (const std::function<bool()>& condition, int timeoutMs = 20000, int stepMs = 100)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        juce::Thread::sleep (stepMs);
-    }
-
-    return true;
+    return TestSupport::waitUntil (condition, timeoutMs, stepMs);
 }
 
 /** A copy of the built program in a folder of its own, so the settings file

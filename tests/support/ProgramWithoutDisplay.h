@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/WaitUntil.h"
+
 #include <juce_core/juce_core.h>
 
 #include <fcntl.h>
@@ -14,22 +16,6 @@ extern char** environ;
 
 namespace TestSupport
 {
-/** Waits until the condition holds, looking every stepMs; false after timeoutMs. */
-inline bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 20000, int stepMs = 50)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        juce::Thread::sleep (stepMs);
-    }
-
-    return true;
-}
-
 /** A built program started in a folder of its own, with DISPLAY (and any Wayland
     display) taken out of its environment, as on a machine without a display; what
     it prints (both streams) goes to a file. Killed when the object goes.
