@@ -200,13 +200,13 @@ TEST (SettingsFaults, MessagesReadAsOneSentenceWhateverTheSystemSays)
     EXPECT_EQ (SettingsMessages::notSaved ("USB drive removed"), "settings not saved: USB drive removed");
     EXPECT_EQ (SettingsMessages::notSaved (""), "settings not saved: for a reason the system did not give");
 
+    // Paths as the system writes them (Windows: "Z:\\opt\\...").
     const juce::File file ("/opt/vantorel/VantorelSettings.conf");
-    EXPECT_EQ (SettingsMessages::unreadableLine (file, { file.getSiblingFile ("VantorelSettings.conf.unreadable"), {} }),
-               "/opt/vantorel/VantorelSettings.conf could not be read: it is kept as "
-               "/opt/vantorel/VantorelSettings.conf.unreadable");
+    const auto copy = file.getSiblingFile ("VantorelSettings.conf.unreadable");
+    EXPECT_EQ (SettingsMessages::unreadableLine (file, { copy, {} }),
+               file.getFullPathName() + " could not be read: it is kept as " + copy.getFullPathName());
     EXPECT_EQ (SettingsMessages::unreadableLine (file, { {}, "Read-only file system" }),
-               "/opt/vantorel/VantorelSettings.conf could not be read, and no copy of it could be made "
-               "(read-only file system)");
+               file.getFullPathName() + " could not be read, and no copy of it could be made (read-only file system)");
 }
 
 #if JUCE_LINUX
