@@ -129,8 +129,8 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
         {
             // Checked before anything is applied: a non-number never reaches the wire.
             auto* rangeField = label;
-            const auto* spec = &field;
-            label->onTextChange = [this, rangeField, spec] { rangeFieldEdited (*rangeField, *spec); };
+            const auto* row = &field;
+            label->onTextChange = [this, rangeField, row] { rangeFieldEdited (*rangeField, *row); };
         }
         else
         {

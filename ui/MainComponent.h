@@ -128,7 +128,7 @@ private:
     void rememberInput();
     /** A range field's committed edit: applied when it reads as a finite float,
         otherwise refused (the field keeps its last value, the output bar says why). */
-    void rangeFieldEdited (juce::Label& field, const FieldSpec& spec);
+    void rangeFieldEdited (juce::Label& field, const FieldSpec& row);
     /** Reads the engine's status; repaints a title bar whose text changed. */
     void updateStatus();
     /** Draws a status text in a title bar, right of its title. */

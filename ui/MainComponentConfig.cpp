@@ -164,7 +164,7 @@ void MainComponent::reloadPresetsIfChanged()
     applyConfiguration();
 }
 
-void MainComponent::rangeFieldEdited (juce::Label& field, const FieldSpec& spec)
+void MainComponent::rangeFieldEdited (juce::Label& field, const FieldSpec& row)
 {
     const auto problem = EngineSettings::checkRangeBound (field.getText());
 
@@ -175,14 +175,14 @@ void MainComponent::rangeFieldEdited (juce::Label& field, const FieldSpec& spec)
     }
 
     // Refused: the field shows its last value again, and the output bar says why.
-    config.forEachField ([&field, &spec] (const FieldSpec& f, const auto& value)
+    config.forEachField ([&field, &row] (const FieldSpec& f, const auto& value)
     {
         if constexpr (std::is_same_v<std::decay_t<decltype (value)>, juce::String>)
-            if (&f == &spec)
+            if (&f == &row)
                 field.setText (value, juce::dontSendNotification);
     });
 
-    outputNote = { EngineSettings::rangeFieldWords (spec) + " kept: " + EngineSettings::describe (problem),
+    outputNote = { EngineSettings::rangeFieldWords (row) + " kept: " + EngineSettings::describe (problem),
                    StatusText::Tone::attention };
     outputNoteUntil = juce::Time::getMillisecondCounter() + outputNoteMs;
     updateStatus();
