@@ -82,7 +82,15 @@ struct FieldSpec
     FIELD (resetYawOnly,    flag,       false, nullptr,           never,     optionsWindow) \
     FIELD (inputSource,     text,       "",    nullptr,           never,     nowhere)    \
     FIELD (serialPortName,  text,       "",    nullptr,           never,     nowhere)    \
-    FIELD (receivers,       receiverList, "",  nullptr,           never,     optionsWindow)
+    FIELD (receivers,       receiverList, "",  nullptr,           never,     optionsWindow) \
+    FIELD (mountingRotation, text,      "",    nullptr,           never,     optionsWindow) \
+    FIELD (smoothing,       itemId,     1,     nullptr,           never,     optionsWindow) \
+    FIELD (smoothingMinCutoff, numberText, "", nullptr,           never,     optionsWindow) \
+    FIELD (smoothingBeta,   numberText, "",    nullptr,           never,     optionsWindow) \
+    FIELD (driftPull,       flag,       false, nullptr,           never,     optionsWindow) \
+    FIELD (driftWindow,     numberText, "",    nullptr,           never,     optionsWindow) \
+    FIELD (driftTimeConstant, numberText, "",  nullptr,           never,     optionsWindow) \
+    FIELD (sendRateLimit,   numberText, "",    nullptr,           never,     optionsWindow)
 
 /** The C++ type that holds a field of each kind. */
 template <FieldKind kind> struct FieldValueType                   { using Type = juce::String; };

@@ -276,6 +276,99 @@ juce::String inputSourceText (InputSource source)
     return "none";
 }
 
+const juce::StringArray& smoothingItemTexts()
+{
+    static const juce::StringArray texts { "off", "light", "medium", "strong", "custom" };
+    return texts;
+}
+
+std::optional<Quaternion> readMounting (const juce::String& text)
+{
+    juce::StringArray parts;
+    parts.addTokens (text, ",", "");
+
+    if (parts.size() != 4)
+        return std::nullopt;
+
+    double numbers[4] {};
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto part = parts[i].trim();
+
+        if (part.isEmpty() || ! part.containsOnly ("0123456789+-.eE"))
+            return std::nullopt;
+
+        numbers[i] = part.getDoubleValue();
+
+        if (! std::isfinite (numbers[i]))
+            return std::nullopt;
+    }
+
+    Quaternion q { numbers[0], numbers[1], numbers[2], numbers[3] };
+    const auto norm = std::sqrt (q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+
+    // Rounded to 9 digits a unit rotation stays within 1e-8 of unit length; anything
+    // further off was not written by the program.
+    if (std::abs (norm - 1.0) > 1.0e-3)
+        return std::nullopt;
+
+    return Quaternion { q.w / norm, q.x / norm, q.y / norm, q.z / norm };
+}
+
+juce::String mountingText (const Quaternion& r)
+{
+    const auto number = [] (double value)
+    {
+        // A unit rotation's parts lie within +-1: nine decimals, trailing zeros dropped.
+        const auto rounded = std::round (value * 1.0e9) / 1.0e9;
+        return juce::String (rounded == 0.0 ? 0.0 : rounded, 9, false).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    };
+
+    return number (r.w) + ", " + number (r.x) + ", " + number (r.y) + ", " + number (r.z);
+}
+
+double readRateLimit (const juce::String& text)
+{
+    const auto rate = (double) readNumber (text);
+    return std::isfinite (rate) && rate > 0.0 ? rate : 0.0;
+}
+
+MotionSettings toMotionSettings (const ConfigValues& v)
+{
+    const auto numberOr = [] (const juce::String& text, double fallback, double lowest, double highest)
+    {
+        // Doubles, not readNumber's floats: an expert's 0.4 stays 0.4.
+        const auto value = text.getDoubleValue();
+        return std::isfinite (value) && text.trim().isNotEmpty() ? juce::jlimit (lowest, highest, value) : fallback;
+    };
+
+    MotionSettings m;
+    m.mounting = readMounting (v.mountingRotation);
+
+    const auto strengths = std::array { OneEuroFilter::Strength::light, OneEuroFilter::Strength::medium,
+                                        OneEuroFilter::Strength::strong };
+
+    if (v.smoothing > smoothingOffId && v.smoothing < smoothingCustomId)
+    {
+        m.smoothingEnabled = true;
+        m.smoothing = OneEuroFilter::settingsFor (strengths[(size_t) (v.smoothing - smoothingOffId - 1)]);
+    }
+    else if (v.smoothing == smoothingCustomId)
+    {
+        const auto medium = OneEuroFilter::settingsFor (OneEuroFilter::Strength::medium);
+        m.smoothingEnabled = true;
+        m.smoothing.minCutoffHz = numberOr (v.smoothingMinCutoff, medium.minCutoffHz, 0.001, 1000.0);
+        m.smoothing.beta = numberOr (v.smoothingBeta, medium.beta, 0.0, 1000.0);
+    }
+
+    const DriftPull::Settings defaults;
+    m.drift.enabled = v.driftPull;
+    m.drift.windowDegrees = numberOr (v.driftWindow, defaults.windowDegrees, 1.0, 90.0);
+    m.drift.timeConstantSeconds = numberOr (v.driftTimeConstant, defaults.timeConstantSeconds, 1.0, 3600.0);
+    return m;
+}
+
 BridgeValues toBridgeValues (const ConfigValues& v)
 {
     BridgeValues b;
@@ -297,8 +390,11 @@ BridgeValues toBridgeValues (const ConfigValues& v)
     b.host = v.ipAddress;
     b.port = readInteger (v.portNumber);
 
+    b.maxRate = readRateLimit (v.sendRateLimit);
+
     b.inputKey = InputKey::parse (v.inputKey).key;
     b.resetYawOnly = v.resetYawOnly;
+    b.motion = toMotionSettings (v);
 
     return b;
 }

@@ -3,6 +3,7 @@
 #include "config/ConfigValues.h"
 #include "engine/InputKey.h"
 #include "engine/OutputSettings.h"
+#include "motion/MotionSettings.h"
 
 #include <array>
 #include <optional>
@@ -141,6 +142,35 @@ namespace EngineSettings
     /** "none", "serial" or "osc". */
     juce::String inputSourceText (InputSource source);
 
+    /** The texts of the smoothing choice, for item IDs 1 to 5: "off", then the named
+        strengths, then "custom" (the two expert numbers smoothingMinCutoff and
+        smoothingBeta). */
+    const juce::StringArray& smoothingItemTexts();
+
+    inline constexpr int smoothingOffId = 1;
+    inline constexpr int smoothingCustomId = 5;
+
+    /** The mounting as the settings keep it: the sensor-to-head rotation's four
+        numbers "w, x, y, z"; none for an empty text, one that does not hold exactly
+        four finite numbers, or one too far from a unit rotation to be one (a file
+        edited by hand). */
+    std::optional<Quaternion> readMounting (const juce::String& text);
+
+    /** The text readMounting reads back as the same rotation (to 9 decimals, far
+        below a sensor's noise). */
+    juce::String mountingText (const Quaternion& rotation);
+
+    /** A sends-a-second limit as the engine takes it: readNumber's value; 0 (every
+        sample) for a text that reads as nothing finite and positive. */
+    double readRateLimit (const juce::String& text);
+
+    /** The motion stages the values ask for. Expert numbers are kept within what the
+        stages can use: the cut-off above 0.001 Hz, beta at least 0, the drift window
+        between 1 and 90 degrees, its time constant between 1 s and 1 hour; an empty
+        text, or one that does not read as a finite number, takes the field's default
+        (the medium strength's numbers, a 15-degree window, 60 s). */
+    MotionSettings toMotionSettings (const ConfigValues& values);
+
     /** One angle message as the engine takes it. */
     using AngleOutput = OutputSettings::Angle;
 
@@ -165,6 +195,9 @@ namespace EngineSettings
 
         /** The extra receivers to send to (config/Receivers makes them from the rows). */
         std::vector<OutputSettings> receivers;
+
+        /** Mounting, smoothing and drift pull, for every destination alike. */
+        MotionSettings motion;
     };
 
     /** Derives the engine's values from control values that have already been

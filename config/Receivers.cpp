@@ -9,7 +9,8 @@ namespace
 {
     const juce::Identifier listTag ("RECEIVERS"), rowTag ("RECEIVER");
     const juce::Identifier enabledAttribute ("enabled"), presetAttribute ("preset"),
-                           hostAttribute ("host"), portAttribute ("port");
+                           hostAttribute ("host"), portAttribute ("port"),
+                           rateAttribute ("rate");
 
     /** The value as XML, through the same check as the settings file: a text the XML
         parser cannot safely take reads as one that is not XML. */
@@ -43,6 +44,7 @@ namespace
         row.enabled = element.getStringAttribute (enabledAttribute).getIntValue() != 0;
         row.host = element.getStringAttribute (hostAttribute);
         row.port = element.getStringAttribute (portAttribute);
+        row.rate = element.getStringAttribute (rateAttribute);
 
         if (element.hasAttribute (presetAttribute)
             && ! readPreset (element.getStringAttribute (presetAttribute), row.preset))
@@ -58,13 +60,14 @@ namespace
 
 bool Row::isBlank() const
 {
-    return ! enabled && preset == asMainWindow && host.isEmpty() && port.isEmpty() && problem.isEmpty();
+    return ! enabled && preset == asMainWindow && host.isEmpty() && port.isEmpty() && rate.isEmpty()
+        && problem.isEmpty();
 }
 
 bool Row::operator== (const Row& other) const
 {
     return enabled == other.enabled && preset == other.preset && host == other.host && port == other.port
-        && problem == other.problem;
+        && rate == other.rate && problem == other.problem;
 }
 
 List read (const juce::String& value)
@@ -144,6 +147,11 @@ juce::String write (const std::vector<Row>& rows)
         element->setAttribute (presetAttribute, row.preset);
         element->setAttribute (hostAttribute, row.host);
         element->setAttribute (portAttribute, row.port);
+
+        // Only a row that limits its rate says so: values written before there was a
+        // limit stay as they were.
+        if (row.rate.isNotEmpty())
+            element->setAttribute (rateAttribute, row.rate);
     }
 
     // juce::PropertiesFile keeps a value that is XML as an element of its own and gives
@@ -202,6 +210,8 @@ std::vector<RowPlan> plan (const ConfigValues& applied, const OutputSettings& ma
         {
             p.output.host = row.host;
             p.output.port = EngineSettings::readInteger (row.port);
+            // The row's own limit, whatever the main window or its preset says.
+            p.output.maxRate = EngineSettings::readRateLimit (row.rate);
         }
 
         plans.push_back (std::move (p));

@@ -13,12 +13,13 @@
     window does. The settings keep them under one key, "receivers", as XML:
 
     @code
-    <RECEIVERS><RECEIVER enabled="1" preset="3" host="127.0.0.1" port="9000"/></RECEIVERS>
+    <RECEIVERS><RECEIVER enabled="1" preset="3" host="127.0.0.1" port="9000" rate="60"/></RECEIVERS>
     @endcode
 
     preset is the ID of a preset in presets.xml (as the presets box and the first start
     number them), 0 for the main window's own messages; port is kept as typed, and read
-    as the main window's port is. A value without rows, or the key missing (files from
+    as the main window's port is; rate (sends a second at most, written only when
+    set) likewise, read as EngineSettings::readRateLimit reads it. A value without rows, or the key missing (files from
     before the receivers), is the empty text: no extra receivers.
 
     Plain functions of their arguments: [any thread].
@@ -37,6 +38,7 @@ namespace Receivers
         int preset = asMainWindow;
         juce::String host;
         juce::String port;
+        juce::String rate;
 
         /** Why read could not use this row; such a row reads as switched off. */
         juce::String problem;

@@ -35,4 +35,8 @@ struct OutputSettings
 
     juce::String host;       // as typed
     int port = 0;
+
+    /** At most this many sample messages a second to this destination, always the
+        newest sample; 0 sends every sample. */
+    double maxRate = 0.0;
 };

@@ -425,3 +425,97 @@ TEST (BridgeValues, DerivedFromTheControls)
     EXPECT_EQ (v.inputKey, "qW, qX, qY, qZ");
     EXPECT_EQ (EngineSettings::toBridgeValues (v).inputKey, InputKey());
 }
+
+TEST (MotionValues, EveryStageIsOffUntilASettingAsksForIt)
+{
+    const ConfigValues untouched;
+    const auto b = EngineSettings::toBridgeValues (untouched);
+    EXPECT_EQ (b.motion, MotionSettings());
+    EXPECT_EQ (b.maxRate, 0.0);
+}
+
+TEST (MotionValues, SmoothingDriftAndRateFromTheirFields)
+{
+    struct Case
+    {
+        int smoothing;
+        const char* minCutoff;
+        const char* beta;
+        bool enabled;
+        double expectedCutoff, expectedBeta;
+    };
+
+    const auto light = OneEuroFilter::settingsFor (OneEuroFilter::Strength::light);
+    const auto strong = OneEuroFilter::settingsFor (OneEuroFilter::Strength::strong);
+    const auto medium = OneEuroFilter::settingsFor (OneEuroFilter::Strength::medium);
+
+    const Case cases[] {
+        { 1, "3", "3", false, medium.minCutoffHz, medium.beta },     // off: the numbers wait
+        { 2, "3", "3", true, light.minCutoffHz, light.beta },        // a named strength ignores them
+        { 4, "", "", true, strong.minCutoffHz, strong.beta },
+        { 5, "0.4", "0.02", true, 0.4, 0.02 },                        // custom takes them
+        { 5, "0", "-1", true, 0.001, 0.0 },                           // kept where the filter works
+        { 5, "nan", "", true, medium.minCutoffHz, medium.beta },      // unreadable: the default
+        { 9, "0.4", "0.02", false, medium.minCutoffHz, medium.beta }, // an ID the box does not have
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.smoothing) + " " + c.minCutoff + " " + c.beta);
+        ConfigValues v;
+        v.smoothing = c.smoothing;
+        v.smoothingMinCutoff = c.minCutoff;
+        v.smoothingBeta = c.beta;
+        const auto m = EngineSettings::toMotionSettings (v);
+        EXPECT_EQ (m.smoothingEnabled, c.enabled);
+        EXPECT_DOUBLE_EQ (m.smoothing.minCutoffHz, c.expectedCutoff);
+        EXPECT_DOUBLE_EQ (m.smoothing.beta, c.expectedBeta);
+    }
+
+    ConfigValues v;
+    v.driftPull = true;
+    v.driftWindow = "200";
+    v.driftTimeConstant = "300";
+    v.sendRateLimit = "60abc";
+    auto b = EngineSettings::toBridgeValues (v);
+    EXPECT_TRUE (b.motion.drift.enabled);
+    EXPECT_EQ (b.motion.drift.windowDegrees, 90.0);
+    EXPECT_EQ (b.motion.drift.timeConstantSeconds, 300.0);
+    EXPECT_EQ (b.maxRate, 60.0);
+
+    for (const auto* text : { "-5", "nan", "inf", "", "abc" })
+    {
+        v.sendRateLimit = text;
+        EXPECT_EQ (EngineSettings::toBridgeValues (v).maxRate, 0.0) << text;
+    }
+}
+
+TEST (MotionValues, TheMountingReadsBackAsWrittenAndRefusesWhatNoCalibrationWrites)
+{
+    const Quaternion turned { std::cos (0.3), std::sin (0.3) * 0.6, 0.0, -std::sin (0.3) * 0.8 };
+    const Quaternion rotations[] { {}, turned, { 0.0, 0.0, 0.0, -1.0 }, { std::sqrt (0.5), 0.0, -std::sqrt (0.5), 0.0 } };
+
+    for (const auto& r : rotations)
+    {
+        const auto text = EngineSettings::mountingText (r);
+        SCOPED_TRACE (text);
+        const auto back = EngineSettings::readMounting (text);
+        ASSERT_TRUE (back.has_value());
+        EXPECT_NEAR (back->w, r.w, 1.0e-9);
+        EXPECT_NEAR (back->x, r.x, 1.0e-9);
+        EXPECT_NEAR (back->y, r.y, 1.0e-9);
+        EXPECT_NEAR (back->z, r.z, 1.0e-9);
+        EXPECT_EQ (EngineSettings::mountingText (*back), text);
+    }
+
+    EXPECT_EQ (EngineSettings::mountingText ({}), "1, 0, 0, 0");
+
+    for (const auto* text : { "", "1, 0, 0", "1, 0, 0, 0, 0", "1, 0, 0, x", "2, 0, 0, 0", "0, 0, 0, 0", "nan, 0, 0, 0",
+                              "1e400, 0, 0, 0", "1,,0,0" })
+        EXPECT_FALSE (EngineSettings::readMounting (text).has_value()) << text;
+
+    ConfigValues v;
+    v.mountingRotation = "0.707106781, 0, 0, 0.707106781";
+    ASSERT_TRUE (EngineSettings::toMotionSettings (v).mounting.has_value());
+    EXPECT_NEAR (EngineSettings::toMotionSettings (v).mounting->z, std::sqrt (0.5), 1.0e-9);
+}

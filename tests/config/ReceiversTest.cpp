@@ -130,6 +130,25 @@ TEST (ReceiversValue, WritesWhatReadsBackTheSame)
                R"(<RECEIVERS><RECEIVER enabled="1" preset="3" host="127.0.0.1" port="9000"/></RECEIVERS>)");
 }
 
+TEST (ReceiversValue, ARowsRateLimitIsKeptAndGoesToItsReceiverAlone)
+{
+    auto limited = row (true, 0, "127.0.0.1", "9000");
+    limited.rate = "60";
+    const auto value = Receivers::write ({ limited, row (true, 0, "127.0.0.1", "9001") });
+    EXPECT_EQ (value, R"(<RECEIVERS><RECEIVER enabled="1" preset="0" host="127.0.0.1" port="9000" rate="60"/>)"
+                      R"(<RECEIVER enabled="1" preset="0" host="127.0.0.1" port="9001"/></RECEIVERS>)");
+    EXPECT_EQ (Receivers::read (value).rows[0], limited);
+
+    ConfigValues applied;
+    applied.sendRateLimit = "25";
+    applied.receivers = value;
+    PresetsFile noPresets;
+    const auto plans = Receivers::plan (applied, OutputSettings(), noPresets);
+    ASSERT_EQ (plans.size(), 2u);
+    EXPECT_EQ (plans[0].output.maxRate, 60.0);
+    EXPECT_EQ (plans[1].output.maxRate, 0.0);   // not the main output's limit
+}
+
 TEST (ReceiversValue, BlankRowsAtTheEndBadRowsAndAFifthAreNotWritten)
 {
     // Nobody filled anything in: no value at all.

@@ -39,7 +39,7 @@ ConfigValues sampleValues()
 }
 }
 
-TEST (SettingsKeys, TwentySevenInWritingOrder)
+TEST (SettingsKeys, ThirtyFiveInWritingOrder)
 {
     // The first release's 21 keys keep their order; the keys added since follow them.
     const juce::StringArray expected {
@@ -48,7 +48,8 @@ TEST (SettingsKeys, TwentySevenInWritingOrder)
         "rollOscAddress", "pitchOscAddress", "yawOscAddress", "rpyOscAddress",
         "rollOscMin", "pitchOscMin", "yawOscMin", "rollOscMax", "pitchOscMax", "yawOscMax",
         "yprOrderCB", "ipAddress", "portNumber", "inputKey", "resetYawOnly", "inputSource", "serialPortName",
-        "receivers", "loadSettingsFile"
+        "receivers", "mountingRotation", "smoothing", "smoothingMinCutoff", "smoothingBeta", "driftPull",
+        "driftWindow", "driftTimeConstant", "sendRateLimit", "loadSettingsFile"
     };
 
     EXPECT_EQ (SettingsStore::keys(), expected);
