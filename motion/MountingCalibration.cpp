@@ -195,3 +195,47 @@ Quaternion NodTracker::deepest() const noexcept
 
     return Orientation::multiply (still, RotationMath::aboutAxis (scaled (sum, 1.0 / n), depth));
 }
+
+//==============================================================================
+void CalibrationSteps::start() noexcept
+{
+    stillness.reset();
+    nod.start ({});
+    outcome.ok = false;
+    current = Step::lookAhead;
+    nodBegun = false;
+}
+
+CalibrationSteps::Step CalibrationSteps::add (const Quaternion& sampleIn, double timeSeconds)
+{
+    auto sample = sampleIn;
+
+    if (current == Step::finished || ! Orientation::normalise (sample))
+        return current;
+
+    if (current == Step::lookAhead)
+    {
+        if (stillness.add (sample, timeSeconds))
+        {
+            stillPose = stillness.stillPose();
+            nod.start (stillPose);
+            current = Step::nod;
+        }
+
+        return current;
+    }
+
+    nod.add (sample);
+    const auto away = juce::radiansToDegrees (angleBetween (stillPose, sample));
+
+    if (away >= nodStartDegrees)
+        nodBegun = true;
+
+    if (nodBegun && away <= std::max (nodStartDegrees / 2.0, nod.depthDegrees() / 3.0))
+    {
+        outcome = MountingCalibration::compute (stillPose, nod.deepest());
+        current = Step::finished;
+    }
+
+    return current;
+}

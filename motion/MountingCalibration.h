@@ -90,3 +90,47 @@ private:
     double axisSum[3] = {};
     double depth = 0.0;
 };
+
+/** The calibration's steps, driven by the tracker's samples alone: "look ahead" until
+    the head holds still, then "nod" until a nod down has come back up, then finished
+    with the mounting found or the reason there is none. A nod counts as begun once the
+    head leaves the still pose by nodStartDegrees, and as over once it is back within
+    a third of its depth (at least half nodStartDegrees). No allocation while the steps run;
+    finishing computes the result once.
+    Called on one thread at a time (the engine calls it under its orientation lock).
+*/
+class CalibrationSteps
+{
+public:
+    enum class Step
+    {
+        lookAhead,   // "Look straight ahead and hold still"
+        nod,         // "Nod slowly down and back up"
+        finished     // result() says what came of it
+    };
+
+    static constexpr double nodStartDegrees = 3.0;
+
+    /** Starts over at the first step. */
+    void start() noexcept;
+
+    /** Takes one sample as the tracker sends it (after the input key, before any
+        mounting), arrived at timeSeconds; returns the step now. */
+    Step add (const Quaternion& sample, double timeSeconds);
+
+    Step step() const noexcept { return current; }
+
+    /** The nod's depth so far, in degrees (0 before the nod step). */
+    double nodDepthDegrees() const noexcept { return nod.depthDegrees(); }
+
+    /** Once finished: the mounting, or why it was refused. */
+    const MountingCalibration::Result& result() const noexcept { return outcome; }
+
+private:
+    StillnessDetector stillness;
+    NodTracker nod;
+    Quaternion stillPose;
+    MountingCalibration::Result outcome;
+    Step current = Step::lookAhead;
+    bool nodBegun = false;
+};

@@ -183,3 +183,54 @@ TEST (StillnessDetector, StillOnlyAfterASecondOfRestDespiteNoise)
     detector.reset();
     EXPECT_FALSE (detector.add (rest, t));
 }
+
+TEST (CalibrationSteps, LookAheadThenNodThenTheResultOrTheReason)
+{
+    struct Case
+    {
+        double nodDegrees;
+        bool ok;
+        const char* reason;
+    };
+
+    const Case cases[] = { { 20.0, true, "" }, { 5.0, false, "nod further" } };
+    const auto& m = mountings[4];
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.nodDegrees);
+        MotionTraces::Noise noise (0.3, 7);
+        CalibrationSteps steps;
+        steps.start();
+        double t = 0.0;
+
+        // Moving about first: no step is taken until the head holds still.
+        for (; t < 2.0; t += 0.01)
+            EXPECT_EQ (steps.add (noise (sensorFor (m, aboutAxis (2, 20.0 * std::sin (3.0 * t)))), t),
+                       CalibrationSteps::Step::lookAhead);
+
+        for (double s = 0.0; s < 1.5 && steps.step() == CalibrationSteps::Step::lookAhead; s += 0.01, t += 0.01)
+            steps.add (noise (sensorFor (m, {})), t);
+
+        ASSERT_EQ (steps.step(), CalibrationSteps::Step::nod);
+
+        // Held still a while longer, the nod has not begun: nothing is decided.
+        for (double s = 0.0; s < 1.0; s += 0.01, t += 0.01)
+            EXPECT_EQ (steps.add (noise (sensorFor (m, {})), t), CalibrationSteps::Step::nod);
+
+        for (double s = 0.0; s <= 2.0 && steps.step() == CalibrationSteps::Step::nod; s += 0.01, t += 0.01)
+            steps.add (noise (sensorFor (m, aboutAxis (0, -c.nodDegrees * std::sin (juce::MathConstants<double>::pi * s / 2.0)))), t);
+
+        ASSERT_EQ (steps.step(), CalibrationSteps::Step::finished);
+        EXPECT_EQ (steps.result().ok, c.ok);
+        EXPECT_EQ (steps.result().reason, c.reason);
+        EXPECT_NEAR (steps.nodDepthDegrees(), c.nodDegrees, 1.5);
+
+        if (c.ok)
+            EXPECT_LT (juce::radiansToDegrees (RotationMath::angleBetween (steps.result().rotation, RotationMath::conjugate (m.sensorOnHead))), 1.0);
+
+        steps.start();
+        EXPECT_EQ (steps.step(), CalibrationSteps::Step::lookAhead);
+        EXPECT_FALSE (steps.result().ok);
+    }
+}
