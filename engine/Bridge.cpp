@@ -73,6 +73,13 @@ void Bridge::processSample (const Quaternion& input)
 
     inputActivity.countSample();
 
+    {
+        const std::lock_guard<std::mutex> lock (calibrationLock);
+
+        if (calibrating)
+            calibrationSteps.add (sample, juce::Time::getMillisecondCounterHiRes() / 1000.0);
+    }
+
     Quaternion relative;
 
     {
@@ -173,6 +180,43 @@ void Bridge::resetOrientation()
     const auto yawOnly = resetYawOnly.load();
     const juce::SpinLock::ScopedLockType lock (orientationLock);
     referenceQuat = yawOnly ? Orientation::headingOf (sampleQuat) : sampleQuat;
+}
+
+void Bridge::setMotion (const MotionSettings& motion)
+{
+    motionSettings = motion;
+}
+
+void Bridge::setMaxRate (double sendsPerSecond)
+{
+    mainMaxRate = sendsPerSecond;
+}
+
+void Bridge::startCalibration()
+{
+    const std::lock_guard<std::mutex> lock (calibrationLock);
+    calibrationSteps.start();
+    calibrating = true;
+    ++calibrationStarts;
+}
+
+void Bridge::cancelCalibration()
+{
+    const std::lock_guard<std::mutex> lock (calibrationLock);
+    calibrating = false;
+    calibrationSteps.start();
+}
+
+Bridge::CalibrationState Bridge::getCalibration() const
+{
+    const std::lock_guard<std::mutex> lock (calibrationLock);
+    CalibrationState state;
+    state.active = calibrating;
+    state.step = calibrationSteps.step();
+    state.nodDepthDegrees = calibrationSteps.nodDepthDegrees();
+    state.result = calibrationSteps.result();
+    state.startCount = calibrationStarts;
+    return state;
 }
 
 void Bridge::setInputKey (const InputKey& key)

@@ -12,6 +12,8 @@
 #include "engine/SerialReconnect.h"
 #include "engine/TrackerInput.h"
 #include "engine/UdpSockets.h"
+#include "motion/MotionSettings.h"
+#include "motion/MountingCalibration.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_osc/juce_osc.h>
@@ -170,6 +172,42 @@ public:
 
         JUCE_DECLARE_NON_COPYABLE (ConfigurationBatch)
     };
+
+    //==============================================================================
+    /** [message thread] How every sample's motion is shaped before its angles are
+        taken: the mounting (applied first, right after the input key), smoothing, and
+        the drift pull (after the Reset reference). Takes effect from the next sample;
+        with all off every sample passes through untouched. */
+    void setMotion (const MotionSettings& motion);
+
+    /** [message thread] The main output's send-rate limit: at most this many message
+        sets a second, always the newest sample, the last of a motion within one period
+        after it stops; 0 sends every sample. Part of the output configuration, as
+        setOscTarget is. Each receiver's limit is its OutputSettings::maxRate. */
+    void setMaxRate (double sendsPerSecond);
+
+    /** What the mounting calibration is doing, for the window and the headless bridge. */
+    struct CalibrationState
+    {
+        bool active = false;   // started and not yet cancelled
+        CalibrationSteps::Step step = CalibrationSteps::Step::lookAhead;
+        double nodDepthDegrees = 0.0;
+        MountingCalibration::Result result;   // once step is finished
+        int startCount = 0;    // bumped by each start, so a start from the tracker port is noticed
+    };
+
+    /** [any thread] Starts the mounting calibration over at its first step: the next
+        samples (after the input key, before any mounting) drive it while they keep
+        flowing to the outputs as before. "/bridge/calibrate" on the tracker port
+        calls it on the UDP input's thread. */
+    void startCalibration();
+
+    /** [message thread] Ends the calibration, whatever its step; its result is then
+        forgotten (the caller stores a result it keeps through its settings). */
+    void cancelCalibration();
+
+    /** [message thread] The calibration's state now. */
+    CalibrationState getCalibration() const;
 
     //==============================================================================
     /** [message thread] Starts listening on UDP 8888 for "/bridge/quat", "/bridge/ypr",
@@ -390,6 +428,17 @@ private:
     // either thread may call.
     juce::SpinLock orientationLock;
     Quaternion relativeQuat, sampleQuat, referenceQuat;
+
+    // The calibration in progress: started from any thread, fed by the input threads,
+    // read and cancelled on the message thread. calibrationLock guards all of it.
+    mutable std::mutex calibrationLock;
+    CalibrationSteps calibrationSteps;
+    bool calibrating = false;
+    int calibrationStarts = 0;
+
+    // The motion stages' settings; message thread only until the stages are wired in.
+    MotionSettings motionSettings;
+    double mainMaxRate = 0.0;
 
     // Written on the message thread, read by the input threads and by resetOrientation.
     std::atomic<InputKey> inputKey { InputKey() };
