@@ -14,6 +14,7 @@ void apply (Bridge& bridge, const EngineSettings::BridgeValues& values)
     bridge.setYawOutput (values.yaw.enabled, values.yaw.address, values.yaw.min, values.yaw.max);
     bridge.setRpyOutput (values.rpyEnabled, values.rpyAddress, values.rpyOrder);
     bridge.setOscTarget (values.host, values.port);
+    bridge.setMaxRate (values.maxRate);
     bridge.setReceivers (values.receivers);
 
     // A key that does not parse leaves the last valid one in force.
@@ -21,6 +22,7 @@ void apply (Bridge& bridge, const EngineSettings::BridgeValues& values)
         bridge.setInputKey (*values.inputKey);
 
     bridge.setResetYawOnly (values.resetYawOnly);
+    bridge.setMotion (values.motion);
 }
 
 std::vector<StatusText::Short> receiverStates (const std::vector<Receivers::RowPlan>& plans,
