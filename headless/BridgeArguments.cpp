@@ -17,6 +17,15 @@ namespace
         { "preset",       "a preset's ID or name" },
         { "host",         "a host name or IP address" },
         { "port",         "a UDP port, 1 to 65535" },
+        { "mounting",     "none, or a rotation \"w, x, y, z\"" },
+        { "smoothing",    "off, light, medium, strong or custom" },
+        { "smoothing-min-cutoff", "a cut-off in Hz, 0.001 to 1000" },
+        { "smoothing-beta",       "a number, 0 to 1000" },
+        { "drift-pull",   "on or off" },
+        { "drift-window", "an angle in degrees, 1 to 90" },
+        { "drift-time-constant",  "a time in seconds, 1 to 3600" },
+        { "rate-limit",   "a number of sends a second, 0 (every sample) or more" },
+        { "calibrate",    nullptr },
         { "save",         nullptr },
         { "list-ports",   nullptr },
         { "list-presets", nullptr },
@@ -55,6 +64,20 @@ namespace
 
         const auto port = text.getIntValue();
         return port >= 1 && port <= 65535 ? std::optional<int> (port) : std::nullopt;
+    }
+
+    // Plain decimals ("60", "0.5", ".5"), as a user types them: a sign, an exponent,
+    // "nan" or trailing letters are typos. The range bounds are included.
+    bool isDecimalWithin (const juce::String& text, double lowest, double highest)
+    {
+        const auto digits = text.removeCharacters (".");
+
+        if (digits.isEmpty() || text.length() > 20 || ! digits.containsOnly ("0123456789")
+            || text.length() - digits.length() > 1)
+            return false;
+
+        const auto value = text.getDoubleValue();
+        return value >= lowest && value <= highest;
     }
 }
 
@@ -96,6 +119,7 @@ Result parse (const juce::StringArray& arguments, const std::vector<PresetsFile:
                 return fail (argument + ": --" + name + " takes no value");
 
             if (name == "save")              parsed.save = true;
+            else if (name == "calibrate")    parsed.calibrate = true;
             else if (name == "list-ports")   parsed.listPorts = true;
             else if (name == "list-presets") parsed.listPresets = true;
             else                             parsed.help = true;
@@ -174,11 +198,96 @@ Result parse (const juce::StringArray& arguments, const std::vector<PresetsFile:
 
             parsed.port = *port;
         }
+        else if (name == "mounting")
+        {
+            if (value.trim().equalsIgnoreCase ("none"))
+            {
+                parsed.mounting = juce::String();
+            }
+            else
+            {
+                // Kept as the program writes it, so a copied calibration reads back the same.
+                const auto rotation = EngineSettings::readMounting (value);
+
+                if (! rotation.has_value())
+                    return fail (shown + ": not " + option->value + " (four numbers of a unit quaternion)");
+
+                parsed.mounting = EngineSettings::mountingText (*rotation);
+            }
+        }
+        else if (name == "smoothing")
+        {
+            const auto id = EngineSettings::smoothingItemTexts().indexOf (value.trim(), true) + 1;
+
+            if (id <= 0)
+                return fail (shown + ": not " + option->value);
+
+            parsed.smoothing = id;
+        }
+        else if (name == "drift-pull")
+        {
+            if (! value.equalsIgnoreCase ("on") && ! value.equalsIgnoreCase ("off"))
+                return fail (shown + ": not " + option->value);
+
+            parsed.driftPull = value.equalsIgnoreCase ("on");
+        }
+        else
+        {
+            // The numbers: each within what its stage can use, so nothing is quietly clamped.
+            struct Number
+            {
+                const char* name;
+                double lowest, highest;
+                juce::String Parsed::*field;
+            };
+
+            const Number numbers[] = {
+                { "smoothing-min-cutoff", 0.001, 1000.0, &Parsed::smoothingMinCutoff },
+                { "smoothing-beta",       0.0,   1000.0, &Parsed::smoothingBeta },
+                { "drift-window",         1.0,   90.0,   &Parsed::driftWindow },
+                { "drift-time-constant",  1.0,   3600.0, &Parsed::driftTimeConstant },
+                { "rate-limit",           0.0,   1.0e9,  &Parsed::rateLimit },
+            };
+
+            for (const auto& number : numbers)
+            {
+                if (name != number.name)
+                    continue;
+
+                if (! isDecimalWithin (value, number.lowest, number.highest))
+                    return fail (shown + ": not " + option->value);
+
+                parsed.*number.field = value;
+            }
+        }
     }
 
-    if (parsed.save && (parsed.listPorts || parsed.listPresets))
-        return fail ("--save with " + juce::String (parsed.listPorts ? "--list-ports" : "--list-presets")
-                     + ": a list only lists, nothing runs or is saved; give one or the other");
+    if (parsed.save || parsed.calibrate)
+    {
+        const juce::String what (parsed.save ? "--save" : "--calibrate");
+
+        if (parsed.listPorts || parsed.listPresets)
+            return fail (what + " with " + juce::String (parsed.listPorts ? "--list-ports" : "--list-presets")
+                         + ": a list only lists, nothing runs or is saved; give one or the other");
+    }
+
+    if (parsed.calibrate && parsed.mounting.has_value())
+        return fail ("--calibrate with --mounting: the calibration finds the mounting itself; give one or the other");
+
+    const auto customOnly = parsed.smoothingMinCutoff.isNotEmpty() ? "--smoothing-min-cutoff"
+                          : parsed.smoothingBeta.isNotEmpty()      ? "--smoothing-beta" : nullptr;
+
+    if (customOnly != nullptr && parsed.smoothing != 0 && parsed.smoothing != EngineSettings::smoothingCustomId)
+        return fail (juce::String (customOnly) + " with --smoothing "
+                     + EngineSettings::smoothingItemTexts()[parsed.smoothing - 1]
+                     + ": its number is used by --smoothing custom only; give one or the other");
+
+    const auto driftOnly = parsed.driftWindow.isNotEmpty()       ? "--drift-window"
+                         : parsed.driftTimeConstant.isNotEmpty() ? "--drift-time-constant" : nullptr;
+
+    if (driftOnly != nullptr && parsed.driftPull == false)
+        return fail (juce::String (driftOnly) + " with --drift-pull off: its number is used only while the pull is on;"
+                                                " give one or the other");
 
     return result;
 }
@@ -201,6 +310,36 @@ void applyTo (const Parsed& parsed, const PresetsFile& presets, ConfigValues& va
         if (parsed.serialPortName.isNotEmpty())
             values.serialPortName = parsed.serialPortName;
     }
+
+    if (parsed.mounting.has_value())
+        values.mountingRotation = *parsed.mounting;
+
+    const auto customNumbers = parsed.smoothingMinCutoff.isNotEmpty() || parsed.smoothingBeta.isNotEmpty();
+
+    if (parsed.smoothing > 0)
+        values.smoothing = parsed.smoothing;
+    else if (customNumbers)
+        values.smoothing = EngineSettings::smoothingCustomId;
+
+    if (parsed.smoothingMinCutoff.isNotEmpty())
+        values.smoothingMinCutoff = parsed.smoothingMinCutoff;
+
+    if (parsed.smoothingBeta.isNotEmpty())
+        values.smoothingBeta = parsed.smoothingBeta;
+
+    if (parsed.driftPull.has_value())
+        values.driftPull = *parsed.driftPull;
+    else if (parsed.driftWindow.isNotEmpty() || parsed.driftTimeConstant.isNotEmpty())
+        values.driftPull = true;
+
+    if (parsed.driftWindow.isNotEmpty())
+        values.driftWindow = parsed.driftWindow;
+
+    if (parsed.driftTimeConstant.isNotEmpty())
+        values.driftTimeConstant = parsed.driftTimeConstant;
+
+    if (parsed.rateLimit.isNotEmpty())
+        values.sendRateLimit = parsed.rateLimit;
 }
 
 ConfigValues firstStartValues (const PresetsFile& presets)
@@ -232,6 +371,23 @@ juce::String usage (const juce::String& defaultSettingsFile)
            "                       or its name (--list-presets); its port too, unless --port\n"
            "  --host HOST          send to this host name or IP address\n"
            "  --port PORT          send to this UDP port (1 to 65535)\n"
+           "  --smoothing S        smooth the jitter of a tracker at rest: off, light,\n"
+           "                       medium or strong (stronger: steadier at rest, a little\n"
+           "                       more lag in slow motion), or custom with:\n"
+           "  --smoothing-min-cutoff HZ\n"
+           "                       custom's cut-off at rest, in Hz (0.001 to 1000)\n"
+           "  --smoothing-beta B   custom's rise of the cut-off with speed (0 to 1000)\n"
+           "  --drift-pull on|off  pull a creeping heading back to the front while the\n"
+           "                       head is near it (for trackers without a magnetometer)\n"
+           "  --drift-window DEG   near the front: within DEG degrees (1 to 90; 15)\n"
+           "  --drift-time-constant SEC\n"
+           "                       how slowly it pulls (1 to 3600 seconds; 60)\n"
+           "  --rate-limit N       send the output at most N times a second, always the\n"
+           "                       newest sample (0: every sample, as it comes)\n"
+           "  --mounting none      forget the sensor's mounting (as the Options window's\n"
+           "                       \"Clear\"); or give one as \"w, x, y, z\"\n"
+           "  --calibrate          find how the sensor sits on the head (look ahead, nod),\n"
+           "                       keep it in the settings file or not (y/n), and exit\n"
            "  --save               write the resulting configuration to the settings file:\n"
            "                       the next start, and the window, use it\n"
            "  --settings FILE      the settings file to use, instead of\n"
@@ -240,7 +396,8 @@ juce::String usage (const juce::String& defaultSettingsFile)
            "  --list-presets       list the presets of presets.xml and exit\n"
            "  --help, -h           show this and exit\n"
            "\n"
-           "Exit status: 0 when stopped or after a list, 1 when --save cannot write the\n"
-           "settings file, 2 for an argument it cannot use.\n";
+           "Exit status: 0 when stopped, after a list or a calibration kept, 1 when the\n"
+           "settings file cannot be written, 2 for an argument it cannot use, 3 when a\n"
+           "calibration is refused, not kept or stopped before its end.\n";
 }
 }

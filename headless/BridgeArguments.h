@@ -8,7 +8,8 @@
 
 /**
     The headless bridge's command line: the set-up a window would otherwise give
-    (input, preset, destination), the lists that help choose it, and --save.
+    (input, preset, destination, the motion stages and the send-rate limit), the
+    lists that help choose it, --calibrate and --save.
     Options apply over the settings the bridge loaded (or a first start's values)
     for this run only; --save also writes the result to the settings file.
 
@@ -25,6 +26,17 @@ namespace BridgeArguments
         int presetId = 0;                 // --preset, as a preset's ID; 0: none asked for
         std::optional<juce::String> host; // --host
         int port = 0;                     // --port, 1 to 65535; 0: none asked for
+
+        std::optional<juce::String> mounting; // --mounting as mountingRotation keeps it; "" for none
+        int smoothing = 0;                // --smoothing, an item ID of EngineSettings::smoothingItemTexts(); 0: none asked for
+        juce::String smoothingMinCutoff;  // --smoothing-min-cutoff, as typed; empty: none asked for
+        juce::String smoothingBeta;       // --smoothing-beta, likewise
+        std::optional<bool> driftPull;    // --drift-pull on|off
+        juce::String driftWindow;         // --drift-window, degrees as typed
+        juce::String driftTimeConstant;   // --drift-time-constant, seconds as typed
+        juce::String rateLimit;           // --rate-limit, sends a second as typed ("0": every sample)
+
+        bool calibrate = false;
         bool save = false;
         bool listPorts = false;
         bool listPresets = false;
@@ -46,14 +58,19 @@ namespace BridgeArguments
     /** Reads the arguments (without the program's name). Value options take their
         value as the next argument or after "=" (--port=9000). --preset takes a
         preset's ID or its name (case ignored) among the presets given. Unknown
-        options, a missing or malformed value, an option given twice, two inputs,
-        --save together with a list: an error naming the argument.
+        options, a missing or malformed value, a number outside its range, an option
+        given twice, two inputs, --save or --calibrate together with a list,
+        --calibrate with --mounting, a smoothing or drift number beside a choice
+        that does not use it (--smoothing medium, --drift-pull off): an error naming
+        the argument.
     */
     Result parse (const juce::StringArray& arguments, const std::vector<PresetsFile::Entry>& presets);
 
     /** Applies the set-up over values: the preset first, as choosing it in the window
-        does (the host, the serial port and the input stay), then the host, the port
-        and the input.
+        does (the host, the serial port and the input stay), then the host, the port,
+        the input, the motion settings and the rate limit. The smoothing numbers
+        without --smoothing choose custom, the drift numbers without --drift-pull
+        switch it on: a number given is a number meant to be used.
     */
     void applyTo (const Parsed& parsed, const PresetsFile& presets, ConfigValues& values);
 

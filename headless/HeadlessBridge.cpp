@@ -48,6 +48,17 @@ namespace
 
         return preset + ", " + destination + ", OSC input on UDP port " + juce::String (OscFormat::trackerPort);
     }
+
+    /** A setting's number as short as it reads: "60", "0.5", "0.007". */
+    juce::String shortNumber (double value)
+    {
+        return juce::String::formatted ("%g", value);
+    }
+
+    juce::String rateLimitText (double sendsPerSecond)
+    {
+        return "rate limit " + shortNumber (sendsPerSecond) + "/s";
+    }
 }
 
 HeadlessBridge::HeadlessBridge (Print printLine)
@@ -89,6 +100,34 @@ ConfigValues HeadlessBridge::loadSettings (const juce::File& settingsFile)
     return SettingsStore::fromProperties (stored);
 }
 
+juce::String HeadlessBridge::motionLine (const ConfigValues& values)
+{
+    const auto motion = EngineSettings::toMotionSettings (values);
+    const auto rate = EngineSettings::readRateLimit (values.sendRateLimit);
+    juce::StringArray on;
+
+    if (motion.mounting.has_value())
+        on.add ("mounting " + MountingCalibration::describe (*motion.mounting));
+
+    if (motion.smoothingEnabled)
+    {
+        if (values.smoothing == EngineSettings::smoothingCustomId)
+            on.add ("smoothing custom (cut-off " + shortNumber (motion.smoothing.minCutoffHz) + " Hz, beta "
+                    + shortNumber (motion.smoothing.beta) + ")");
+        else
+            on.add ("smoothing " + EngineSettings::smoothingItemTexts()[values.smoothing - 1]);
+    }
+
+    if (motion.drift.enabled)
+        on.add ("drift pull " + shortNumber (motion.drift.windowDegrees) + " degrees / "
+                + shortNumber (motion.drift.timeConstantSeconds) + " s");
+
+    if (rate > 0.0)
+        on.add (rateLimitText (rate));
+
+    return "motion: " + (on.isEmpty() ? juce::String ("all off") : on.joinIntoString (", "));
+}
+
 void HeadlessBridge::start (const juce::File& settingsFile, const juce::File& presetsSearchStart,
                             const juce::File& programFolder)
 {
@@ -107,6 +146,11 @@ void HeadlessBridge::run (ConfigValues values)
         print ("quatsKey \"" + values.quatsKey + "\" is not four components such as \""
                + EngineSettings::badKeyMessage + "\": no quaternion message is sent");
 
+    // A hand-edited mounting that is not a rotation: said, as the keys are, not guessed at.
+    if (values.mountingRotation.trim().isNotEmpty() && ! engineValues.motion.mounting.has_value())
+        print ("mountingRotation \"" + values.mountingRotation + "\" is not a rotation (four numbers w, x, y, z"
+               " of unit length): no mounting is applied");
+
     if (! engineValues.inputKey.has_value())
         print ("inputKey \"" + values.inputKey + "\" cannot be read (" + InputKey::parse (values.inputKey).problem
                + "): the tracker's numbers are read as w, x, y, z");
@@ -121,6 +165,7 @@ void HeadlessBridge::run (ConfigValues values)
 
     BridgeConfiguration::apply (bridge, engineValues);
     print (describeMessages (engineValues));
+    print (motionLine (values));
 
     switch (EngineSettings::readInputSource (values.inputSource))
     {
@@ -147,6 +192,82 @@ void HeadlessBridge::run (ConfigValues values)
     startTimer (statusIntervalMs);
 }
 
+void HeadlessBridge::calibrate (CalibrationDone done)
+{
+    calibrationDone = std::move (done);
+    ownCalibrationStart = true;
+    bridge.startCalibration();
+    followCalibration();
+}
+
+juce::Result HeadlessBridge::saveMounting (const juce::File& settingsFile, const Quaternion& rotation) const
+{
+    // Read again, not the running values: options without --save stay this run's.
+    const auto contents = SettingsStore::readContents (settingsFile);
+
+    if (contents.unreadable && SettingsStore::keepUnreadable (settingsFile, contents).copy == juce::File())
+        return juce::Result::fail (settingsFile.getFullPathName()
+                                   + " cannot be read and no copy of it could be kept; it is left as it is");
+
+    auto values = SettingsStore::shouldRestore (contents.pairs) ? SettingsStore::fromProperties (contents.pairs)
+                                                                : BridgeArguments::firstStartValues (presets);
+    values.mountingRotation = EngineSettings::mountingText (rotation);
+    EngineSettings::repairTexts (values);
+    return SettingsStore::writeFile (settingsFile, SettingsStore::toProperties (values));
+}
+
+void HeadlessBridge::followCalibration()
+{
+    const auto state = bridge.getCalibration();
+
+    if (state.startCount != seenCalibrationStarts)
+    {
+        seenCalibrationStarts = state.startCount;
+        shownCalibrationStep.reset();
+
+        if (! ownCalibrationStart)
+            print ("calibration: started by /bridge/calibrate on the tracker port");
+
+        ownCalibrationStart = false;
+    }
+
+    if (! state.active || shownCalibrationStep == state.step)
+        return;
+
+    shownCalibrationStep = state.step;
+
+    switch (state.step)
+    {
+        case CalibrationSteps::Step::lookAhead:
+            print ("calibration: Look straight ahead and hold still");
+            return;
+
+        case CalibrationSteps::Step::nod:
+            print ("calibration: Nod slowly down and back up");
+            return;
+
+        case CalibrationSteps::Step::finished:
+            break;
+    }
+
+    const auto& result = state.result;
+    print (result.ok ? "calibration: " + MountingCalibration::describe (result.rotation)
+                     : "calibration: refused: " + result.reason);
+    bridge.cancelCalibration();
+
+    if (calibrationDone != nullptr)
+    {
+        const auto done = std::move (calibrationDone);
+        calibrationDone = nullptr;
+        done (result);
+    }
+    else if (result.ok)
+    {
+        // No one here can look at it and say no: a wrong mounting must never be stored unseen.
+        print ("calibration: not kept: run --calibrate to keep a mounting");
+    }
+}
+
 void HeadlessBridge::timerCallback()
 {
     const auto now = juce::Time::getMillisecondCounterHiRes();
@@ -157,6 +278,7 @@ void HeadlessBridge::timerCallback()
 
     retryHeldPort (now);
     report (rateDue);
+    followCalibration();
 }
 
 void HeadlessBridge::retryHeldPort (double now)
@@ -208,9 +330,13 @@ void HeadlessBridge::report (bool withRate)
     for (size_t i = 0; i < receiverPlans.size(); ++i)
     {
         const auto name = "receiver " + juce::String ((int) i + 1);
-        const auto line = receiverPlans[i].use == Receivers::Use::sending && sent < status.receivers.size()
-                              ? StatusText::receiverLine (status.receivers[sent++], name)
-                              : name + ": " + states[i].text;
+        const auto sending = receiverPlans[i].use == Receivers::Use::sending;
+        auto line = sending && sent < status.receivers.size()
+                        ? StatusText::receiverLine (status.receivers[sent++], name)
+                        : name + ": " + states[i].text;
+
+        if (sending && receiverPlans[i].output.maxRate > 0.0)
+            line << "; " << rateLimitText (receiverPlans[i].output.maxRate);
 
         if (shownReceivers[(int) i] != line)
         {

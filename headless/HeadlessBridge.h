@@ -7,14 +7,20 @@
 #include "engine/Bridge.h"
 
 #include <functional>
+#include <optional>
 
 /**
     The bridge without a window, for a machine with no display (a Raspberry Pi, a
     studio rack): the same engine and the same settings file as the window. It
     resumes the input the file names (without a file, a first start's, listening
-    for OSC) and reports in text lines: one for each change of the input's, the
-    output's or an extra receiver's state, and the rate every few seconds. Receivers
-    with a preset take it from presets.xml, found as the window finds it.
+    for OSC) and reports in text lines: the motion stages in force, one line for
+    each change of the input's, the output's or an extra receiver's state, each
+    step of a mounting calibration, and the rate every few seconds. Receivers with
+    a preset take it from presets.xml, found as the window finds it.
+
+    A calibration started by "/bridge/calibrate" on the tracker port is followed
+    step by step and its result printed, but never kept: a mounting is stored only
+    where someone can see and refuse it (--calibrate, the Options window).
 
     Everything here runs on the message thread.
 */
@@ -60,6 +66,30 @@ public:
                 const juce::File& presetsSearchStart = juce::File::getCurrentWorkingDirectory(),
                 const juce::File& programFolder = SettingsStore::executableFolder());
 
+    /** What a calibration came to: the mounting, or the reason there is none. */
+    using CalibrationDone = std::function<void (const MountingCalibration::Result&)>;
+
+    /** [message thread] Starts the mounting calibration on the running input. Its
+        steps and its result are printed as they come ("calibration: Look straight
+        ahead and hold still", ...); at the end the calibration is ended and done is
+        called once with the result, which nothing has stored.
+    */
+    void calibrate (CalibrationDone done);
+
+    /** [message thread] Writes rotation as mountingRotation into the settings file,
+        the rest of the configuration as the file holds it (a first start's when it
+        holds none), as the window would save it. Fails with the reason, writing
+        nothing, when the file cannot be written, or cannot be read and no copy of it
+        could be kept.
+    */
+    juce::Result saveMounting (const juce::File& settingsFile, const Quaternion& rotation) const;
+
+    /** [any thread] The motion stages values ask for, in one line: "motion: mounting
+        sensor turned ..., smoothing medium, drift pull 15 degrees / 60 s, rate limit
+        60/s", naming only those in force, or "motion: all off".
+    */
+    static juce::String motionLine (const ConfigValues& values);
+
     /** [message thread] The engine, for tests that stand in for its host lookup. */
     Bridge& getBridge() noexcept   { return bridge; }
 
@@ -67,6 +97,7 @@ private:
     void timerCallback() override;
     void report (bool withRate);
     void retryHeldPort (double now);
+    void followCalibration();
 
     Print print;
     Bridge bridge;
@@ -77,6 +108,11 @@ private:
     double lastRateMs = 0.0;
     double lastPortTryMs = 0.0;
     bool waitingForPort = false;   // the port-in-use line was shown; the next listening is news
+
+    CalibrationDone calibrationDone;   // set while a --calibrate waits for its result
+    int seenCalibrationStarts = 0;
+    bool ownCalibrationStart = false;
+    std::optional<CalibrationSteps::Step> shownCalibrationStep;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeadlessBridge)
 };

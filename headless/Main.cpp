@@ -6,6 +6,13 @@
 #include "headless/HeadlessBridge.h"
 
 #include <iostream>
+#include <optional>
+
+#if ! JUCE_WINDOWS
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <unistd.h>
+#endif
 
 // vantorel-bridge: the bridge without a window. No display server is needed: the
 // program uses the message loop of juce_events and nothing of JUCE's GUI.
@@ -54,6 +61,91 @@ namespace
 
             std::cout << std::endl;
         }
+    }
+
+    /** One line of standard input, read without holding up the message loop, so that
+        Ctrl+C or SIGTERM still stops the program while it waits for an answer.
+        Whether stdin is a terminal, a pipe or a file, the line is read the same way;
+        its end without a line gives none. [message thread]
+    */
+    class ConsoleLine
+    {
+    public:
+        using Answer = std::function<void (std::optional<juce::String>)>;
+
+        explicit ConsoleLine (Answer onAnswer)
+            : answer (std::move (onAnswer))
+        {
+           #if JUCE_WINDOWS
+            // No signals to hear on Windows (Ctrl+C ends the program there): read it here.
+            std::string line;
+            const auto got = static_cast<bool> (std::getline (std::cin, line));
+            deliver (got ? std::optional<juce::String> (juce::String::fromUTF8 (line.c_str())) : std::nullopt);
+           #else
+            // A closed stdin would never be called back: it has no answer.
+            if (::fcntl (0, F_GETFD) == -1)
+            {
+                deliver (std::nullopt);
+                return;
+            }
+
+            juce::LinuxEventLoop::registerFdCallback (0, [this] (int) { readSome(); });
+            registered = true;
+           #endif
+        }
+
+        ~ConsoleLine()   { stopReading(); }
+
+    private:
+       #if ! JUCE_WINDOWS
+        void readSome()
+        {
+            char buffer[256];
+            const auto got = ::read (0, buffer, sizeof (buffer));
+
+            if (got < 0 && (errno == EINTR || errno == EAGAIN))
+                return;
+
+            if (got > 0)
+                pending.append (buffer, (size_t) got);
+
+            const auto end = pending.find ('\n');
+
+            if (end != std::string::npos)
+                deliver (juce::String::fromUTF8 (pending.substr (0, end).c_str()));
+            else if (got <= 0)
+                deliver (pending.empty() ? std::nullopt : std::optional<juce::String> (juce::String::fromUTF8 (pending.c_str())));
+        }
+       #endif
+
+        void stopReading()
+        {
+           #if ! JUCE_WINDOWS
+            if (registered)
+                juce::LinuxEventLoop::unregisterFdCallback (0);
+           #endif
+
+            registered = false;
+        }
+
+        void deliver (std::optional<juce::String> line)
+        {
+            stopReading();
+
+            // Called after this call returns, so the answer may end the reader.
+            juce::MessageManager::callAsync ([handle = answer, line] { handle (line); });
+        }
+
+        Answer answer;
+        std::string pending;
+        bool registered = false;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConsoleLine)
+    };
+
+    bool isYes (const std::optional<juce::String>& answer)
+    {
+        return answer.has_value() && (answer->trim().equalsIgnoreCase ("y") || answer->trim().equalsIgnoreCase ("yes"));
     }
 
     // An existing file that reads as nothing is someone's lost work, not a blank page:
@@ -116,6 +208,16 @@ int main (int argc, char* argv[])
     auto values = bridge.loadSettings (settingsFile);
     BridgeArguments::applyTo (parsed, presets, values);
 
+    // The calibration is made of the tracker's samples: without an input it would wait forever.
+    if (const auto source = EngineSettings::readInputSource (values.inputSource);
+        parsed.calibrate && (source == EngineSettings::InputSource::none
+                             || (source == EngineSettings::InputSource::serial && values.serialPortName.isEmpty())))
+    {
+        std::cerr << "vantorel-bridge: --calibrate needs the tracker's input, and the settings name none:"
+                     " give --input osc or --input serial:NAME" << std::endl;
+        return 2;
+    }
+
     if (parsed.save)
     {
         // Saved as the window saves: repaired, every key, the marker on.
@@ -144,8 +246,61 @@ int main (int argc, char* argv[])
 
     // Ctrl+C in a terminal, or a service manager's stop: leave the loop and close
     // the ports on the way out.
-    const QuitSignalWatcher quitSignals ([] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+    const auto stop = [] { juce::MessageManager::getInstance()->stopDispatchLoop(); };
+    const QuitSignalWatcher quitSignals (stop);
+
+    // --calibrate: the steps as they come, then the mounting kept only on a "y".
+    std::optional<int> calibrationExit;
+    std::unique_ptr<ConsoleLine> answer;
+
+    if (parsed.calibrate)
+    {
+        bridge.calibrate ([&] (const MountingCalibration::Result& found)
+        {
+            if (! found.ok)
+            {
+                std::cout << "calibration: nothing is saved; run --calibrate again" << std::endl;
+                calibrationExit = 3;
+                stop();
+                return;
+            }
+
+            std::cout << "calibration: keep this mounting? (y/n)" << std::endl;
+
+            answer = std::make_unique<ConsoleLine> ([&, rotation = found.rotation] (std::optional<juce::String> line)
+            {
+                if (! isYes (line))
+                {
+                    std::cout << "calibration: not kept; nothing is saved" << std::endl;
+                    calibrationExit = 3;
+                }
+                else if (const auto saved = bridge.saveMounting (settingsFile, rotation); saved.failed())
+                {
+                    std::cerr << "vantorel-bridge: " << SettingsMessages::notSaved (saved.getErrorMessage()) << " ("
+                              << settingsFile.getFullPathName() << ")" << std::endl;
+                    calibrationExit = 1;
+                }
+                else
+                {
+                    std::cout << "mounting saved to " << settingsFile.getFullPathName() << std::endl;
+                    calibrationExit = 0;
+                }
+
+                stop();
+            });
+        });
+    }
+
     juce::MessageManager::getInstance()->runDispatchLoop();
+
+    if (calibrationExit.has_value())
+        return *calibrationExit;
+
+    if (parsed.calibrate)
+    {
+        std::cout << "stopped before the calibration ended: nothing is saved" << std::endl;
+        return 3;
+    }
 
     std::cout << "stopped" << std::endl;
     return 0;
