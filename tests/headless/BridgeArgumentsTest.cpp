@@ -127,6 +127,28 @@ TEST (BridgeArguments, EachBadArgumentIsNamedInTheError)
         { "--help=1",                           "--help=1: --help takes no value" },
         { "--list-ports|--save",                "--save with --list-ports" },
         { "--port|9000|--bogus|--help",         "unknown option --bogus" },
+        { "--smoothing|soft",                   "--smoothing soft: not off, light, medium, strong or custom" },
+        { "--smoothing",                        "--smoothing needs a value" },
+        { "--smoothing-min-cutoff|0",           "--smoothing-min-cutoff 0: not a cut-off in Hz, 0.001 to 1000" },
+        { "--smoothing-min-cutoff|1001",        "--smoothing-min-cutoff 1001: not a cut-off in Hz" },
+        { "--smoothing-beta|-0.1",              "--smoothing-beta -0.1: not a number, 0 to 1000" },
+        { "--smoothing-beta=0.1.2",             "--smoothing-beta=0.1.2: not a number" },
+        { "--smoothing-beta|0.01|--smoothing|medium", "--smoothing-beta with --smoothing medium" },
+        { "--smoothing|off|--smoothing-min-cutoff|1", "--smoothing-min-cutoff with --smoothing off" },
+        { "--drift-pull|yes",                   "--drift-pull yes: not on or off" },
+        { "--drift-window|0.5",                 "--drift-window 0.5: not an angle in degrees, 1 to 90" },
+        { "--drift-window|91",                  "--drift-window 91: not an angle in degrees" },
+        { "--drift-time-constant|3601",         "--drift-time-constant 3601: not a time in seconds, 1 to 3600" },
+        { "--drift-time-constant|1m",           "--drift-time-constant 1m: not a time in seconds" },
+        { "--drift-pull|off|--drift-window|20", "--drift-window with --drift-pull off" },
+        { "--rate-limit|-1",                    "--rate-limit -1: not a number of sends a second" },
+        { "--rate-limit|nan",                   "--rate-limit nan: not a number of sends a second" },
+        { "--rate-limit|60|--rate-limit|30",    "--rate-limit 30: --rate-limit is given twice" },
+        { "--mounting|1, 2, 3",                 "--mounting 1, 2, 3: not none, or a rotation" },
+        { "--mounting|2, 0, 0, 0",              "--mounting 2, 0, 0, 0: not none, or a rotation" },
+        { "--calibrate=yes",                    "--calibrate=yes: --calibrate takes no value" },
+        { "--calibrate|--list-presets",         "--calibrate with --list-presets" },
+        { "--calibrate|--mounting|none",        "--calibrate with --mounting" },
     };
 
     for (const auto& [arguments, error] : cases)
@@ -186,4 +208,66 @@ TEST (BridgeArguments, TheSetUpGoesOverTheSettingsAsTheWindowWouldApplyIt)
     expected.ipAddress = "127.0.0.1";
     expected.inputSource = "osc";
     EXPECT_EQ (bare, expected);
+}
+
+TEST (BridgeArguments, MotionFlagsGoOverTheSettingsAndANumberGivenIsUsed)
+{
+    // Settings with every stage set otherwise, so each flag's effect shows.
+    ConfigValues stored;
+    stored.mountingRotation = "0, 1, 0, 0";
+    stored.smoothing = 3;
+    stored.smoothingMinCutoff = "0.2";
+    stored.driftPull = true;
+    stored.driftWindow = "20";
+    stored.sendRateLimit = "50";
+
+    struct Case
+    {
+        const char* arguments;
+        std::function<void (ConfigValues&)> expected;   // applied to stored
+    };
+
+    const Case cases[] = {
+        { "", [] (ConfigValues&) {} },
+        { "--mounting|none", [] (ConfigValues& v) { v.mountingRotation = ""; } },
+        { "--mounting=NONE", [] (ConfigValues& v) { v.mountingRotation = ""; } },
+        // Written as the program writes a rotation: unit length, nine decimals.
+        { "--mounting| 0.7071068 , 0.7071068, 0, 0",
+          [] (ConfigValues& v) { v.mountingRotation = "0.707106781, 0.707106781, 0, 0"; } },
+        { "--smoothing|off", [] (ConfigValues& v) { v.smoothing = 1; } },
+        { "--smoothing|Light", [] (ConfigValues& v) { v.smoothing = 2; } },
+        { "--smoothing=strong", [] (ConfigValues& v) { v.smoothing = 4; } },
+        { "--smoothing|custom", [] (ConfigValues& v) { v.smoothing = 5; } },
+        { "--smoothing|custom|--smoothing-beta|0.02", [] (ConfigValues& v) { v.smoothing = 5; v.smoothingBeta = "0.02"; } },
+        { "--smoothing-min-cutoff|.5", [] (ConfigValues& v) { v.smoothing = 5; v.smoothingMinCutoff = ".5"; } },
+        { "--smoothing-beta|0", [] (ConfigValues& v) { v.smoothing = 5; v.smoothingBeta = "0"; } },
+        { "--drift-pull|off", [] (ConfigValues& v) { v.driftPull = false; } },
+        { "--drift-pull|ON", [] (ConfigValues&) {} },
+        { "--drift-window|1|--drift-time-constant|3600",
+          [] (ConfigValues& v) { v.driftWindow = "1"; v.driftTimeConstant = "3600"; } },
+        { "--rate-limit|0", [] (ConfigValues& v) { v.sendRateLimit = "0"; } },
+        { "--rate-limit=120.5", [] (ConfigValues& v) { v.sendRateLimit = "120.5"; } },
+        { "--calibrate", [] (ConfigValues&) {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments);
+        const auto result = BridgeArguments::parse (split (c.arguments), presets);
+        ASSERT_TRUE (result.ok()) << result.error;
+        EXPECT_EQ (result.parsed.calibrate, juce::String (c.arguments) == "--calibrate");
+
+        auto values = stored;
+        BridgeArguments::applyTo (result.parsed, PresetsFile(), values);
+        auto expected = stored;
+        c.expected (expected);
+        EXPECT_EQ (values, expected) << values.mountingRotation;
+    }
+
+    // Off in the settings: a drift number switches the pull on.
+    auto off = stored;
+    off.driftPull = false;
+    BridgeArguments::applyTo (BridgeArguments::parse (split ("--drift-time-constant|120"), presets).parsed, PresetsFile(), off);
+    EXPECT_TRUE (off.driftPull);
+    EXPECT_EQ (off.driftTimeConstant, "120");
 }

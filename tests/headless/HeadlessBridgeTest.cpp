@@ -1,5 +1,8 @@
 #include "headless/HeadlessBridge.h"
 #include "headless/BridgeArguments.h"
+#include "headless/CalibrationPlayer.h"
+#include "config/EngineSettings.h"
+#include "config/SettingsStore.h"
 #include "engine/SerialPort.h"
 #include "serial/PseudoTerminal.h"
 #include "support/OscSink.h"
@@ -51,6 +54,23 @@ protected:
     }
 
     std::string portPath (const std::string& name) const   { return ports.path() + "/" + name; }
+
+    bool printedStartingWith (const juce::String& start) const
+    {
+        for (const auto& line : printed)
+            if (line.startsWith (start))
+                return true;
+
+        return false;
+    }
+
+    /** The user, handing samples to the engine as an input would. */
+    CalibrationPlayer player()
+    {
+        return { [this] (const Quaternion& q) { bridge.getBridge().processSample (q); },
+                 [this] (const juce::String& start) { return printedStartingWith (start); },
+                 [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); } };
+    }
 
     TemporaryFolder ports;
     TestSupport::OscSink sink;
@@ -180,4 +200,117 @@ TEST_F (HeadlessBridgeTest, ExtraReceiversAreSentToAsTheWindowSendsAndEachRowIsT
     EXPECT_EQ (receiverSink.messages()[0].address, "/yaw-only");
     EXPECT_NEAR (receiverSink.messages()[0].values.at (0), 0.75f, 1e-5f);
     EXPECT_EQ (sink.messages()[0].address, "/roll");
+}
+
+TEST (HeadlessBridgeMotionLine, NamesTheStagesInForceAndOnlyThose)
+{
+    const auto clip = EngineSettings::mountingText (Orientation::aboutAxis (0, 45.0));
+
+    const std::pair<std::function<void (ConfigValues&)>, const char*> cases[] = {
+        { [] (ConfigValues&) {}, "motion: all off" },
+        { [] (ConfigValues& v) { v.smoothing = 3; }, "motion: smoothing medium" },
+        { [] (ConfigValues& v) { v.smoothing = 5; v.smoothingMinCutoff = "0.5"; v.smoothingBeta = "0.02"; },
+          "motion: smoothing custom (cut-off 0.5 Hz, beta 0.02)" },
+        { [] (ConfigValues& v) { v.smoothing = 9; }, "motion: all off" },   // not a choice: off, as the engine takes it
+        { [] (ConfigValues& v) { v.driftPull = true; }, "motion: drift pull 15 degrees / 60 s" },
+        { [] (ConfigValues& v) { v.driftPull = true; v.driftWindow = "10"; v.driftTimeConstant = "300"; },
+          "motion: drift pull 10 degrees / 300 s" },
+        { [] (ConfigValues& v) { v.driftWindow = "10"; }, "motion: all off" },
+        { [] (ConfigValues& v) { v.sendRateLimit = "60"; }, "motion: rate limit 60/s" },
+        { [] (ConfigValues& v) { v.sendRateLimit = "0"; }, "motion: all off" },
+        { [] (ConfigValues& v) { v.sendRateLimit = "abc"; }, "motion: all off" },
+        { [] (ConfigValues& v) { v.mountingRotation = "1, 2"; }, "motion: all off" },
+        { [&clip] (ConfigValues& v) { v.mountingRotation = clip; v.smoothing = 2; v.driftPull = true; v.sendRateLimit = "30"; },
+          "motion: mounting sensor turned 45 degrees about the left-right axis, front down, smoothing light,"
+          " drift pull 15 degrees / 60 s, rate limit 30/s" },
+    };
+
+    for (const auto& [change, line] : cases)
+    {
+        ConfigValues values;
+        change (values);
+        EXPECT_EQ (HeadlessBridge::motionLine (values), juce::String (line));
+    }
+}
+
+TEST_F (HeadlessBridgeTest, TheStartSaysWhatShapesTheMotionAndEachReceiversLimit)
+{
+    TestSupport::OscSink receiverSink;
+    const auto receivers = R"(<RECEIVERS><RECEIVER enabled="1" host="127.0.0.1" port=")" + juce::String (receiverSink.port())
+                         + R"(" rate="25"/><RECEIVER enabled="1" host="127.0.0.1" port=")" + juce::String (receiverSink.port())
+                         + R"("/></RECEIVERS>)";
+    const auto settings = writeSettings ({ { "rollOscActive", "1" }, { "ipAddress", "127.0.0.1" },
+                                           { "portNumber", juce::String (sink.port()) }, { "receivers", receivers },
+                                           { "mountingRotation", "1, 0, 0" }, { "smoothing", "4" },
+                                           { "sendRateLimit", "30" }, { "inputSource", "none" },
+                                           { "loadSettingsFile", "1" } });
+    bridge.start (settings);
+
+    EXPECT_TRUE (printed.contains ("mountingRotation \"1, 0, 0\" is not a rotation (four numbers w, x, y, z of unit length):"
+                                   " no mounting is applied")) << printed.joinIntoString ("\n");
+    EXPECT_TRUE (printed.contains ("motion: smoothing strong, rate limit 30/s")) << printed.joinIntoString ("\n");
+
+    const auto port = juce::String (receiverSink.port());
+    EXPECT_TRUE (printed.contains ("receiver 1: sending to 127.0.0.1:" + port + "; rate limit 25/s")) << printed.joinIntoString ("\n");
+    EXPECT_TRUE (printed.contains ("receiver 2: sending to 127.0.0.1:" + port)) << printed.joinIntoString ("\n");
+}
+
+TEST_F (HeadlessBridgeTest, ACalibrationFromTheTrackerPortIsShownStepByStepButNeverKept)
+{
+    const auto settings = writeSettings ({ { "inputSource", "none" }, { "loadSettingsFile", "1" } });
+    const auto before = settings.loadFileAsString();
+    bridge.start (settings);
+
+    // As "/bridge/calibrate" starts it, on another thread than this one.
+    bridge.getBridge().startCalibration();
+    ASSERT_TRUE (player().play (20.0)) << printed.joinIntoString ("\n");
+    ASSERT_TRUE (prints ("calibration: not kept: run --calibrate to keep a mounting")) << printed.joinIntoString ("\n");
+
+    const auto first = printed.indexOf ("calibration: started by /bridge/calibrate on the tracker port");
+    ASSERT_GE (first, 0) << printed.joinIntoString ("\n");
+    EXPECT_EQ (printed[first + 1], "calibration: Look straight ahead and hold still");
+    EXPECT_EQ (printed[first + 2], "calibration: Nod slowly down and back up");
+    EXPECT_TRUE (printed[first + 3].startsWith ("calibration: sensor turned 45 degrees about the left-right axis"))
+        << printed[first + 3];
+
+    // Ended, and the mounting in force and the file are as they were.
+    EXPECT_FALSE (bridge.getBridge().getCalibration().active);
+    EXPECT_EQ (settings.loadFileAsString(), before);
+}
+
+TEST_F (HeadlessBridgeTest, CalibrateHandsOverTheResultAndSaveMountingChangesOnlyTheMounting)
+{
+    const auto settings = writeSettings ({ { "rollOscActive", "1" }, { "ipAddress", "studio" }, { "portNumber", "9000" },
+                                           { "smoothing", "3" }, { "inputSource", "none" }, { "loadSettingsFile", "1" } });
+    bridge.start (settings);
+
+    std::optional<MountingCalibration::Result> result;
+    bridge.calibrate ([&result] (const MountingCalibration::Result& r) { result = r; });
+    ASSERT_TRUE (player().play (5.0)) << printed.joinIntoString ("\n");
+    ASSERT_TRUE (pumpUntil ([&] { return result.has_value(); }));
+    EXPECT_FALSE (result->ok);
+    EXPECT_EQ (result->reason, "nod further");
+    EXPECT_TRUE (printed.contains ("calibration: refused: nod further")) << printed.joinIntoString ("\n");
+    EXPECT_FALSE (printedStartingWith ("calibration: started by")) << printed.joinIntoString ("\n");
+    EXPECT_FALSE (printedStartingWith ("calibration: not kept")) << printed.joinIntoString ("\n");
+    EXPECT_FALSE (bridge.getBridge().getCalibration().active);
+
+    // Kept: the file's configuration with the mounting, read back as the same rotation.
+    const auto stored = SettingsStore::fromProperties (SettingsStore::readFile (settings));
+    const auto rotation = Orientation::aboutAxis (1, 90.0);
+    ASSERT_TRUE (bridge.saveMounting (settings, rotation).wasOk());
+    auto expected = stored;
+    expected.mountingRotation = EngineSettings::mountingText (rotation);
+    EngineSettings::repairTexts (expected);
+    EXPECT_EQ (SettingsStore::fromProperties (SettingsStore::readFile (settings)), expected);
+
+    // Without a configuration in the file: a first start's, with the mounting.
+    const auto fresh = settings.getSiblingFile ("fresh.conf");
+    ASSERT_TRUE (bridge.saveMounting (fresh, rotation).wasOk());
+    const auto pairs = SettingsStore::readFile (fresh);
+    EXPECT_TRUE (SettingsStore::shouldRestore (pairs));
+    EXPECT_EQ (SettingsStore::fromProperties (pairs).mountingRotation, EngineSettings::mountingText (rotation));
+    EXPECT_EQ (SettingsStore::fromProperties (pairs).ipAddress, "127.0.0.1");
+
+    EXPECT_TRUE (bridge.saveMounting (juce::File ("/proc/vantorel/none.conf"), rotation).failed());
 }

@@ -38,6 +38,9 @@ public:
         }
     }
 
+    /** The file the next starts read as their standard input; none: the test's own. */
+    void setStandardInput (const juce::File& file)   { standardInput = file; }
+
     bool start (const juce::StringArray& arguments = {})
     {
         exited = false;
@@ -72,6 +75,9 @@ public:
         const auto log = logFile().getFullPathName();
         posix_spawn_file_actions_addopen (&actions, 1, log.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+
+        if (standardInput != juce::File())
+            posix_spawn_file_actions_addopen (&actions, 0, standardInput.getFullPathName().toRawUTF8(), O_RDONLY, 0);
 
         // The test's own sockets stay the test's: a port it holds, then lets go of,
         // would otherwise stay held by the child.
@@ -127,7 +133,7 @@ public:
 private:
     juce::File logFile() const   { return folder.getChildFile ("output.log"); }
 
-    juce::File program, folder;
+    juce::File program, folder, standardInput;
     pid_t pid = -1;
     int status = 0;
     bool exited = false;
