@@ -1,4 +1,7 @@
+#include "config/EngineSettings.h"
 #include "config/SettingsStore.h"
+#include "headless/CalibrationPlayer.h"
+#include "motion/MountingCalibration.h"
 #include "support/FreshFolder.h"
 #include "support/OscSink.h"
 #include "support/ProgramWithoutDisplay.h"
@@ -51,6 +54,39 @@ protected:
     {
         return [start] (const juce::String& line) { return line.startsWith (start); };
     }
+
+    /** The user of a running bridge: samples as a tracker program sends them, at the
+        pace the calibration needs (oscsend, a process a sample, would not keep it). */
+    CalibrationPlayer player (ProgramWithoutDisplay& bridge)
+    {
+        tracker.connect ("127.0.0.1", 8888);
+
+        return { [this] (const Quaternion& q) { tracker.send ("/bridge/quat", (float) q.w, (float) q.x, (float) q.y, (float) q.z); },
+                 [&bridge] (const juce::String& start)
+                 {
+                     for (const auto& line : bridge.lines())
+                         if (line.startsWith (start))
+                             return true;
+
+                     return false;
+                 },
+                 [] (int ms) { juce::Thread::sleep (ms); } };
+    }
+
+    /** Starts --calibrate with this answer on its standard input, and plays a nod. */
+    void calibrate (ProgramWithoutDisplay& bridge, const juce::String& answer, double nodDegrees)
+    {
+        const auto answerFile = folder.getChildFile ("answer.txt");
+        ASSERT_TRUE (answerFile.replaceWithText (answer));
+        bridge.setStandardInput (answerFile);
+
+        ASSERT_TRUE (bridge.start ({ "--calibrate", "--port", "9999" }));
+        ASSERT_TRUE (bridge.printsLine (startsWith ("input: OSC, listening on UDP port 8888"))) << bridge.output();
+        ASSERT_TRUE (player (bridge).play (nodDegrees)) << bridge.output();
+        ASSERT_TRUE (bridge.ends()) << bridge.output();
+    }
+
+    juce::OSCSender tracker;
 
     const juce::File folder { TestSupport::createFreshFolder ("vantorel-bridge") };
     const juce::File program { folder.getChildFile ("vantorel-bridge") };
@@ -273,4 +309,104 @@ TEST_F (BridgeProgram, SaveLosesNothing)
         kept = kept || file.loadFileAsString() == broken;
 
     EXPECT_TRUE (kept) << bridge.output();
+}
+
+TEST_F (BridgeProgram, MotionFlagsShowInTheMotionLineAndSaveKeepsThem)
+{
+    ProgramWithoutDisplay bridge (program, folder);
+    const juce::String motion ("motion: smoothing light, drift pull 15 degrees / 120 s, rate limit 30/s");
+
+    ASSERT_TRUE (bridge.start ({ "--smoothing", "light", "--drift-time-constant", "120", "--rate-limit", "30", "--save" }));
+    ASSERT_TRUE (bridge.printsLine ([&] (const juce::String& line) { return line == motion; })) << bridge.output();
+    bridge.sendSignal (SIGTERM);
+    ASSERT_TRUE (bridge.ends());
+
+    const auto saved = SettingsStore::fromProperties (SettingsStore::readFile (settingsFile()));
+    EXPECT_EQ (saved.smoothing, 2);
+    EXPECT_TRUE (saved.driftPull);
+    EXPECT_EQ (saved.driftTimeConstant, "120");
+    EXPECT_EQ (saved.sendRateLimit, "30");
+
+    // From the file at the next start; flags without --save are this run's only.
+    const auto before = settingsFile().loadFileAsString();
+    ASSERT_TRUE (bridge.start());
+    ASSERT_TRUE (bridge.printsLine ([&] (const juce::String& line) { return line == motion; })) << bridge.output();
+    bridge.sendSignal (SIGTERM);
+    ASSERT_TRUE (bridge.ends());
+
+    ASSERT_TRUE (bridge.start ({ "--smoothing", "off", "--drift-pull", "off", "--rate-limit", "0" }));
+    ASSERT_TRUE (bridge.printsLine ([] (const juce::String& line) { return line == "motion: all off"; })) << bridge.output();
+    bridge.sendSignal (SIGTERM);
+    ASSERT_TRUE (bridge.ends());
+    EXPECT_EQ (settingsFile().loadFileAsString(), before);
+
+    // A value it cannot use: named, exit 2, nothing runs.
+    ASSERT_TRUE (runToEnd (bridge, { "--drift-window", "200", "--save" }));
+    EXPECT_EQ (bridge.exitCode(), 2);
+    EXPECT_TRUE (bridge.lines()[0].contains ("--drift-window 200: not an angle in degrees, 1 to 90")) << bridge.output();
+    EXPECT_EQ (settingsFile().loadFileAsString(), before);
+}
+
+TEST_F (BridgeProgram, CalibrateWalksThroughTheStepsAndKeepsTheMountingOnYes)
+{
+    ProgramWithoutDisplay bridge (program, folder);
+    calibrate (bridge, "y\n", 20.0);
+    EXPECT_EQ (bridge.exitCode(), 0) << bridge.output();
+
+    const auto lines = bridge.lines();
+    const auto look = lines.indexOf ("calibration: Look straight ahead and hold still");
+    ASSERT_GE (look, 0) << bridge.output();
+    ASSERT_GT (lines.size(), look + 4) << bridge.output();
+    EXPECT_EQ (lines[look + 1], "calibration: Nod slowly down and back up");
+    EXPECT_EQ (lines[look + 3], "calibration: keep this mounting? (y/n)");
+    EXPECT_EQ (lines[look + 4], "mounting saved to " + settingsFile().getFullPathName());
+
+    // The clip undone, whatever the tracker's heading; said as it was found.
+    const auto saved = SettingsStore::fromProperties (SettingsStore::readFile (settingsFile()));
+    const auto mounting = EngineSettings::readMounting (saved.mountingRotation);
+    ASSERT_TRUE (mounting.has_value()) << saved.mountingRotation;
+    const auto expected = CalibrationPlayer::expectedMounting();
+    const auto dot = std::abs (mounting->w * expected.w + mounting->x * expected.x + mounting->y * expected.y + mounting->z * expected.z);
+    EXPECT_GT (dot, std::cos (juce::degreesToRadians (1.0) / 2.0)) << saved.mountingRotation;
+    EXPECT_EQ (lines[look + 2], "calibration: " + MountingCalibration::describe (*mounting));
+
+    // Only the mounting is written: --port was this run's, the rest a first start's.
+    EXPECT_EQ (saved.portNumber, "8000");
+    EXPECT_EQ (saved.inputSource, "osc");
+
+    // The next start applies it.
+    ASSERT_TRUE (bridge.start());
+    ASSERT_TRUE (bridge.printsLine (startsWith ("motion: mounting sensor turned 45 degrees about the left-right axis")))
+        << bridge.output();
+    bridge.sendSignal (SIGTERM);
+    ASSERT_TRUE (bridge.ends());
+}
+
+TEST_F (BridgeProgram, ACalibrationRefusedOrNotKeptSavesNothing)
+{
+    ProgramWithoutDisplay bridge (program, folder);
+
+    // Too small a nod: the reason, and no question.
+    calibrate (bridge, "y\n", 5.0);
+    EXPECT_EQ (bridge.exitCode(), 3) << bridge.output();
+    EXPECT_TRUE (bridge.lines().contains ("calibration: refused: nod further")) << bridge.output();
+    EXPECT_FALSE (bridge.output().contains ("keep this mounting?")) << bridge.output();
+    EXPECT_FALSE (settingsFile().exists());
+
+    // Input that ends without an answer is a no.
+    calibrate (bridge, "", 20.0);
+    EXPECT_EQ (bridge.exitCode(), 3) << bridge.output();
+    EXPECT_TRUE (bridge.lines().contains ("calibration: keep this mounting? (y/n)")) << bridge.output();
+    EXPECT_TRUE (bridge.lines().contains ("calibration: not kept; nothing is saved")) << bridge.output();
+    EXPECT_FALSE (settingsFile().exists());
+
+    // Without an input there is nothing to calibrate with: said before anything runs.
+    ASSERT_TRUE (settingsFile().replaceWithText (R"(<PROPERTIES><VALUE name="inputSource" val="none"/>)"
+                                                 R"(<VALUE name="loadSettingsFile" val="1"/></PROPERTIES>)"));
+    const auto before = settingsFile().loadFileAsString();
+    ASSERT_TRUE (runToEnd (bridge, { "--calibrate" }));
+    EXPECT_EQ (bridge.exitCode(), 2) << bridge.output();
+    EXPECT_TRUE (bridge.output().contains ("--calibrate needs the tracker's input")) << bridge.output();
+    EXPECT_FALSE (bridge.output().contains ("calibration:")) << bridge.output();
+    EXPECT_EQ (settingsFile().loadFileAsString(), before);
 }
