@@ -148,7 +148,10 @@ TEST_F (BridgeProgram, TheListsAndTheHelpPrintAndEndWritingNothing)
     EXPECT_TRUE (bridge.output().startsWith ("Usage: vantorel-bridge [options]")) << bridge.output();
 
     for (const auto* option : { "--input serial:NAME", "--preset N", "--host HOST", "--port PORT", "--save",
-                                "--settings FILE", "--list-ports", "--list-presets" })
+                                "--settings FILE", "--list-ports", "--list-presets", "--smoothing S",
+                                "--smoothing-min-cutoff HZ", "--smoothing-beta B", "--drift-pull on|off",
+                                "--drift-window DEG", "--drift-time-constant SEC", "--rate-limit N",
+                                "--mounting none", "--calibrate" })
         EXPECT_TRUE (bridge.output().contains (option)) << option;
 
     // Where the settings are, so a user knows which file --save writes.
