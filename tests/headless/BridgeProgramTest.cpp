@@ -356,13 +356,18 @@ TEST_F (BridgeProgram, CalibrateWalksThroughTheStepsAndKeepsTheMountingOnYes)
     calibrate (bridge, "y\n", 20.0);
     EXPECT_EQ (bridge.exitCode(), 0) << bridge.output();
 
-    const auto lines = bridge.lines();
-    const auto look = lines.indexOf ("calibration: Look straight ahead and hold still");
-    ASSERT_GE (look, 0) << bridge.output();
-    ASSERT_GT (lines.size(), look + 4) << bridge.output();
-    EXPECT_EQ (lines[look + 1], "calibration: Nod slowly down and back up");
-    EXPECT_EQ (lines[look + 3], "calibration: keep this mounting? (y/n)");
-    EXPECT_EQ (lines[look + 4], "mounting saved to " + settingsFile().getFullPathName());
+    // The calibration's lines in order (a rate line may come between them).
+    juce::StringArray steps;
+
+    for (const auto& line : bridge.lines())
+        if (line.startsWith ("calibration: ") || line.startsWith ("mounting saved"))
+            steps.add (line);
+
+    ASSERT_EQ (steps.size(), 5) << bridge.output();
+    EXPECT_EQ (steps[0], "calibration: Look straight ahead and hold still");
+    EXPECT_EQ (steps[1], "calibration: Nod slowly down and back up");
+    EXPECT_EQ (steps[3], "calibration: keep this mounting? (y/n)");
+    EXPECT_EQ (steps[4], "mounting saved to " + settingsFile().getFullPathName());
 
     // The clip undone, whatever the tracker's heading; said as it was found.
     const auto saved = SettingsStore::fromProperties (SettingsStore::readFile (settingsFile()));
@@ -371,7 +376,7 @@ TEST_F (BridgeProgram, CalibrateWalksThroughTheStepsAndKeepsTheMountingOnYes)
     const auto expected = CalibrationPlayer::expectedMounting();
     const auto dot = std::abs (mounting->w * expected.w + mounting->x * expected.x + mounting->y * expected.y + mounting->z * expected.z);
     EXPECT_GT (dot, std::cos (juce::degreesToRadians (1.0) / 2.0)) << saved.mountingRotation;
-    EXPECT_EQ (lines[look + 2], "calibration: " + MountingCalibration::describe (*mounting));
+    EXPECT_EQ (steps[2], "calibration: " + MountingCalibration::describe (*mounting));
 
     // Only the mounting is written: --port was this run's, the rest a first start's.
     EXPECT_EQ (saved.portNumber, "8000");

@@ -266,12 +266,17 @@ TEST_F (HeadlessBridgeTest, ACalibrationFromTheTrackerPortIsShownStepByStepButNe
     ASSERT_TRUE (player().play (20.0)) << printed.joinIntoString ("\n");
     ASSERT_TRUE (prints ("calibration: not kept: run --calibrate to keep a mounting")) << printed.joinIntoString ("\n");
 
-    const auto first = printed.indexOf ("calibration: started by /bridge/calibrate on the tracker port");
-    ASSERT_GE (first, 0) << printed.joinIntoString ("\n");
-    EXPECT_EQ (printed[first + 1], "calibration: Look straight ahead and hold still");
-    EXPECT_EQ (printed[first + 2], "calibration: Nod slowly down and back up");
-    EXPECT_TRUE (printed[first + 3].startsWith ("calibration: sensor turned 45 degrees about the left-right axis"))
-        << printed[first + 3];
+    juce::StringArray steps;
+
+    for (const auto& line : printed)
+        if (line.startsWith ("calibration: "))
+            steps.add (line);
+
+    ASSERT_EQ (steps.size(), 5) << printed.joinIntoString ("\n");
+    EXPECT_EQ (steps[0], "calibration: started by /bridge/calibrate on the tracker port");
+    EXPECT_EQ (steps[1], "calibration: Look straight ahead and hold still");
+    EXPECT_EQ (steps[2], "calibration: Nod slowly down and back up");
+    EXPECT_TRUE (steps[3].startsWith ("calibration: sensor turned 45 degrees about the left-right axis")) << steps[3];
 
     // Ended, and the mounting in force and the file are as they were.
     EXPECT_FALSE (bridge.getBridge().getCalibration().active);
