@@ -109,10 +109,14 @@ void processSampleFiveDestinations (benchmark::State& state, bool stagesOn)
         bridge.processSample (sample);
 }
 
-// The arithmetic alone: every output off, nothing sent.
-void processSampleSilently (benchmark::State& state)
+// The arithmetic alone: every output off, nothing sent; with the stages on, what they
+// cost by themselves.
+void processSampleSilently (benchmark::State& state, bool stagesOn)
 {
     Bridge bridge;
+
+    if (stagesOn)
+        switchEveryStageOn (bridge);
 
     for (auto _ : state)
         bridge.processSample (sample);
@@ -201,7 +205,8 @@ constexpr auto floorFiveName = "floor: 25 pre-encoded sendto from five sockets";
 constexpr auto stagesName = "engine: one sample, five outputs, every motion stage on";
 constexpr auto stagesFiveName = "engine: one sample, five destinations of five outputs, every motion stage on";
 
-BENCHMARK (processSampleSilently)->Name ("engine: one sample, outputs off");
+BENCHMARK_CAPTURE (processSampleSilently, off, false)->Name ("engine: one sample, outputs off");
+BENCHMARK_CAPTURE (processSampleSilently, on, true)->Name ("engine: one sample, outputs off, every motion stage on");
 BENCHMARK_CAPTURE (readSerialLine, quaternion, std::string ("0.9993,0.0121,-0.0342,0.0050"))->Name ("input: a serial line of four numbers");
 BENCHMARK_CAPTURE (readSerialLine, angles, std::string ("-40.5 10.25 5"))->Name ("input: a serial line of three angles");
 BENCHMARK (readOpentrackDatagram)->Name ("input: an opentrack datagram");
