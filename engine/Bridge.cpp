@@ -330,8 +330,9 @@ void Bridge::setMotion (const MotionSettings& motion)
 
     // Smoothing switched on, or a new mounting (a new frame, not a motion), starts the
     // filter afresh rather than gliding from a pose long gone.
-    const auto sameMounting = motion.mounting.has_value() == motionSettings.mounting.has_value()
-                              && (! motion.mounting || std::memcmp (&*motion.mounting, &*motionSettings.mounting, sizeof (Quaternion)) == 0);
+    const auto& was = motionSettings.mounting;
+    const auto sameMounting = motion.mounting.has_value() == was.has_value()
+                              && (! was || std::memcmp (&*motion.mounting, &*was, sizeof (Quaternion)) == 0);
 
     if ((motion.smoothingEnabled && ! motionSettings.smoothingEnabled) || ! sameMounting)
         smoothing.reset();

@@ -83,7 +83,7 @@ public:
     /** Seconds on a monotonic clock, as the engine reads it. */
     using Clock = double (*)();
 
-    /** The engine's clock: steady, in seconds. */
+    /** [any thread] The engine's own clock: steady, in seconds. */
     static double steadyClock();
 
     /** [message thread] Replaces the clock the samples' arrival and the rate limits'
@@ -207,8 +207,10 @@ public:
 
     /** [message thread] The main output's send-rate limit: at most this many message
         sets a second, always the newest sample, the last of a motion within one period
-        after it stops; 0 sends every sample. Part of the output configuration, as
-        setOscTarget is. Each receiver's limit is its OutputSettings::maxRate. */
+        after it stops; 0 (or anything not a positive number) sends every sample. A
+        kept sample is scaled and encoded with the settings in force when it goes. Part
+        of the output configuration, as setOscTarget is. Each receiver's limit is its
+        OutputSettings::maxRate. */
     void setMaxRate (double sendsPerSecond);
 
     /** What the mounting calibration is doing, for the window and the headless bridge. */
@@ -236,8 +238,8 @@ public:
 
     //==============================================================================
     /** [message thread] Starts listening on UDP 8888 for "/bridge/quat", "/bridge/ypr",
-        "/bridge/reset", "/bridge/calibrate" and opentrack's UDP datagrams (TrackerInput::readDatagram),
-        read and processed on a thread of its own. The port is bound for this engine
+        "/bridge/reset", "/bridge/calibrate" and opentrack's UDP datagrams
+        (TrackerInput::readDatagram), read and processed on a thread of its own. The port is bound for this engine
         alone: returns false while any other socket (another instance of the
         program, say) holds it. */
     bool startOscInput();
