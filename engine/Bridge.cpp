@@ -3,7 +3,10 @@
 #include "engine/OscFormat.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <system_error>
 
 namespace
 {
@@ -54,8 +57,9 @@ Bridge::~Bridge()
 
     stopOscInput();
 
-    // No sample runs now. The destinations go before senderLock, which their lookup
-    // results take.
+    // No sample runs now, and no kept one is sent after this. The destinations go
+    // before senderLock, which their lookup results take.
+    stopDueSender();
     pendingConfig.reset();
     std::atomic_store (&outputConfig, std::shared_ptr<const OutputConfig>());
 }
@@ -72,20 +76,33 @@ void Bridge::processSample (const Quaternion& input)
     }
 
     inputActivity.countSample();
+    const auto now = clock.load (std::memory_order_relaxed)();
 
+    // The calibration takes the sample as the tracker gave it, before any mounting.
+    if (calibrationFed.load (std::memory_order_relaxed))
     {
         const std::lock_guard<std::mutex> lock (calibrationLock);
 
         if (calibrating)
-            calibrationSteps.add (sample, juce::Time::getMillisecondCounterHiRes() / 1000.0);
+            calibrationSteps.add (sample, now);
     }
 
     Quaternion relative;
 
     {
         const juce::SpinLock::ScopedLockType lock (orientationLock);
+
+        if (motionSettings.mounting)
+            sample = MountingCalibration::apply (sample, *motionSettings.mounting);
+
         sampleQuat = sample;
-        relativeQuat = relative = Orientation::relativeTo (referenceQuat, sample);
+        const auto smoothed = motionSettings.smoothingEnabled ? smoothing.process (sample, now) : sample;
+        relative = Orientation::relativeTo (referenceQuat, smoothed);
+
+        if (motionSettings.drift.enabled)
+            relative = driftPull.process (relative, now);
+
+        relativeQuat = relative;
     }
 
     const auto config = std::atomic_load (&outputConfig);
@@ -101,18 +118,129 @@ void Bridge::processSample (const Quaternion& input)
     scaledPitch.store (pitch);
     scaledYaw.store (yaw);
 
+    const OutputDestination::Pose pose { relative, angles };
     const std::lock_guard<std::mutex> lock (senderLock);
 
-    sendOutputs (*config, *config->destination, relative, roll, pitch, yaw);
+    // A destination with a rate limit may keep the pose for its slot instead.
+    if (config->destination->offer (pose, now, config->maxRate))
+        sendOutputs (*config, *config->destination, relative, roll, pitch, yaw);
+    else
+        sendWhenDue (config->destination->dueTime());
 
     // Each receiver maps the same angles into its own ranges, through the same code,
     // so it sends what the main output would with its settings, bit for bit.
     for (const auto& receiver : config->receivers)
     {
-        const auto& own = *receiver.config;
-        sendOutputs (own, *receiver.destination, relative,
-                     own.roll.scale (angles.roll), own.pitch.scale (angles.pitch), own.yaw.scale (angles.yaw));
+        if (receiver.destination->offer (pose, now, receiver.config->maxRate))
+            sendPose (*receiver.config, *receiver.destination, pose);
+        else
+            sendWhenDue (receiver.destination->dueTime());
     }
+}
+
+void Bridge::sendPose (const OutputConfig& config, const OutputDestination& destination,
+                       const OutputDestination::Pose& pose)
+{
+    // [a sending thread, holding senderLock] Scaled with the settings in force now.
+    sendOutputs (config, destination, pose.relative, config.roll.scale (pose.angles.roll),
+                 config.pitch.scale (pose.angles.pitch), config.yaw.scale (pose.angles.yaw));
+}
+
+void Bridge::sendWhenDue (double dueTime)
+{
+    // [input thread, holding senderLock] Wakes the due sender only for a slot earlier
+    // than the one it sleeps until: once a slot, not once a sample.
+    if (dueTime < dueSenderWaitsUntil)
+    {
+        dueSenderWaitsUntil = dueTime;
+        ++dueSenderWakes;
+        dueWake.notify_one();
+    }
+}
+
+void Bridge::sendDue (const OutputConfig& config, OutputDestination& destination, double now, double& earliest)
+{
+    // [due sender, holding senderLock]
+    OutputDestination::Pose pose;
+
+    if (destination.takeDue (now, config.maxRate, pose))
+        sendPose (config, destination, pose);
+
+    earliest = std::min (earliest, destination.dueTime());
+}
+
+void Bridge::runDueSender()
+{
+    // [due sender] Each round takes the configuration in force, sends what is due and
+    // sleeps until the next slot, a sample's earlier one, or a new configuration. The
+    // configuration is let go of outside the lock: the last owner of a destination
+    // destroys it, which waits for its resolver, whose results take senderLock.
+    std::uint64_t seen = 0;
+
+    for (;;)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (senderLock);
+
+            if (dueSenderStopping)
+                return;
+
+            seen = dueSenderWakes;
+        }
+
+        const auto config = std::atomic_load (&outputConfig);
+        std::unique_lock<std::mutex> lock (senderLock);
+
+        if (dueSenderStopping || config == nullptr)
+            return;
+
+        const auto now = clock.load (std::memory_order_relaxed)();
+        auto earliest = std::numeric_limits<double>::infinity();
+        sendDue (*config, *config->destination, now, earliest);
+
+        for (const auto& receiver : config->receivers)
+            sendDue (*receiver.config, *receiver.destination, now, earliest);
+
+        dueSenderWaitsUntil = earliest;
+        const auto woken = [this, seen] { return dueSenderStopping || dueSenderWakes != seen; };
+
+        // A clock of a test's own may stand still: the slot is looked at again after
+        // at most a period's real time anyway.
+        if (std::isinf (earliest))
+            dueWake.wait (lock, woken);
+        else
+            dueWake.wait_for (lock, std::chrono::duration<double> (juce::jlimit (0.0, 1.0, earliest - now)), woken);
+    }
+}
+
+void Bridge::startDueSender()
+{
+    if (dueSender.joinable())
+        return;
+
+    // Without a thread to spare the samples still go out at their slots; only the last
+    // of a motion then waits for the next sample.
+    try
+    {
+        dueSender = std::thread ([this] { runDueSender(); });
+    }
+    catch (const std::system_error&)
+    {
+    }
+}
+
+void Bridge::stopDueSender()
+{
+    if (! dueSender.joinable())
+        return;
+
+    {
+        const std::lock_guard<std::mutex> lock (senderLock);
+        dueSenderStopping = true;
+    }
+
+    dueWake.notify_one();
+    dueSender.join();
 }
 
 void Bridge::sendOutputs (const OutputConfig& config, const OutputDestination& destination,
@@ -180,16 +308,45 @@ void Bridge::resetOrientation()
     const auto yawOnly = resetYawOnly.load();
     const juce::SpinLock::ScopedLockType lock (orientationLock);
     referenceQuat = yawOnly ? Orientation::headingOf (sampleQuat) : sampleQuat;
+
+    // The next sample is the new reference as it is: no swing from the old pose.
+    smoothing.reset();
+    driftPull.reset();
+}
+
+double Bridge::steadyClock()
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void Bridge::setClock (Clock newClock)
+{
+    clock.store (newClock != nullptr ? newClock : &Bridge::steadyClock);
 }
 
 void Bridge::setMotion (const MotionSettings& motion)
 {
+    const juce::SpinLock::ScopedLockType lock (orientationLock);
+
+    // Smoothing switched on, or a new mounting (a new frame, not a motion), starts the
+    // filter afresh rather than gliding from a pose long gone.
+    const auto& was = motionSettings.mounting;
+    const auto sameMounting = motion.mounting.has_value() == was.has_value()
+                              && (! was || std::memcmp (&*motion.mounting, &*was, sizeof (Quaternion)) == 0);
+
+    if ((motion.smoothingEnabled && ! motionSettings.smoothingEnabled) || ! sameMounting)
+        smoothing.reset();
+
+    smoothing.setSettings (motion.smoothing);
+    driftPull.setSettings (motion.drift);
     motionSettings = motion;
 }
 
 void Bridge::setMaxRate (double sendsPerSecond)
 {
-    mainMaxRate = sendsPerSecond;
+    // Whatever a file holds, a limit is a positive number of sends a second.
+    const auto rate = std::isfinite (sendsPerSecond) && sendsPerSecond > 0.0 ? sendsPerSecond : 0.0;
+    changeConfig ([rate] (OutputConfig& c) { c.maxRate = rate; });
 }
 
 void Bridge::startCalibration()
@@ -197,6 +354,7 @@ void Bridge::startCalibration()
     const std::lock_guard<std::mutex> lock (calibrationLock);
     calibrationSteps.start();
     calibrating = true;
+    calibrationFed.store (true);
     ++calibrationStarts;
 }
 
@@ -204,6 +362,7 @@ void Bridge::cancelCalibration()
 {
     const std::lock_guard<std::mutex> lock (calibrationLock);
     calibrating = false;
+    calibrationFed.store (false);
     calibrationSteps.start();
 }
 
@@ -344,10 +503,30 @@ void Bridge::changeConfig (Change&& change)
 
 void Bridge::publishConfig()
 {
-    if (pendingConfig != nullptr)
-        std::atomic_store (&outputConfig, std::shared_ptr<const OutputConfig> (std::move (pendingConfig)));
+    if (pendingConfig == nullptr)
+        return;
 
+    const auto limited = pendingConfig->maxRate > 0.0
+                         || std::any_of (pendingConfig->receivers.begin(), pendingConfig->receivers.end(),
+                                         [] (const ReceiverOutput& r) { return r.config->maxRate > 0.0; });
+
+    std::atomic_store (&outputConfig, std::shared_ptr<const OutputConfig> (std::move (pendingConfig)));
     pendingConfig = nullptr;
+
+    // The due sender runs from the first limit on; a running one looks at the new
+    // limits and destinations at once.
+    if (limited)
+        startDueSender();
+
+    if (dueSender.joinable())
+    {
+        {
+            const std::lock_guard<std::mutex> lock (senderLock);
+            ++dueSenderWakes;
+        }
+
+        dueWake.notify_one();
+    }
 }
 
 Bridge::ConfigurationBatch::ConfigurationBatch (Bridge& bridgeToChange)
@@ -398,6 +577,7 @@ std::shared_ptr<const Bridge::OutputConfig> Bridge::OutputConfig::from (const Ou
     c->pitch = makeAngle (s.pitch.enabled, s.pitch.address, s.pitch.min, s.pitch.max);
     c->yaw = makeAngle (s.yaw.enabled, s.yaw.address, s.yaw.min, s.yaw.max);
     c->setRpy (s.rpyEnabled, s.rpyAddress, s.rpyOrder);
+    c->maxRate = std::isfinite (s.maxRate) && s.maxRate > 0.0 ? s.maxRate : 0.0;
     return c;
 }
 
@@ -500,6 +680,7 @@ void Bridge::handle (const TrackerInput::Event& event)
     {
         case TrackerInput::Event::Kind::sample:   processSample (event.sample); break;
         case TrackerInput::Event::Kind::reset:    resetOrientation(); break;
+        case TrackerInput::Event::Kind::calibrate: startCalibration(); break;
         case TrackerInput::Event::Kind::nothing:  break;
     }
 }

@@ -19,7 +19,9 @@
 #include <juce_osc/juce_osc.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,14 +35,20 @@
     pitch and yaw, maps each into its output range and sends the enabled OSC messages,
     to the main destination and to each extra receiver as its own settings say.
 
+    Between the two, the motion stages shape the sample: the mounting, smoothing, the
+    drift pull; and each destination's send-rate limit decides when its messages go.
+
     Threads: configuration, connecting and the getters run on the message thread;
     samples are processed on their input's thread; Reset comes from any. The
     output configuration is an immutable snapshot swapped atomically, so a sample never
-    sees half of a change (the destination and the extra receivers' settings and
-    destinations are part of it); the input key, the reset mode and the results are
-    atomics; the sample and reference share one small lock; the output sockets are
-    guarded, by one lock for all, against being replaced while they send. Host names
-    are looked up on resolver threads, whose results come in under that same lock.
+    sees half of a change (the destination and the extra receivers' settings, rate
+    limits and destinations are part of it); the input key, the reset mode and the
+    results are atomics; the sample, the reference and the motion stages share one
+    small lock; the output sockets and the rate limits' schedules are guarded, by one
+    lock for all, against being replaced while they send. Host names are looked up on
+    resolver threads, whose results come in under that same lock. A sample that a rate
+    limit keeps for its slot is sent by the due sender, a thread of the engine's own
+    that sleeps until the earliest slot, under that lock too.
     The status (getStatus) is put together on the message thread from its own state,
     the inputs' atomic counters and the destinations' states under that lock.
 */
@@ -54,18 +62,33 @@ public:
     ~Bridge();
 
     //==============================================================================
-    /** [any input's thread] Processes one tracker sample: normalises it,
-        re-references it, updates the angles and sends the enabled messages. A sample
-        without a direction (norm zero, infinite or not a number) is dropped: nothing is
-        sent and the previous results and the stored sample stay. */
+    /** [any input's thread] Processes one tracker sample: normalises it, feeds a
+        running mounting calibration, applies the mounting, smooths it, re-references
+        it, applies the drift pull, updates the angles and sends the enabled messages to
+        each destination its rate limit lets through now (keeping the pose for its slot
+        otherwise). A sample without a direction (norm zero, infinite or not a number)
+        is dropped: nothing is sent and the previous results and the stored sample stay.
+        Its time is its arrival, read from the engine's clock (see setClock). */
     void processSample (const Quaternion& sample);
 
-    /** [any thread] Makes the last valid sample the reference (the Reset pose), or only
-        its heading when setResetYawOnly is on. Nothing is recomputed or sent; the next
-        sample uses the new reference. The Reset button and R key call it on the message
-        thread, "/bridge/reset" on the UDP input's; the reference's lock orders it
-        with the samples of either input. */
+    /** [any thread] Makes the last valid sample, as mounted and before smoothing, the
+        reference (the Reset pose), or only its heading when setResetYawOnly is on; the
+        smoothing forgets its past and the drift pull's correction starts from zero, so
+        the next sample reads the new reference without a swing. Nothing is recomputed
+        or sent; the next sample uses the new reference. The Reset button and R key call
+        it on the message thread, "/bridge/reset" on the UDP input's; the reference's
+        lock orders it with the samples of either input. */
     void resetOrientation();
+
+    /** Seconds on a monotonic clock, as the engine reads it. */
+    using Clock = double (*)();
+
+    /** [any thread] The engine's own clock: steady, in seconds. */
+    static double steadyClock();
+
+    /** [message thread] Replaces the clock the samples' arrival and the rate limits'
+        slots are read from; tests give each sample its time with a clock of their own. */
+    void setClock (Clock newClock);
 
     /** [message thread] The key the quaternion inputs (serial lines of four numbers,
         "/bridge/quat") are read with. Takes effect from the next line or message. */
@@ -176,14 +199,18 @@ public:
     //==============================================================================
     /** [message thread] How every sample's motion is shaped before its angles are
         taken: the mounting (applied first, right after the input key), smoothing, and
-        the drift pull (after the Reset reference). Takes effect from the next sample;
-        with all off every sample passes through untouched. */
+        the drift pull (after the Reset reference). Takes effect from the next sample,
+        all of it at once; with all off every sample passes through untouched. New
+        smoothing numbers keep the filter's state (it starts afresh when switched on or
+        when the mounting changes); the drift pull switched off forgets what it learned. */
     void setMotion (const MotionSettings& motion);
 
     /** [message thread] The main output's send-rate limit: at most this many message
         sets a second, always the newest sample, the last of a motion within one period
-        after it stops; 0 sends every sample. Part of the output configuration, as
-        setOscTarget is. Each receiver's limit is its OutputSettings::maxRate. */
+        after it stops; 0 (or anything not a positive number) sends every sample. A
+        kept sample is scaled and encoded with the settings in force when it goes. Part
+        of the output configuration, as setOscTarget is. Each receiver's limit is its
+        OutputSettings::maxRate. */
     void setMaxRate (double sendsPerSecond);
 
     /** What the mounting calibration is doing, for the window and the headless bridge. */
@@ -211,8 +238,8 @@ public:
 
     //==============================================================================
     /** [message thread] Starts listening on UDP 8888 for "/bridge/quat", "/bridge/ypr",
-        "/bridge/reset" and opentrack's UDP datagrams (TrackerInput::readDatagram),
-        read and processed on a thread of its own. The port is bound for this engine
+        "/bridge/reset", "/bridge/calibrate" and opentrack's UDP datagrams
+        (TrackerInput::readDatagram), read and processed on a thread of its own. The port is bound for this engine
         alone: returns false while any other socket (another instance of the
         program, say) holds it. */
     bool startOscInput();
@@ -318,6 +345,9 @@ private:
         std::optional<OscFloatMessage> quatMessage, rpyMessage;
         int rpyOrderIndex = -1;
 
+        // At most this many message sets a second; 0 sends every sample.
+        double maxRate = 0.0;
+
         // Where the main output goes, published with its messages; none in a
         // receiver's own config.
         std::shared_ptr<OutputDestination> destination;
@@ -345,6 +375,13 @@ private:
     void forEachDestination (Visit&& visit);
     void sendOutputs (const OutputConfig& config, const OutputDestination& destination,
                       const Quaternion& relative, float roll, float pitch, float yaw);
+    void sendPose (const OutputConfig& config, const OutputDestination& destination,
+                   const OutputDestination::Pose& pose);
+    void sendWhenDue (double dueTime);
+    void sendDue (const OutputConfig& config, OutputDestination& destination, double now, double& earliest);
+    void startDueSender();
+    void stopDueSender();
+    void runDueSender();
     void sendAngle (const OutputConfig::Angle& angle, const OutputDestination& destination, float value);
     void send (const OscFloatMessage& message, const OutputDestination& destination, const float* values);
 
@@ -424,21 +461,29 @@ private:
     // Messages not sent because their address was rejected; bumped by the input thread.
     std::atomic<std::uint64_t> droppedForAddress { 0 };
 
-    // Written by the input thread in processSample and by resetOrientation, which
-    // either thread may call.
+    // The sample path's state: written by the input thread in processSample, by
+    // resetOrientation, which either thread may call, and by setMotion on the message
+    // thread; orientationLock guards all of it. sampleQuat is the last sample as
+    // mounted, before smoothing (what Reset takes); relativeQuat the final pose, the
+    // one the angles and the head view show.
     juce::SpinLock orientationLock;
     Quaternion relativeQuat, sampleQuat, referenceQuat;
+    MotionSettings motionSettings;
+    OneEuroFilter smoothing;
+    DriftPull driftPull;
 
     // The calibration in progress: started from any thread, fed by the input threads,
-    // read and cancelled on the message thread. calibrationLock guards all of it.
+    // read and cancelled on the message thread. calibrationLock guards all of it;
+    // calibrationFed mirrors calibrating, so a sample takes the lock only while one runs.
     mutable std::mutex calibrationLock;
     CalibrationSteps calibrationSteps;
     bool calibrating = false;
     int calibrationStarts = 0;
+    std::atomic<bool> calibrationFed { false };
 
-    // The motion stages' settings; message thread only until the stages are wired in.
-    MotionSettings motionSettings;
-    double mainMaxRate = 0.0;
+    // Where the samples' times come from: set on the message thread, read by the
+    // input threads and the due sender.
+    std::atomic<Clock> clock { &Bridge::steadyClock };
 
     // Written on the message thread, read by the input threads and by resetOrientation.
     std::atomic<InputKey> inputKey { InputKey() };
@@ -461,6 +506,17 @@ private:
     // may deliver an address; one lock for the main destination and every receiver's.
     std::mutex senderLock;
     std::vector<char> sendBuffer;
+
+    // The due sender: sends the poses the rate limits keep once their slots come. The
+    // thread is started by the message thread with the first rate limit published and
+    // joined in the destructor. It waits on dueWake under senderLock; the rest is
+    // guarded by senderLock: whether it is to stop, the slot it sleeps until (so a
+    // sample wakes it only for an earlier one), and a count bumped to wake it.
+    std::thread dueSender;
+    std::condition_variable dueWake;
+    bool dueSenderStopping = false;
+    double dueSenderWaitsUntil = std::numeric_limits<double>::infinity();
+    std::uint64_t dueSenderWakes = 0;
 
     // How names are looked up and sockets opened, for destinations made later;
     // message thread only.

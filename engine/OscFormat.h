@@ -19,6 +19,9 @@ namespace OscFormat
     /** The address that recentres, as the Reset button does. */
     inline constexpr const char* trackerResetAddress = "/bridge/reset";
 
+    /** The address that starts the mounting calibration, as its button does. */
+    inline constexpr const char* trackerCalibrateAddress = "/bridge/calibrate";
+
     /** The fixed UDP port of the tracker input. */
     inline constexpr int trackerPort = 8888;
 

@@ -155,3 +155,21 @@ int OutputDestination::getError() const noexcept
 {
     return socket == nullptr ? openError : sendError.load (std::memory_order_relaxed);
 }
+
+void OutputDestination::changeRate (double maxRate) noexcept
+{
+    limitRate = maxRate;
+    limiter.setMaximumRate (maxRate);
+}
+
+bool OutputDestination::takeDue (double now, double maxRate, Pose& pose) noexcept
+{
+    if (maxRate != limitRate)
+    {
+        const auto kept = limiter.due (limiter.dueTime(), pose);
+        changeRate (maxRate);
+        return kept;
+    }
+
+    return limiter.due (now, pose);
+}

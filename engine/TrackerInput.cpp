@@ -70,7 +70,7 @@ namespace
     bool isTrackerAddress (std::string_view address) noexcept
     {
         return address == OscFormat::trackerAddress || address == OscFormat::trackerYprAddress
-            || address == OscFormat::trackerResetAddress;
+            || address == OscFormat::trackerResetAddress || address == OscFormat::trackerCalibrateAddress;
     }
 
     // Whom bytes the tracker input did not read were meant for, judged by the address
@@ -143,6 +143,9 @@ namespace
     {
         if (address == OscFormat::trackerResetAddress)
             return Event::resetRequest();
+
+        if (address == OscFormat::trackerCalibrateAddress)
+            return Event::calibrationRequest();
 
         if (! args.allNumbers)
             return {};
@@ -1032,7 +1035,8 @@ Datagram readDatagram (const char* data, size_t size, const InputKey& key)
     Datagram reading;
     const bool forTracker = comparesEqual (message.address, OscFormat::trackerAddress)
                             || comparesEqual (message.address, OscFormat::trackerYprAddress)
-                            || comparesEqual (message.address, OscFormat::trackerResetAddress);
+                            || comparesEqual (message.address, OscFormat::trackerResetAddress)
+                            || comparesEqual (message.address, OscFormat::trackerCalibrateAddress);
     reading.malformed = forTracker;
     reading.other = ! forTracker;
     return reading;

@@ -24,7 +24,8 @@ namespace TrackerInput
         {
             nothing,   // malformed, or not for the tracker input
             sample,    // process sample
-            reset      // recentre, as the Reset button does
+            reset,     // recentre, as the Reset button does
+            calibrate  // start the mounting calibration, as its button does
         };
 
         Kind kind = Kind::nothing;
@@ -32,6 +33,7 @@ namespace TrackerInput
 
         static Event sampleOf (const Quaternion& q) noexcept  { return { Kind::sample, q }; }
         static Event resetRequest() noexcept                  { return { Kind::reset, {} }; }
+        static Event calibrationRequest() noexcept            { return { Kind::calibrate, {} }; }
     };
 
     /** One serial text line (without its line end) as a sample.
@@ -61,7 +63,8 @@ namespace TrackerInput
           its value) is a quaternion in the order the key gives;
         - "/bridge/ypr" with three numbers is yaw, pitch and roll in degrees, in the
           program's own convention;
-        - "/bridge/reset", whatever its arguments, asks for a recentre.
+        - "/bridge/reset", whatever its arguments, asks for a recentre;
+        - "/bridge/calibrate", whatever its arguments, starts the mounting calibration.
         Addresses are compared exactly. Another argument count or type, or any other
         address, gives nothing.
     */
@@ -86,9 +89,10 @@ namespace TrackerInput
         Event event;
 
         /** Meant for the tracker input but not something it reads, as the status
-            counts it: OSC whose first message is at "/bridge/quat", "/bridge/ypr" or
-            "/bridge/reset" and that gives nothing, or bytes that are neither OSC nor
-            opentrack's datagram (under four bytes too, but not an empty datagram). */
+            counts it: OSC whose first message is at "/bridge/quat", "/bridge/ypr",
+            "/bridge/reset" or "/bridge/calibrate" and that gives nothing, or bytes
+            that are neither OSC nor opentrack's datagram (under four bytes too, but
+            not an empty datagram). */
         bool malformed = false;
 
         /** Another program's OSC: its first message is at an address the tracker

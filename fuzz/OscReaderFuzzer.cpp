@@ -111,6 +111,9 @@ namespace
         if (event.kind == Event::Kind::reset)
             check (address == OscFormat::trackerResetAddress, "a recentre only from the reset address");
 
+        if (event.kind == Event::Kind::calibrate)
+            check (address == OscFormat::trackerCalibrateAddress, "a calibration only from the calibrate address");
+
         if (event.kind == Event::Kind::sample)
         {
             const auto count = address == OscFormat::trackerAddress ? 4 : (address == OscFormat::trackerYprAddress ? 3 : -1);
@@ -122,6 +125,9 @@ namespace
 
         if (address == OscFormat::trackerResetAddress)
             check (event.kind == Event::Kind::reset, "the reset address always recentres");
+
+        if (address == OscFormat::trackerCalibrateAddress)
+            check (event.kind == Event::Kind::calibrate, "the calibrate address always starts the calibration");
     }
 
     // A message at one of the tracker input's addresses, compared as the library's
@@ -130,7 +136,7 @@ namespace
     {
         const auto address = message.getAddressPattern().toString();
         return address == OscFormat::trackerAddress || address == OscFormat::trackerYprAddress
-            || address == OscFormat::trackerResetAddress;
+            || address == OscFormat::trackerResetAddress || address == OscFormat::trackerCalibrateAddress;
     }
 
     // A bundle's first message, through nested bundles' first elements.
@@ -165,7 +171,7 @@ namespace
             address.pop_back();
 
         return address == OscFormat::trackerAddress || address == OscFormat::trackerYprAddress
-            || address == OscFormat::trackerResetAddress;
+            || address == OscFormat::trackerResetAddress || address == OscFormat::trackerCalibrateAddress;
     }
 
     // The same steps as Bridge::processSample: a sample either has no direction

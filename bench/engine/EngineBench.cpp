@@ -1,7 +1,10 @@
 // The cost of one tracker sample with all five outputs on, against the floor: the
 // same five datagrams, encoded beforehand, written with plain sendto. Then the same
 // with four extra receivers (five destinations, 25 datagrams a sample) against
-// those 25 datagrams written with plain sendto from five sockets.
+// those 25 datagrams written with plain sendto from five sockets. And each engine
+// case again with every motion stage on (mounting, smoothing, drift pull, a rate
+// limit on every destination so high that no sample waits, so the same datagrams
+// leave), against the same case with them all off.
 
 #include "bench/support/BenchSupport.h"
 #include "engine/Bridge.h"
@@ -17,6 +20,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -58,29 +62,61 @@ std::vector<OutputSettings> receivers (int port)
     return list;
 }
 
-void processSample (benchmark::State& state)
+// Every stage on: a clip turned 45 degrees, medium smoothing, the drift pull, and a
+// rate limit that lets every sample through at once.
+constexpr double unreachedRate = 1.0e6;
+
+void switchEveryStageOn (Bridge& bridge)
+{
+    MotionSettings motion;
+    motion.mounting = Orientation::aboutAxis (1, 45.0);
+    motion.smoothingEnabled = true;
+    motion.smoothing = OneEuroFilter::settingsFor (OneEuroFilter::Strength::medium);
+    motion.drift.enabled = true;
+    bridge.setMotion (motion);
+    bridge.setMaxRate (unreachedRate);
+}
+
+void processSample (benchmark::State& state, bool stagesOn)
 {
     Bridge bridge;
     BenchSupport::configureAllMessages (bridge, sink().getBoundPort());
+
+    if (stagesOn)
+        switchEveryStageOn (bridge);
 
     for (auto _ : state)
         bridge.processSample (sample);
 }
 
-void processSampleFiveDestinations (benchmark::State& state)
+void processSampleFiveDestinations (benchmark::State& state, bool stagesOn)
 {
     Bridge bridge;
     BenchSupport::configureAllMessages (bridge, sink().getBoundPort());
-    bridge.setReceivers (receivers (sink().getBoundPort()));
+    auto list = receivers (sink().getBoundPort());
+
+    if (stagesOn)
+    {
+        switchEveryStageOn (bridge);
+
+        for (auto& receiver : list)
+            receiver.maxRate = unreachedRate;
+    }
+
+    bridge.setReceivers (list);
 
     for (auto _ : state)
         bridge.processSample (sample);
 }
 
-// The arithmetic alone: every output off, nothing sent.
-void processSampleSilently (benchmark::State& state)
+// The arithmetic alone: every output off, nothing sent; with the stages on, what they
+// cost by themselves.
+void processSampleSilently (benchmark::State& state, bool stagesOn)
 {
     Bridge bridge;
+
+    if (stagesOn)
+        switchEveryStageOn (bridge);
 
     for (auto _ : state)
         bridge.processSample (sample);
@@ -166,19 +202,25 @@ constexpr auto engineName = "engine: one sample, five outputs";
 constexpr auto floorName = "floor: five pre-encoded sendto";
 constexpr auto engineFiveName = "engine: one sample, five destinations of five outputs";
 constexpr auto floorFiveName = "floor: 25 pre-encoded sendto from five sockets";
+constexpr auto stagesName = "engine: one sample, five outputs, every motion stage on";
+constexpr auto stagesFiveName = "engine: one sample, five destinations of five outputs, every motion stage on";
 
-BENCHMARK (processSampleSilently)->Name ("engine: one sample, outputs off");
+BENCHMARK_CAPTURE (processSampleSilently, off, false)->Name ("engine: one sample, outputs off");
+BENCHMARK_CAPTURE (processSampleSilently, on, true)->Name ("engine: one sample, outputs off, every motion stage on");
 BENCHMARK_CAPTURE (readSerialLine, quaternion, std::string ("0.9993,0.0121,-0.0342,0.0050"))->Name ("input: a serial line of four numbers");
 BENCHMARK_CAPTURE (readSerialLine, angles, std::string ("-40.5 10.25 5"))->Name ("input: a serial line of three angles");
 BENCHMARK (readOpentrackDatagram)->Name ("input: an opentrack datagram");
 
 // Repetitions, and the median of each, make the ratio usable on a busy machine.
-BENCHMARK (processSample)->Name (engineName)->MinTime (0.5)->Repetitions (7)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (processSample, off, false)->Name (engineName)->MinTime (0.5)->Repetitions (7)->ReportAggregatesOnly (true);
 BENCHMARK_CAPTURE (plainSendto, one, false)->Name (floorName)->MinTime (0.5)->Repetitions (7)->ReportAggregatesOnly (true);
-BENCHMARK (processSampleFiveDestinations)->Name (engineFiveName)->MinTime (0.5)->Repetitions (7)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (processSampleFiveDestinations, off, false)->Name (engineFiveName)->MinTime (0.5)->Repetitions (7)->ReportAggregatesOnly (true);
 BENCHMARK_CAPTURE (plainSendto, five, true)->Name (floorFiveName)->MinTime (0.5)->Repetitions (7)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (processSample, on, true)->Name (stagesName)->MinTime (0.5)->Repetitions (7)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (processSampleFiveDestinations, on, true)->Name (stagesFiveName)->MinTime (0.5)->Repetitions (7)->ReportAggregatesOnly (true);
 
-// Prints the ratio of each engine case's median to its floor's after the usual table.
+// Prints the ratio of each engine case's median to its floor's after the usual table,
+// and of each case with every motion stage on to the same case with them off.
 class RatioReporter  : public benchmark::ConsoleReporter
 {
 public:
@@ -195,14 +237,16 @@ public:
     {
         ConsoleReporter::Finalize();
 
-        for (const auto& [engineCase, floorCase] : { std::pair { engineName, floorName },
-                                                     std::pair { engineFiveName, floorFiveName } })
+        for (const auto& [engineCase, floorCase, floorWords] : { std::tuple { engineName, floorName, "floor" },
+                                                                 std::tuple { engineFiveName, floorFiveName, "floor" },
+                                                                 std::tuple { stagesName, engineName, "stages off" },
+                                                                 std::tuple { stagesFiveName, engineFiveName, "stages off" } })
         {
             const auto engine = medians.find (engineCase);
             const auto floor = medians.find (floorCase);
 
             if (engine != medians.end() && floor != medians.end())
-                std::printf ("%s / floor (medians): %.3f real time, %.3f CPU time\n", engineCase,
+                std::printf ("%s / %s (medians): %.3f real time, %.3f CPU time\n", engineCase, floorWords,
                              engine->second.first / floor->second.first,
                              engine->second.second / floor->second.second);
         }

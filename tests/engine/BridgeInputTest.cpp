@@ -129,6 +129,30 @@ TEST_F (BridgeInput, ResetMessageRecentresLikeTheResetButton)
     expectNext (peer, "/yaw", { 0.0f }, 1e-4f);
 }
 
+TEST_F (BridgeInput, CalibrateMessageStartsTheMountingCalibrationLikeItsButton)
+{
+    EXPECT_FALSE (bridge.getCalibration().active);
+
+    // Handled in order: once the marker's output is here, the calibration runs, and
+    // the samples still go out meanwhile.
+    ASSERT_TRUE (tracker.send (juce::OSCMessage (juce::OSCAddressPattern ("/bridge/calibrate"))));
+    expectNothingBeforeMarker();
+
+    auto state = bridge.getCalibration();
+    EXPECT_TRUE (state.active);
+    EXPECT_EQ (state.step, CalibrationSteps::Step::lookAhead);
+    EXPECT_EQ (state.startCount, 1);
+
+    // A second one starts it over; a message at another address does not.
+    ASSERT_TRUE (tracker.send (juce::OSCMessage (juce::OSCAddressPattern ("/bridge/calibrate"))));
+    ASSERT_TRUE (tracker.send (juce::OSCMessage (juce::OSCAddressPattern ("/bridge/calibrate/now"))));
+    expectNothingBeforeMarker();
+    EXPECT_EQ (bridge.getCalibration().startCount, 2);
+
+    bridge.cancelCalibration();
+    EXPECT_FALSE (bridge.getCalibration().active);
+}
+
 TEST_F (BridgeInput, OpentracksUdpDatagramsArriveOnTheTrackerPort)
 {
     bridge.setPitchOutput (true, "/pitch", -180.0f, 180.0f);

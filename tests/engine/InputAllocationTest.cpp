@@ -149,6 +149,41 @@ TEST (InputAllocations, ProcessingASampleForFourReceiversAllocatesNothingOnceRun
     EXPECT_EQ (allocations.load(), 0);
 }
 
+TEST (InputAllocations, ProcessingASampleThroughEveryMotionStageAllocatesNothing)
+{
+    OscTestPeer peer;
+    Bridge bridge;
+    bridge.setOscTarget ("127.0.0.1", peer.getPort());
+    bridge.setRollOutput (true, "/roll", -180.0f, 180.0f);
+    bridge.setRpyOutput (true, "/ypr", "ypr");
+
+    MotionSettings motion;
+    motion.mounting = Quaternion { 0.9, 0.3, 0.1, -0.2 };
+    motion.smoothingEnabled = true;
+    motion.drift.enabled = true;
+    bridge.setMotion (motion);
+
+    // A limit that keeps most samples for their slots, which the engine's own thread
+    // then sends; and a calibration fed by every sample.
+    bridge.setMaxRate (200.0);
+    bridge.startCalibration();
+
+    bridge.processSample ({ 1, 0, 0, 0 });   // the first sample sizes the send buffer
+    allocations = 0;
+
+    {
+        const CountingScope counting;
+
+        for (int i = 0; i < 200; ++i)
+            bridge.processSample ({ 0.9, 0.1 * (i % 7), -0.2, 0.05 });
+
+        bridge.resetOrientation();
+        bridge.processSample ({ 0.9, 0.1, -0.2, 0.05 });
+    }
+
+    EXPECT_EQ (allocations.load(), 0);
+}
+
 TEST (InputAllocations, TheReceivingThreadAllocatesNothingPerDatagram)
 {
     juce::DatagramSocket socket (false);

@@ -37,6 +37,7 @@ std::string describe (const Datagram& d)
     {
         case Event::Kind::nothing: text = "nothing"; break;
         case Event::Kind::reset:   text = "reset"; break;
+        case Event::Kind::calibrate: text = "calibrate"; break;
         case Event::Kind::sample:
             text = "sample " + std::to_string (e.sample.w) + ", " + std::to_string (e.sample.x) + ", "
                    + std::to_string (e.sample.y) + ", " + std::to_string (e.sample.z);
@@ -52,7 +53,7 @@ std::string describe (const Datagram& d)
 bool isTrackerAddress (const juce::String& address)
 {
     return address == OscFormat::trackerAddress || address == OscFormat::trackerYprAddress
-        || address == OscFormat::trackerResetAddress;
+        || address == OscFormat::trackerResetAddress || address == OscFormat::trackerCalibrateAddress;
 }
 
 Datagram unreadFor (bool tracker)
@@ -86,7 +87,7 @@ Datagram unreadByAddress (const std::string& bytes)
 
     // Compared byte for byte: nobody's strings read these bytes.
     return unreadFor (address == OscFormat::trackerAddress || address == OscFormat::trackerYprAddress
-                      || address == OscFormat::trackerResetAddress);
+                      || address == OscFormat::trackerResetAddress || address == OscFormat::trackerCalibrateAddress);
 }
 
 /** A bundle's first message, through nested bundles' first elements. */
@@ -251,6 +252,8 @@ std::vector<std::string> seedDatagrams()
         RawOsc::message ("/bridge/reset", ",T").bytes,
         RawOsc::messageWithoutTypeTags ("/bridge/reset").bytes,
         RawOsc::messageWithoutTypeTags ("/bridge/quat").bytes,
+        RawOsc::message ("/bridge/calibrate", ",").bytes,
+        RawOsc::message ("/bridge/calibrate", ",f").f (1).bytes,
 
         // The library trims "/" off an address's end: these are samples, with float32.
         quat ("/bridge/quat/").bytes,

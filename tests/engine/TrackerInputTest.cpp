@@ -336,6 +336,10 @@ TEST (OscTrackerMessages, NumbersOfEveryOscTypeCountByTheirValue)
     for (const auto& m : { messageOf ("/bridge/reset", {}), messageOf ("/bridge/reset", { A (juce::String ("now")) }),
                            messageOf ("/bridge/reset", { A (1.0f), A (0.0f), A (0.0f), A (0.0f) }) })
         EXPECT_EQ (TrackerInput::readOscMessage (m, wFirst).kind, Event::Kind::reset);
+
+    // "/bridge/calibrate" starts the mounting calibration, whatever it carries too.
+    for (const auto& m : { messageOf ("/bridge/calibrate", {}), messageOf ("/bridge/calibrate", { A (1.0f) }) })
+        EXPECT_EQ (TrackerInput::readOscMessage (m, wFirst).kind, Event::Kind::calibrate);
 }
 
 TEST (OscTrackerMessages, OtherTypesCountsAndAddressesGiveNothing)
@@ -361,6 +365,7 @@ TEST (OscTrackerMessages, OtherTypesCountsAndAddressesGiveNothing)
         { "angles, two of them", messageOf ("/bridge/ypr", { A (1.0f), A (0.0f) }) },
         { "angles with a string", messageOf ("/bridge/ypr", { A (1.0f), A (0.0f), A (juce::String ("0")) }) },
         { "reset, another address", messageOf ("/bridge/reset/now", {}) },
+        { "calibrate, another address", messageOf ("/bridge/calibrate/now", {}) },
     };
 
     for (const auto& c : cases)
@@ -447,6 +452,8 @@ TEST (UnparsedDatagrams, OscTheLibraryDoesNotReadIsReadHere)
                                RawOsc::messageWithoutTypeTags ("/bridge/reset").bytes })
         EXPECT_EQ (readRaw (reset).kind, Event::Kind::reset);
 
+    EXPECT_EQ (readRaw (RawOsc::message ("/bridge/calibrate", ",d").d (1).bytes).kind, Event::Kind::calibrate);
+
     const std::string nothing[] = {
         RawOsc::message ("/bridge/quat", ",dddh").d (1).d (0).d (0).h (0).bytes,           // int64 is no number here
         RawOsc::message ("/bridge/quat", ",dddT").d (1).d (0).d (0).bytes,
@@ -504,7 +511,7 @@ TEST (UnparsedDatagrams, FortyEightBytesThatAreNotOscAreOpentrack)
 //==============================================================================
 TEST (Datagrams, EachIsASampleAResetMalformedOrAnotherProgramsMessage)
 {
-    enum class Outcome { sample, reset, malformed, other, none };
+    enum class Outcome { sample, reset, calibrate, malformed, other, none };
 
     struct Case
     {
@@ -534,6 +541,7 @@ TEST (Datagrams, EachIsASampleAResetMalformedOrAnotherProgramsMessage)
         { "opentrack's datagram", opentrackDatagram (1.5, -2, 30, 25, -10, 5), Outcome::sample },
         { "a recentre", RawOsc::message ("/bridge/reset", ",").bytes, Outcome::reset },
         { "a recentre with arguments", RawOsc::message ("/bridge/reset", ",s").string ("now").bytes, Outcome::reset },
+        { "a calibration", RawOsc::message ("/bridge/calibrate", ",").bytes, Outcome::calibrate },
 
         // For the tracker, but not what it reads.
         { "three numbers at the quaternion's address", RawOsc::message ("/bridge/quat", ",fff").f (1).f (0).f (0).bytes,
@@ -542,6 +550,7 @@ TEST (Datagrams, EachIsASampleAResetMalformedOrAnotherProgramsMessage)
           Outcome::malformed },
         { "a quaternion cut short", RawOsc::message ("/bridge/quat", ",ffff").f (1).f (0).bytes, Outcome::malformed },
         { "a recentre with broken type tags", RawOsc::message ("/bridge/reset", "ff").bytes, Outcome::malformed },
+        { "a calibration with broken type tags", RawOsc::message ("/bridge/calibrate", "ff").bytes, Outcome::malformed },
         { "a float64 quaternion at a trailing slash", RawOsc::message ("/bridge/quat/", ",dddd").d (1).d (0).d (0).d (0).bytes,
           Outcome::malformed },
         { "a tracker message in a nested bundle", RawOsc::bundle ({ RawOsc::bundle ({ quat ("/bridge/quat") }) }).bytes,
@@ -589,6 +598,8 @@ TEST (Datagrams, EachIsASampleAResetMalformedOrAnotherProgramsMessage)
                 outcome = Outcome::sample;
             else if (d.event.kind == Event::Kind::reset)
                 outcome = Outcome::reset;
+            else if (d.event.kind == Event::Kind::calibrate)
+                outcome = Outcome::calibrate;
 
             EXPECT_FALSE (d.malformed && d.other);
             EXPECT_EQ (outcome != Outcome::none, ! d.malformed && ! d.other && c.expected != Outcome::none);
