@@ -242,6 +242,28 @@ TEST (OptionsComponent, EachPageShowsOnlyItsOwnControlsInsideTheWindow)
         }
     }
 
+    // From the keyboard: Tab reaches every motion control on its page, and none on another.
+    ConfigValues values;
+    values.smoothing = EngineSettings::smoothingCustomId;
+    values.driftPull = true;
+    options.write (values);
+    const std::vector<juce::Component*> motionControls {
+        &Options::smoothing (options), &Options::smoothingMinCutoff (options), &Options::smoothingBeta (options),
+        &Options::driftPull (options), &Options::driftWindow (options), &Options::driftTimeConstant (options),
+        &Options::sendRateLimit (options)
+    };
+
+    for (auto page : { Page::general, Page::motion })
+    {
+        options.showPage (page);
+        const auto reached = options.createKeyboardFocusTraverser()->getAllComponents (&options);
+        EXPECT_NE (std::find (reached.begin(), reached.end(), &Options::pageButton (options, Page::mounting)), reached.end());
+
+        for (auto* control : motionControls)
+            EXPECT_EQ (std::find (reached.begin(), reached.end(), control) != reached.end(), page == Page::motion)
+                << control->getName();
+    }
+
     // The calibration's own buttons show only while it runs.
     options.showPage (Page::mounting);
     EXPECT_TRUE (Options::calibrate (options).isVisible());
@@ -467,7 +489,7 @@ TEST_F (MotionOptionsTest, AStartFromTheTrackerPortOpensTheWindowAtTheCalibratio
     auto& options = Access::optionsWindow (*c)->getOptions();
     EXPECT_EQ (options.getPage(), Page::mounting);
     ASSERT_TRUE (pumpUntil ([&] { return Options::calibrationPrompt (options).getText() == "Look straight ahead and hold still"; }));
-    EXPECT_TRUE (Options::cancel (options).hasKeyboardFocus (false)) << "Return or Space cancels";
+    EXPECT_TRUE (pumpUntil ([&] { return Options::cancel (options).hasKeyboardFocus (false); })) << "Return or Space cancels";
 
     // Closed part way: the calibration ends with it.
     Access::optionsWindow (*c)->closeButtonPressed();
