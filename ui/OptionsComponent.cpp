@@ -41,7 +41,8 @@ namespace
 OptionsComponent::OptionsComponent (SMLookAndFeel& lookAndFeelToUse, const juce::Font& textFontToUse,
                                     const juce::Font& labelFontToUse)
     : smLookAndFeel (lookAndFeelToUse), textFont (textFontToUse), labelFont (labelFontToUse),
-      receivers (lookAndFeelToUse, textFontToUse, labelFontToUse)
+      receivers (lookAndFeelToUse, textFontToUse, labelFontToUse),
+      calibrationPanel (lookAndFeelToUse, textFontToUse, labelFontToUse)
 {
     inputKeyChoice.setEditableText (false);
     inputKeyChoice.setJustificationType (juce::Justification::centred);
@@ -103,7 +104,7 @@ OptionsComponent::OptionsComponent (SMLookAndFeel& lookAndFeelToUse, const juce:
     mounting.setColour (juce::Label::textColourId, Palette::light);
     mounting.setBorderSize ({});
 
-    for (auto* button : { &calibrate, &clearMounting, &keep, &tryAgain, &cancel })
+    for (auto* button : { &calibrate, &clearMounting })
     {
         button->setColour (juce::TextButton::buttonColourId, Palette::accent);
         button->setLookAndFeel (&smLookAndFeel);
@@ -118,24 +119,10 @@ OptionsComponent::OptionsComponent (SMLookAndFeel& lookAndFeelToUse, const juce:
         showMotionState();
         userChanged();
     };
-    keep.setButtonText ("Keep");
-    keep.onClick = [this] { keepCalibration(); };
-    tryAgain.setButtonText ("Try again");
-    tryAgain.onClick = [this] { if (onStartCalibration != nullptr) onStartCalibration(); };
-    cancel.setButtonText ("Cancel");
-    cancel.onClick = [this] { if (onCancelCalibration != nullptr) onCancelCalibration(); };
 
-    for (auto* text : { &calibrationPrompt, &calibrationDetail })
-    {
-        text->setJustificationType (juce::Justification::topLeft);
-        text->setBorderSize ({});
-        text->setMinimumHorizontalScale (1.0f);   // wrap onto the second line, never squeeze
-    }
-
-    calibrationPrompt.setFont (textFont.withPointHeight (14.0f));
-    calibrationPrompt.setColour (juce::Label::textColourId, Palette::light);
-    calibrationDetail.setFont (labelFont.withPointHeight (13.0f));
-    calibrationDetail.setColour (juce::Label::textColourId, Palette::accent);
+    calibrationPanel.onKeep = [this] (const Quaternion& rotation) { keepMounting (rotation); };
+    calibrationPanel.onTryAgain = [this] { if (onStartCalibration != nullptr) onStartCalibration(); };
+    calibrationPanel.onCancel = [this] { if (onCancelCalibration != nullptr) onCancelCalibration(); };
 
     // Smoothing: a strength by name, or custom with the two expert numbers.
     fieldControls.bind (ConfigFields::smoothing, smoothing);
@@ -194,11 +181,7 @@ OptionsComponent::OptionsComponent (SMLookAndFeel& lookAndFeelToUse, const juce:
     addSection (Page::mounting, "Mounting");
     addRow (Page::mounting, "How the tracker sits on the head", { { &mounting } }, 34);
     addRow (Page::mounting, {}, { { &calibrate, 2 }, { &clearMounting, 1 } }, 30);
-    addRow (Page::mounting, {}, { { &calibrationPrompt } }, 40);
-    addRow (Page::mounting, {}, { { &calibrationDetail } }, 34);
-    // Try again takes Keep's place when the nod was refused.
-    addRow (Page::mounting, {}, { { &keep }, { &cancel } }, 30);
-    addChildComponent (tryAgain);
+    addRow (Page::mounting, {}, { { &calibrationPanel } }, CalibrationPanel::height);
 
     addSection (Page::motion, "Smoothing");
     addRow (Page::motion, "Strength", { { &smoothing } }, 25);
@@ -215,7 +198,6 @@ OptionsComponent::OptionsComponent (SMLookAndFeel& lookAndFeelToUse, const juce:
 
     showInputKeyState();
     showMotionState();
-    showCalibration ({});
     showPage (Page::general);
     setSize (width, getContentHeight());
 }
@@ -341,8 +323,6 @@ void OptionsComponent::resized()
                 x += partWidth + gap;
             }
         });
-
-    tryAgain.setBounds (keep.getBounds());
 }
 
 void OptionsComponent::showPage (Page newPage)
@@ -354,7 +334,6 @@ void OptionsComponent::showPage (Page newPage)
         for (auto& part : row.parts)
             part.control->setVisible (row.page == page);
 
-    showCalibrationActions();
     repaint();
 }
 
@@ -395,63 +374,27 @@ void OptionsComponent::focusCalibration()
     if (page != Page::mounting)
         showPage (Page::mounting);
 
-    // The step's own button while one runs (Cancel, Keep, Try again), else the start.
-    for (auto* button : { &keep, &tryAgain, &cancel })
-    {
-        if (button->isVisible())
-        {
-            button->grabKeyboardFocus();
-            return;
-        }
-    }
-
-    calibrate.grabKeyboardFocus();
+    // The step's own button while one runs, else the start.
+    if (! calibrationPanel.focusStep())
+        calibrate.grabKeyboardFocus();
 }
 
 void OptionsComponent::showCalibration (const Bridge::CalibrationState& state)
 {
-    shownCalibration = state;
-    const auto panel = CalibrationText::forState (state);
-
-    if (panel == shownPanel)
-        return;
-
     // A person following the steps from the keyboard keeps the focus on the step's
     // button as the buttons change (Cancel, then Keep or Try again, then the start).
     const auto followFocus = page == Page::mounting
-                          && (calibrate.hasKeyboardFocus (false) || keep.hasKeyboardFocus (false)
-                              || tryAgain.hasKeyboardFocus (false) || cancel.hasKeyboardFocus (false));
-    shownPanel = panel;
-    calibrationPrompt.setText (panel.prompt, juce::dontSendNotification);
-    calibrationDetail.setText (panel.detail, juce::dontSendNotification);
-    showCalibrationActions();
+                          && (calibrate.hasKeyboardFocus (false) || calibrationPanel.hasKeyboardFocus (true));
 
-    if (followFocus)
+    if (calibrationPanel.show (state) && followFocus)
         focusCalibration();
 }
 
-void OptionsComponent::showCalibrationActions()
+void OptionsComponent::keepMounting (const Quaternion& rotation)
 {
-    using Actions = CalibrationText::Actions;
-    const auto onPage = page == Page::mounting;
-    const auto actions = shownPanel.actions;
-
-    keep.setVisible (onPage && actions == Actions::keepOrCancel);
-    tryAgain.setVisible (onPage && actions == Actions::retryOrCancel);
-    cancel.setVisible (onPage && actions != Actions::none);
-}
-
-void OptionsComponent::keepCalibration()
-{
-    // Only a mounting the calibration found is stored: Keep shows for nothing else.
-    const auto& shown = shownCalibration;
-
-    if (shown.active && shown.step == CalibrationSteps::Step::finished && shown.result.ok)
-    {
-        mounting.setText (EngineSettings::mountingText (shown.result.rotation), juce::dontSendNotification);
-        showMotionState();
-        userChanged();
-    }
+    mounting.setText (EngineSettings::mountingText (rotation), juce::dontSendNotification);
+    showMotionState();
+    userChanged();
 
     if (onCancelCalibration != nullptr)
         onCancelCalibration();

@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "config/ConfigValues.h"
-#include "ui/CalibrationText.h"
+#include "ui/CalibrationPanel.h"
 #include "ui/FieldControls.h"
 #include "ui/FieldWithHint.h"
 #include "ui/ReceiverRows.h"
@@ -127,9 +127,8 @@ private:
     void showInputKeyState();
     /** The expert numbers' hints and which fields apply, from the choices shown. */
     void showMotionState();
-    /** The calibration panel's buttons, for the actions the panel offers. */
-    void showCalibrationActions();
-    void keepCalibration();
+    /** Stores a mounting the calibration found, as the user's edit, and ends the calibration. */
+    void keepMounting (const Quaternion& rotation);
     void setUpField (juce::Label& field);
 
     SMLookAndFeel& smLookAndFeel;
@@ -145,11 +144,8 @@ private:
     Page page = Page::general;
 
     MountingField mounting;
-    juce::TextButton calibrate, clearMounting, keep, tryAgain, cancel;
-    juce::Label calibrationPrompt, calibrationDetail;
-    // The state last shown: Keep stores the result the user saw.
-    Bridge::CalibrationState shownCalibration;
-    CalibrationText::Panel shownPanel;
+    juce::TextButton calibrate, clearMounting;
+    CalibrationPanel calibrationPanel;
 
     juce::ComboBox smoothing;
     FieldWithHint smoothingMinCutoff, smoothingBeta;

@@ -15,11 +15,11 @@ struct OptionsComponentTestAccess
     static juce::Label& mounting (OptionsComponent& o)           { return o.mounting; }
     static juce::TextButton& calibrate (OptionsComponent& o)     { return o.calibrate; }
     static juce::TextButton& clearMounting (OptionsComponent& o) { return o.clearMounting; }
-    static juce::TextButton& keep (OptionsComponent& o)          { return o.keep; }
-    static juce::TextButton& tryAgain (OptionsComponent& o)      { return o.tryAgain; }
-    static juce::TextButton& cancel (OptionsComponent& o)        { return o.cancel; }
-    static juce::Label& calibrationPrompt (OptionsComponent& o)  { return o.calibrationPrompt; }
-    static juce::Label& calibrationDetail (OptionsComponent& o)  { return o.calibrationDetail; }
+    static juce::TextButton& keep (OptionsComponent& o)          { return o.calibrationPanel.keep; }
+    static juce::TextButton& tryAgain (OptionsComponent& o)      { return o.calibrationPanel.tryAgain; }
+    static juce::TextButton& cancel (OptionsComponent& o)        { return o.calibrationPanel.cancel; }
+    static juce::Label& calibrationPrompt (OptionsComponent& o)  { return o.calibrationPanel.prompt; }
+    static juce::Label& calibrationDetail (OptionsComponent& o)  { return o.calibrationPanel.detail; }
     static juce::ComboBox& smoothing (OptionsComponent& o)       { return o.smoothing; }
     static FieldWithHint& smoothingMinCutoff (OptionsComponent& o)  { return o.smoothingMinCutoff; }
     static FieldWithHint& smoothingBeta (OptionsComponent& o)    { return o.smoothingBeta; }
