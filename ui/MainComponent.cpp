@@ -152,6 +152,7 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
 
     loadSettings();
     resumeInput();
+    seenCalibrationStarts = bridge.getCalibration().startCount;
 
     startTimer (50);
     setSize (300, 650);

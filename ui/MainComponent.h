@@ -56,6 +56,9 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     /** [message thread] Opens the Options window, or brings it to the front. */
     void showOptions();
+    /** [message thread] Shows the mounting calibration's steps: opens the Options window
+        at its panel when it is not shown, turns to the panel when it is. */
+    void showCalibration();
     /** [message thread] Copies the engine's current angles to the labels and the head view. */
     void timerCallback() override;
 
@@ -131,6 +134,12 @@ private:
     void rangeFieldEdited (juce::Label& field, const FieldSpec& row);
     /** Reads the engine's status; repaints a title bar whose text changed. */
     void updateStatus();
+    /** Follows the mounting calibration: a new start shows its steps (one from the
+        tracker port too), the Options window shows the step, and a calibration whose
+        window was closed is cancelled. */
+    void updateCalibration();
+    /** Makes the Options window, hidden, if it does not exist yet. */
+    OptionsWindow& makeOptionsWindow();
     /** Draws a status text in a title bar, right of its title. */
     void drawStatus (juce::Graphics&, const StatusText::Short&, juce::Rectangle<int> titleBar,
                      const juce::String& title) const;
@@ -182,6 +191,8 @@ private:
     // The output key as last applied does not parse (the last valid layout serves).
     bool quatsKeyBad = false;
     EngineSettings::KeyAlertGate quatsKeyAlert;
+    // The calibration starts already shown: one more means a start to show.
+    int seenCalibrationStarts = 0;
     // Display ticks since presets.xml was last looked at.
     int ticksSincePresetsCheck = 0;
     // How often the configuration was applied: each user edit applies it once.

@@ -68,7 +68,7 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
-void MainComponent::showOptions()
+OptionsWindow& MainComponent::makeOptionsWindow()
 {
     if (optionsWindow == nullptr)
     {
@@ -76,11 +76,29 @@ void MainComponent::showOptions()
         auto& options = optionsWindow->getOptions();
         options.setPresets (presetsXml.getEntries());
         options.write (config);
+        options.showCalibration (bridge.getCalibration());
         options.onChange = [this] { applyConfiguration(); };
+        options.onStartCalibration = [this] { bridge.startCalibration(); };
+        options.onCancelCalibration = [this] { bridge.cancelCalibration(); };
         optionsWindow->centreAroundComponent (this, optionsWindow->getWidth(), optionsWindow->getHeight());
     }
 
-    optionsWindow->open();
+    return *optionsWindow;
+}
+
+void MainComponent::showOptions()
+{
+    makeOptionsWindow().open();
+}
+
+void MainComponent::showCalibration()
+{
+    auto& window = makeOptionsWindow();
+
+    if (window.isVisible())
+        window.getOptions().showPage (OptionsComponent::Page::mounting);
+    else
+        window.openAtCalibration();
 }
 
 void MainComponent::showSerialEngaged()
@@ -254,6 +272,7 @@ void MainComponent::timerCallback()
     headView.setOrientation (roll, pitch, yaw);
 
     updateStatus();
+    updateCalibration();
 
     // Once a second: a few file lookups.
     if (++ticksSincePresetsCheck >= 20)
@@ -304,6 +323,30 @@ void MainComponent::updateStatus()
         shownOutputStatus = output;
         repaint (outputTitleBar);
     }
+}
+
+void MainComponent::updateCalibration()
+{
+    auto calibration = bridge.getCalibration();
+
+    if (calibration.startCount != seenCalibrationStarts)
+    {
+        // Started here, or by "/bridge/calibrate" from the tracker: either way the
+        // steps are shown where the user can follow them.
+        seenCalibrationStarts = calibration.startCount;
+
+        if (calibration.active)
+            showCalibration();
+    }
+    else if (calibration.active && (optionsWindow == nullptr || ! optionsWindow->isVisible()))
+    {
+        // The window was closed part way: nothing runs on where no one sees it.
+        bridge.cancelCalibration();
+        calibration = bridge.getCalibration();
+    }
+
+    if (optionsWindow != nullptr)
+        optionsWindow->getOptions().showCalibration (calibration);
 }
 
 void MainComponent::showIfChanged (juce::Label& label, std::optional<float>& shown, float value,

@@ -3,23 +3,31 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "config/ConfigValues.h"
+#include "ui/CalibrationPanel.h"
 #include "ui/FieldControls.h"
+#include "ui/FieldWithHint.h"
 #include "ui/ReceiverRows.h"
 #include "ui/SMLookAndFeel.h"
 
+#include <array>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 struct OptionsComponentTestAccess;
 
 /**
     The Options window's content: the settings the fixed main window has no room
-    for, as a vertical list of sections and labelled rows in the main window's look.
-    A new setting is a control bound to its field and one addRow call.
+    for, on pages chosen by a row of buttons at the top, each page a vertical list
+    of sections and labelled rows in the main window's look. A new setting is a
+    control bound to its field and one addRow call.
 
     The component owns no configuration: the main component reads its controls with
     read, shows values with write, and applies the whole configuration on onChange,
     so every setting takes the same one path to the engine and the settings file.
+    Nor does it own the mounting calibration: it asks for a start or an end through
+    onStartCalibration and onCancelCalibration and shows the state it is given; Keep
+    writes the result into the mounting's field and reports it as a user edit.
 
     [message thread] only.
 */
@@ -29,8 +37,22 @@ public:
     /** Uses the main window's look and feel and fonts, which must outlive it. */
     OptionsComponent (SMLookAndFeel& lookAndFeel, const juce::Font& textFont, const juce::Font& labelFont);
 
+    /** The pages, in the order of their buttons. */
+    enum class Page
+    {
+        general,    // tracker input and extra receivers
+        mounting,   // the mounting and its calibration
+        motion      // smoothing, drift pull, the main output's send rate
+    };
+
     /** Called after each edit the user makes here. */
     std::function<void()> onChange;
+
+    /** Called for "Calibrate mounting" and "Try again". */
+    std::function<void()> onStartCalibration;
+
+    /** Called for "Cancel", and after "Keep" has reported the mounting. */
+    std::function<void()> onCancelCalibration;
 
     /** Copies each control's value into its field; other fields keep their values. */
     void read (ConfigValues& values) const;
@@ -47,11 +69,22 @@ public:
     /** Each extra receiver's state in words, in row order. */
     void showReceiverStates (const std::vector<StatusText::Short>& states);
 
-    /** The height all rows take. */
+    /** Shows the calibration's step, or its result with Keep and Cancel. Cheap when
+        nothing changed: the display timer calls it at every tick. */
+    void showCalibration (const Bridge::CalibrationState& state);
+
+    /** Shows a page; the controls of the others are hidden (and so out of the Tab order). */
+    void showPage (Page page);
+    Page getPage() const noexcept   { return page; }
+
+    /** The height the tallest page takes. */
     int getContentHeight() const;
 
-    /** Gives the keyboard focus to the first control. */
+    /** Gives the keyboard focus to the shown page's first control. */
     void focusFirstControl();
+
+    /** Shows the mounting page with the focus on the calibration's first button. */
+    void focusCalibration();
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -61,23 +94,42 @@ public:
 private:
     friend struct OptionsComponentTestAccess;
 
+    /** A control's share of its row's width. */
+    struct Part
+    {
+        juce::Component* control;
+        int share = 1;
+    };
+
     struct Row
     {
-        juce::String caption;       // a section's title when control is nullptr
-        juce::Component* control;
+        Page page;
+        juce::String caption;       // a section's title when parts is empty
+        std::vector<Part> parts;    // side by side, with a gap between them
         int controlHeight;
     };
 
-    void addSection (const juce::String& title);
-    void addRow (const juce::String& caption, juce::Component& control, int controlHeight);
+    /** The mounting's field: keeps the stored text, shows it in words. */
+    struct MountingField  : public juce::Label
+    {
+        void paint (juce::Graphics&) override;
+    };
 
-    /** Where each row's caption and control go, top to bottom. */
+    void addSection (Page page, const juce::String& title);
+    void addRow (Page page, const juce::String& caption, std::initializer_list<Part> parts, int controlHeight);
+
+    /** Where each row's caption and controls go on a page, top to bottom. */
     template <typename Fn>
-    void forEachRowPlace (Fn&& fn) const;
+    void forEachRowPlace (Page pageToPlace, Fn&& fn) const;
 
     void userChanged();
     void choiceChanged();
     void showInputKeyState();
+    /** The expert numbers' hints and which fields apply, from the choices shown. */
+    void showMotionState();
+    /** Stores a mounting the calibration found, as the user's edit, and ends the calibration. */
+    void keepMounting (const Quaternion& rotation);
+    void setUpField (juce::Label& field);
 
     SMLookAndFeel& smLookAndFeel;
     const juce::Font textFont, labelFont;
@@ -87,6 +139,19 @@ private:
     juce::Label inputKeyStatus;
     juce::TextButton resetYawOnly;
     ReceiverRows receivers;
+
+    std::array<juce::TextButton, 3> pageButtons;
+    Page page = Page::general;
+
+    MountingField mounting;
+    juce::TextButton calibrate, clearMounting;
+    CalibrationPanel calibrationPanel;
+
+    juce::ComboBox smoothing;
+    FieldWithHint smoothingMinCutoff, smoothingBeta;
+    juce::TextButton driftPull;
+    FieldWithHint driftWindow, driftTimeConstant;
+    FieldWithHint sendRateLimit;
 
     std::vector<Row> rows;
     FieldControls fieldControls;

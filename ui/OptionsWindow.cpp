@@ -28,6 +28,13 @@ void OptionsWindow::open()
     options.focusFirstControl();
 }
 
+void OptionsWindow::openAtCalibration()
+{
+    setVisible (true);
+    toFront (true);
+    options.focusCalibration();
+}
+
 void OptionsWindow::closeButtonPressed()
 {
     setVisible (false);

@@ -20,6 +20,10 @@ public:
     /** Shows the window in front, with the keyboard focus on its first control. */
     void open();
 
+    /** Shows the window in front at the mounting calibration's panel, the focus on
+        the step's button. */
+    void openAtCalibration();
+
     void closeButtonPressed() override;
     bool keyPressed (const juce::KeyPress& key) override;
 

@@ -14,19 +14,8 @@ namespace
     constexpr int presetWidth = 130;
     constexpr int portWidth = 46;
     constexpr int gap = 4;
-}
 
-void ReceiverRows::FieldWithHint::paint (juce::Graphics& g)
-{
-    juce::Label::paint (g);
-
-    // An empty field says what it wants, faintly, until something is typed.
-    if (getText().isEmpty() && ! isBeingEdited())
-    {
-        g.setColour (Palette::accent);
-        g.setFont (getFont());
-        g.drawText (hint, getLocalBounds(), juce::Justification::centred, false);
-    }
+    constexpr const char* rateHint = "max/s";
 }
 
 ReceiverRows::ReceiverRows (SMLookAndFeel& lookAndFeelToUse, const juce::Font& textFontToUse,
@@ -49,11 +38,13 @@ ReceiverRows::ReceiverRows (SMLookAndFeel& lookAndFeelToUse, const juce::Font& t
         row.preset.setLookAndFeel (&smLookAndFeel);
         row.preset.onChange = [this, i] { rowEdited (i); };
 
-        row.host.hint = "host";
-        row.port.hint = "port";
+        row.host.setHint ("host");
+        row.port.setHint ("port");
+        // Sends a second at most; empty sends every sample.
+        row.rate.setHint (rateHint);
 
         // One click or Tab opens the editor, as everywhere in this window.
-        for (auto* field : { &row.host, &row.port })
+        for (auto* field : { &row.host, &row.port, &row.rate })
         {
             field->setEditable (true, true, false);
             field->setLookAndFeel (&smLookAndFeel);
@@ -64,20 +55,18 @@ ReceiverRows::ReceiverRows (SMLookAndFeel& lookAndFeelToUse, const juce::Font& t
             field->onTextChange = [this, i] { rowEdited (i); };
         }
 
-        // A port is a number: the editor takes nothing else.
-        row.port.onEditorShow = [&row]
-        {
-            if (auto* editor = row.port.getCurrentTextEditor())
-                editor->setInputRestrictions (5, "0123456789");
-        };
+        // A port is a number, a rate too: the editor takes nothing else.
+        row.port.restrictInput (5, "0123456789");
+        row.rate.restrictInput (6, "0123456789.");
 
         row.state.setFont (labelFont.withPointHeight (13.0f));
         row.state.setJustificationType (juce::Justification::centredRight);
         row.state.setBorderSize ({});
-        row.state.setMinimumHorizontalScale (0.7f);
+        // Beside the rate field a long reason ("bad row: ...") is squeezed rather than cut.
+        row.state.setMinimumHorizontalScale (0.6f);
 
         for (auto* control : std::initializer_list<juce::Component*> { &row.enabled, &row.preset, &row.host,
-                                                                        &row.port, &row.state })
+                                                                        &row.port, &row.rate, &row.state })
             addAndMakeVisible (control);
     }
 
@@ -108,8 +97,10 @@ void ReceiverRows::resized()
         auto& row = controls[i];
         const auto y = (int) i * (rowHeight + rowGap);
 
+        // The rate sits over the port, so the second line keeps its room for the host.
         row.enabled.setBounds (0, y, switchWidth, lineHeight);
-        row.state.setBounds (switchWidth + 2 * gap, y, width - switchWidth - 2 * gap, lineHeight);
+        row.state.setBounds (switchWidth + 2 * gap, y, width - switchWidth - portWidth - 3 * gap, lineHeight);
+        row.rate.setBounds (width - portWidth, y, portWidth, lineHeight);
 
         const auto second = y + lineHeight + lineGap;
         row.preset.setBounds (0, second, presetWidth, lineHeight);
@@ -169,6 +160,7 @@ void ReceiverRows::showRow (size_t index)
     c.enabled.setToggleState (row.enabled, juce::dontSendNotification);
     c.host.setText (row.host, juce::dontSendNotification);
     c.port.setText (row.port, juce::dontSendNotification);
+    c.rate.setText (row.rate, juce::dontSendNotification);
 
     // A preset presets.xml no longer has keeps its number until another is chosen.
     if (c.preset.indexOfItemId (itemIdFor (row.preset)) >= 0)
@@ -192,6 +184,7 @@ void ReceiverRows::rowEdited (size_t index)
     row.enabled = c.enabled.getToggleState();
     row.host = c.host.getText();
     row.port = c.port.getText();
+    row.rate = c.rate.getText();
     row.problem.clear();   // what the row shows now is what the user wants
 
     if (const auto id = c.preset.getSelectedId(); id > 0)

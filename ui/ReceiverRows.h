@@ -4,6 +4,7 @@
 
 #include "config/PresetsFile.h"
 #include "config/Receivers.h"
+#include "ui/FieldWithHint.h"
 #include "ui/SMLookAndFeel.h"
 
 #include <array>
@@ -12,9 +13,10 @@
 struct ReceiverRowsTestAccess;
 
 /**
-    The extra receivers' rows in the Options window: for each, a switch, the preset it
-    sends (or the main window's messages), host, port and its state in words. Below
-    them a line says what of the stored value was left out.
+    The extra receivers' rows in the Options window: for each, a switch, its state in
+    words and its send-rate limit on the first line; the preset it sends (or the main
+    window's messages), host and port on the second. Below them a line says what of
+    the stored value was left out.
 
     It shows and edits the "receivers" field's text (config/Receivers): the program's
     own setText never rewrites it, so a value written by hand stays as it is until
@@ -56,18 +58,11 @@ public:
 private:
     friend struct ReceiverRowsTestAccess;
 
-    /** A field that shows what it wants while it is empty. */
-    struct FieldWithHint  : public juce::Label
-    {
-        void paint (juce::Graphics&) override;
-        juce::String hint;
-    };
-
     struct RowControls
     {
         juce::TextButton enabled;
         juce::ComboBox preset;
-        FieldWithHint host, port;
+        FieldWithHint host, port, rate;
         juce::Label state;
     };
 

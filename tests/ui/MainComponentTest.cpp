@@ -29,7 +29,8 @@ const juce::StringArray keysInWriteOrder {
     "yawOscActive",  "rpyOscActive",   "rollOscAddress",  "pitchOscAddress", "yawOscAddress", "rpyOscAddress",
     "rollOscMin",    "pitchOscMin",    "yawOscMin",       "rollOscMax",     "pitchOscMax",    "yawOscMax",
     "yprOrderCB",    "ipAddress",      "portNumber",      "inputKey",       "resetYawOnly",   "inputSource",
-    "serialPortName", "receivers",    "loadSettingsFile"
+    "serialPortName", "receivers",    "mountingRotation", "smoothing",    "smoothingMinCutoff", "smoothingBeta",
+    "driftPull",     "driftWindow",    "driftTimeConstant", "sendRateLimit", "loadSettingsFile"
 };
 
 const char* const badKey = "qW, qX, qY";
@@ -264,12 +265,18 @@ TEST_F (MainComponentTest, RestoresEveryKeyWithoutCallbacksAndAppliesOnce)
     }
 
     // Nothing changed, so what is on disk is what was there, in write order; a file
-    // from before the input was kept learns that none runs, and that it has no
-    // extra receivers.
+    // from before the input was kept learns that none runs, that it has no extra
+    // receivers and that no motion stage is on.
     auto expected = stored;
     expected.emplace_back ("inputSource", "none");
     expected.emplace_back ("serialPortName", "");
     expected.emplace_back ("receivers", "");
+
+    for (const auto& pair : Pairs { { "mountingRotation", "" }, { "smoothing", "0" }, { "smoothingMinCutoff", "" },
+                                    { "smoothingBeta", "" }, { "driftPull", "0" }, { "driftWindow", "" },
+                                    { "driftTimeConstant", "" }, { "sendRateLimit", "" } })
+        expected.push_back (pair);
+
     EXPECT_EQ (readSettingsFile (settingsFile()), expected);
 }
 

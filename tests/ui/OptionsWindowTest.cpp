@@ -1,3 +1,4 @@
+#include "OptionsTestAccess.h"
 #include "UiTestSupport.h"
 #include "config/SettingsStore.h"
 #include "support/OscSink.h"
@@ -7,30 +8,6 @@
 using Access = MainComponentTestAccess;
 using namespace UiTest;
 
-/** Reaches the Options window's controls the way a person would see them. */
-struct OptionsComponentTestAccess
-{
-    static juce::ComboBox& inputKeyChoice (OptionsComponent& o)  { return o.inputKeyChoice; }
-    static juce::Label& inputKey (OptionsComponent& o)           { return o.inputKey; }
-    static juce::Label& inputKeyStatus (OptionsComponent& o)     { return o.inputKeyStatus; }
-    static juce::TextButton& resetYawOnly (OptionsComponent& o)  { return o.resetYawOnly; }
-    static ReceiverRows& receivers (OptionsComponent& o)         { return o.receivers; }
-};
-
-using Options = OptionsComponentTestAccess;
-
-/** Reaches the extra receivers' rows. */
-struct ReceiverRowsTestAccess
-{
-    static juce::TextButton& enabled (ReceiverRows& r, int row)   { return r.controls[(size_t) row].enabled; }
-    static juce::ComboBox& preset (ReceiverRows& r, int row)      { return r.controls[(size_t) row].preset; }
-    static juce::Label& host (ReceiverRows& r, int row)           { return r.controls[(size_t) row].host; }
-    static juce::Label& port (ReceiverRows& r, int row)           { return r.controls[(size_t) row].port; }
-    static juce::Label& state (ReceiverRows& r, int row)          { return r.controls[(size_t) row].state; }
-    static juce::Label& note (ReceiverRows& r)                    { return r.note; }
-};
-
-using Rows = ReceiverRowsTestAccess;
 
 namespace
 {

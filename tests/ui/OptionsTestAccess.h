@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ui/OptionsComponent.h"
+
+/** Reaches the Options window's controls the way a person would see them. */
+struct OptionsComponentTestAccess
+{
+    static juce::ComboBox& inputKeyChoice (OptionsComponent& o)  { return o.inputKeyChoice; }
+    static juce::Label& inputKey (OptionsComponent& o)           { return o.inputKey; }
+    static juce::Label& inputKeyStatus (OptionsComponent& o)     { return o.inputKeyStatus; }
+    static juce::TextButton& resetYawOnly (OptionsComponent& o)  { return o.resetYawOnly; }
+    static ReceiverRows& receivers (OptionsComponent& o)         { return o.receivers; }
+
+    static juce::TextButton& pageButton (OptionsComponent& o, OptionsComponent::Page p)   { return o.pageButtons[(size_t) p]; }
+    static juce::Label& mounting (OptionsComponent& o)           { return o.mounting; }
+    static juce::TextButton& calibrate (OptionsComponent& o)     { return o.calibrate; }
+    static juce::TextButton& clearMounting (OptionsComponent& o) { return o.clearMounting; }
+    static juce::TextButton& keep (OptionsComponent& o)          { return o.calibrationPanel.keep; }
+    static juce::TextButton& tryAgain (OptionsComponent& o)      { return o.calibrationPanel.tryAgain; }
+    static juce::TextButton& cancel (OptionsComponent& o)        { return o.calibrationPanel.cancel; }
+    static juce::Label& calibrationPrompt (OptionsComponent& o)  { return o.calibrationPanel.prompt; }
+    static juce::Label& calibrationDetail (OptionsComponent& o)  { return o.calibrationPanel.detail; }
+    static juce::ComboBox& smoothing (OptionsComponent& o)       { return o.smoothing; }
+    static FieldWithHint& smoothingMinCutoff (OptionsComponent& o)  { return o.smoothingMinCutoff; }
+    static FieldWithHint& smoothingBeta (OptionsComponent& o)    { return o.smoothingBeta; }
+    static juce::TextButton& driftPull (OptionsComponent& o)     { return o.driftPull; }
+    static FieldWithHint& driftWindow (OptionsComponent& o)      { return o.driftWindow; }
+    static FieldWithHint& driftTimeConstant (OptionsComponent& o)   { return o.driftTimeConstant; }
+    static FieldWithHint& sendRateLimit (OptionsComponent& o)    { return o.sendRateLimit; }
+};
+
+using Options = OptionsComponentTestAccess;
+
+/** Reaches the extra receivers' rows. */
+struct ReceiverRowsTestAccess
+{
+    static juce::TextButton& enabled (ReceiverRows& r, int row)   { return r.controls[(size_t) row].enabled; }
+    static juce::ComboBox& preset (ReceiverRows& r, int row)      { return r.controls[(size_t) row].preset; }
+    static juce::Label& host (ReceiverRows& r, int row)           { return r.controls[(size_t) row].host; }
+    static juce::Label& port (ReceiverRows& r, int row)           { return r.controls[(size_t) row].port; }
+    static FieldWithHint& rate (ReceiverRows& r, int row)         { return r.controls[(size_t) row].rate; }
+    static juce::Label& state (ReceiverRows& r, int row)          { return r.controls[(size_t) row].state; }
+    static juce::Label& note (ReceiverRows& r)                    { return r.note; }
+};
+
+using Rows = ReceiverRowsTestAccess;
