@@ -832,6 +832,7 @@ ConfigValues releasedSettingsValues()
     v.ipAddress = "studio-mac.local";
     v.portNumber = "9000";
     v.inputKey = "";   // the first release had none: a missing key reads empty
+    v.smoothing = 0;   // nor smoothing: no choice, which reads as off
     return v;
 }
 
@@ -877,6 +878,14 @@ TEST (ReleasedSettingsFile, ReadsIntoTheSameValuesAndKeepsItsBytesWhenWrittenBac
                          "  <VALUE name=\"inputSource\" val=\"\"/>\r\n"
                          "  <VALUE name=\"serialPortName\" val=\"\"/>\r\n"
                          "  <VALUE name=\"receivers\" val=\"\"/>\r\n"
+                         "  <VALUE name=\"mountingRotation\" val=\"\"/>\r\n"
+                         "  <VALUE name=\"smoothing\" val=\"0\"/>\r\n"
+                         "  <VALUE name=\"smoothingMinCutoff\" val=\"\"/>\r\n"
+                         "  <VALUE name=\"smoothingBeta\" val=\"\"/>\r\n"
+                         "  <VALUE name=\"driftPull\" val=\"0\"/>\r\n"
+                         "  <VALUE name=\"driftWindow\" val=\"\"/>\r\n"
+                         "  <VALUE name=\"driftTimeConstant\" val=\"\"/>\r\n"
+                         "  <VALUE name=\"sendRateLimit\" val=\"\"/>\r\n"
                          "</PROPERTIES>");
     EXPECT_EQ (rewritten.loadFileAsString(), expected);
 }
