@@ -2,7 +2,7 @@
 # the tiers and every test binary link: compiling them per target would cost
 # minutes each.
 
-# The program reads and writes the settings file itself (config/SettingsStore);
+# The program reads and writes the settings file itself (logic/config/SettingsStore);
 # juce_data_structures comes with the window's modules.
 set (VANTOREL_JUCE_MODULES juce::juce_core juce::juce_events juce::juce_osc)
 if (NOT VANTOREL_ENGINE_ONLY)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "config/EngineSettings.h"
-#include "config/SettingsStore.h"
+#include "logic/config/EngineSettings.h"
+#include "logic/config/SettingsStore.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cmath>

@@ -10,7 +10,7 @@
     same one over and over. Undefined arithmetic inside JUCE is listed in the
     targets' UBSan suppressions (fuzz/ubsan/) instead. The faults the settings
     file, presets.xml and the fields reached are mended in the program
-    (config/XmlCheck.h, config/SettingsStore.h, InputKey::readFields,
+    (logic/config/XmlCheck.h, logic/config/SettingsStore.h, InputKey::readFields,
     EngineSettings::readNumber), and their targets skip nothing.
 */
 namespace fuzz::juceFaults

@@ -1,5 +1,5 @@
-#include "config/EngineSettings.h"
-#include "config/XmlCheck.h"
+#include "logic/config/EngineSettings.h"
+#include "logic/config/XmlCheck.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>

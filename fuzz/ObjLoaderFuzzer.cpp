@@ -1,4 +1,4 @@
-#include "headview/ObjLoader.h"
+#include "logic/headview/ObjLoader.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // its module sources) and runs exactly that parser.
 #include <juce_osc/juce_osc.cpp>
 
-#include "engine/OscFormat.h"
-#include "engine/TrackerInput.h"
+#include "logic/output/OscFormat.h"
+#include "logic/input/TrackerInput.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/JuceFaults.h"
 

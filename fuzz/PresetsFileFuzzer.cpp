@@ -1,5 +1,5 @@
-#include "config/PresetsFile.h"
-#include "config/SettingsStore.h"
+#include "logic/config/PresetsFile.h"
+#include "logic/config/SettingsStore.h"
 #include "fuzz/ConfigChecks.h"
 
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "config/Receivers.h"
+#include "logic/config/Receivers.h"
 #include "fuzz/FuzzSupport.h"
 
 /*  The extra receivers' value as the settings file hands it over: any text, since a

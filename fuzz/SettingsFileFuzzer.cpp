@@ -1,6 +1,6 @@
-#include "config/EngineSettings.h"
-#include "config/SettingsStore.h"
-#include "config/XmlCheck.h"
+#include "logic/config/EngineSettings.h"
+#include "logic/config/SettingsStore.h"
+#include "logic/config/XmlCheck.h"
 #include "fuzz/ConfigChecks.h"
 
 #include <cstring>

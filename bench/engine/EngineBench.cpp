@@ -6,9 +6,9 @@
 // limit on every destination so high that no sample waits, so the same datagrams
 // leave), against the same case with them all off.
 
-#include "bench/support/BenchSupport.h"
-#include "engine/Bridge.h"
-#include "engine/OscFormat.h"
+#include "support/BenchSupport.h"
+#include "engine/bridge/Bridge.h"
+#include "logic/output/OscFormat.h"
 
 #include <benchmark/benchmark.h>
 

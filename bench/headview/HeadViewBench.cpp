@@ -4,7 +4,7 @@
 // Goal: ours no slower. Both fan-triangulate; ours also de-duplicates the corners
 // into per-shape vertex arrays, which tinyobjloader leaves to its caller.
 
-#include "headview/ObjModel.h"
+#include "logic/headview/ObjModel.h"
 #include "resources/NamedResource.h"
 
 #include <benchmark/benchmark.h>

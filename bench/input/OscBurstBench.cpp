@@ -13,10 +13,10 @@
 // a shared machine, and how many samples get through depends on that speed.
 // Linux only. Holds the machine-wide lock on UDP 8888 that the tests take.
 
-#include "bench/support/BenchSupport.h"
-#include "engine/Bridge.h"
-#include "engine/OscFloatMessage.h"
-#include "engine/OscFormat.h"
+#include "support/BenchSupport.h"
+#include "engine/bridge/Bridge.h"
+#include "logic/output/OscFloatMessage.h"
+#include "logic/output/OscFormat.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

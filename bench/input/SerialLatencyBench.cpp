@@ -7,12 +7,12 @@
 // Usage: serial_latency_bench [lines per run (1000)] [lines per second (200)]
 // Linux only.
 
-#include "bench/support/BenchSupport.h"
-#include "engine/Bridge.h"
-#include "engine/SerialPort.h"
+#include "support/BenchSupport.h"
+#include "engine/bridge/Bridge.h"
+#include "engine/serial/SerialPort.h"
 #include "serial/PseudoTerminal.h"
 
-#include "engine/OscFloatMessage.h"
+#include "logic/output/OscFloatMessage.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

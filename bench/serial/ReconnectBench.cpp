@@ -3,8 +3,8 @@
 // moment after the loss was noticed, as a person replugging it would, and sends a
 // line every 10 ms as a 100 Hz tracker does. The promise: well within a second.
 
-#include "engine/Bridge.h"
-#include "engine/SerialPort.h"
+#include "engine/bridge/Bridge.h"
+#include "engine/serial/SerialPort.h"
 #include "serial/PseudoTerminal.h"
 #include "support/OscSink.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Bridge.h"
+#include "engine/bridge/Bridge.h"
 
 #include <fstream>
 #include <string>

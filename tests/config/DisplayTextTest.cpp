@@ -1,4 +1,4 @@
-#include "config/DisplayText.h"
+#include "logic/config/DisplayText.h"
 
 #include <gtest/gtest.h>
 

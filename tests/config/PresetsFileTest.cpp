@@ -1,4 +1,4 @@
-#include "config/PresetsFile.h"
+#include "logic/config/PresetsFile.h"
 #include "support/FreshFolder.h"
 
 #include <gtest/gtest.h>
@@ -214,7 +214,7 @@ TEST_F (PresetsSearch, MalformedFilesDoNotStopAnything)
 
 TEST_F (PresetsSearch, FilesJucesParserCannotTakeAreUnreadable)
 {
-    // Each would crash, overrun or hang juce::XmlDocument (config/XmlCheck.h).
+    // Each would crash, overrun or hang juce::XmlDocument (logic/config/XmlCheck.h).
     const std::string cases[] = {
         presetXml ("<p ID=\"1\" name=\"caf\xe9\"/>"),
         presetXml ("<p ID=\"1\" name=\"one\"/>") + std::string ("\xff"),

@@ -1,5 +1,5 @@
-#include "config/EngineSettings.h"
-#include "config/Receivers.h"
+#include "logic/config/EngineSettings.h"
+#include "logic/config/Receivers.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // the file as it was, and the values reach the file once it can be written, at
 // the latest when the settings object goes (the window's quit path).
 
-#include "config/SettingsFile.h"
-#include "config/SettingsStore.h"
+#include "engine/settings/SettingsFile.h"
+#include "logic/config/SettingsStore.h"
 #include "support/FreshFolder.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // bytes juce::PropertiesFile wrote for every ordinary value, and none of the
 // faults its reading and writing met inside JUCE 7.0.5.
 
-#include "config/SettingsFile.h"
-#include "config/SettingsStore.h"
-#include "config/XmlCheck.h"
+#include "engine/settings/SettingsFile.h"
+#include "logic/config/SettingsStore.h"
+#include "logic/config/XmlCheck.h"
 #include "support/FreshFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "config/EngineSettings.h"
-#include "config/SettingsStore.h"
+#include "logic/config/EngineSettings.h"
+#include "logic/config/SettingsStore.h"
 #include "support/FreshFolder.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // table as resources/README.md), and what each receiver makes of what they send,
 // modelled on the receiver's own source.
 
-#include "engine/Orientation.h"
-#include "config/EngineSettings.h"
-#include "config/PresetsFile.h"
+#include "logic/orientation/Orientation.h"
+#include "logic/config/EngineSettings.h"
+#include "logic/config/PresetsFile.h"
 
 #include <gtest/gtest.h>
 

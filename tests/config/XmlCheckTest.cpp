@@ -2,7 +2,7 @@
 // way that parser crashes, reads past the end of its buffer or hangs; most cases
 // below are inputs that do so, the others show how far a rule reaches.
 
-#include "config/XmlCheck.h"
+#include "logic/config/XmlCheck.h"
 
 #include <gtest/gtest.h>
 

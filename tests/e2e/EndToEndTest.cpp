@@ -1,9 +1,9 @@
 #include "RunningProgram.h"
-#include "config/PresetsFile.h"
-#include "engine/Bridge.h"
+#include "logic/config/PresetsFile.h"
+#include "engine/bridge/Bridge.h"
 #include "engine/OscTestPeer.h"
 #include "support/FreshFolder.h"
-#include "ui/OptionsComponent.h"
+#include "window/options/OptionsComponent.h"
 
 #include <juce_osc/juce_osc.h>
 

@@ -1,6 +1,6 @@
 #include "RunningProgram.h"
-#include "config/EngineSettings.h"
-#include "engine/OscFormat.h"
+#include "logic/config/EngineSettings.h"
+#include "logic/output/OscFormat.h"
 #include "support/OscSink.h"
 #include "support/FreshFolder.h"
 #include "support/ProgramWithoutDisplay.h"

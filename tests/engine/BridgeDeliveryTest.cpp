@@ -1,6 +1,6 @@
 #include "BridgeTestSupport.h"
 
-#include "engine/BridgeConfiguration.h"
+#include "engine/bridge/BridgeConfiguration.h"
 #include "support/OscSink.h"
 
 #include <atomic>

@@ -1,5 +1,5 @@
-#include "engine/DatagramReceiver.h"
-#include "engine/UdpSockets.h"
+#include "engine/network/DatagramReceiver.h"
+#include "engine/network/UdpSockets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/EngineStatus.h"
+#include "logic/status/EngineStatus.h"
 
 #include <gtest/gtest.h>
 

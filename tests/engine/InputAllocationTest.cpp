@@ -1,7 +1,7 @@
-#include "engine/Bridge.h"
-#include "engine/DatagramReceiver.h"
-#include "engine/TrackerInput.h"
-#include "engine/UdpSockets.h"
+#include "engine/bridge/Bridge.h"
+#include "engine/network/DatagramReceiver.h"
+#include "logic/input/TrackerInput.h"
+#include "engine/network/UdpSockets.h"
 #include "OscTestPeer.h"
 #include "RawOsc.h"
 

@@ -10,7 +10,7 @@
 // This program counts yaw positive to the right, pitch up and roll to the right, so
 // opentrack's roll reads here with the opposite sign.
 
-#include "engine/TrackerInput.h"
+#include "logic/input/TrackerInput.h"
 #include "RawOsc.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/Orientation.h"
+#include "logic/orientation/Orientation.h"
 
 #include <gtest/gtest.h>
 

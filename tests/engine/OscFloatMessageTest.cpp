@@ -1,4 +1,4 @@
-#include "engine/OscFloatMessage.h"
+#include "logic/output/OscFloatMessage.h"
 #include "OscTestPeer.h"
 
 #include <gtest/gtest.h>

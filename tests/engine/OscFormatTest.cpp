@@ -1,4 +1,4 @@
-#include "engine/OscFormat.h"
+#include "logic/output/OscFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/UdpSockets.h"
+#include "engine/network/UdpSockets.h"
 
 #include <juce_osc/juce_osc.h>
 

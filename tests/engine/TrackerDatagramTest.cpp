@@ -1,7 +1,7 @@
-#include "engine/DatagramReceiver.h"
-#include "engine/OscFormat.h"
-#include "engine/TrackerInput.h"
-#include "engine/UdpSockets.h"
+#include "engine/network/DatagramReceiver.h"
+#include "logic/output/OscFormat.h"
+#include "logic/input/TrackerInput.h"
+#include "engine/network/UdpSockets.h"
 #include "RawOsc.h"
 
 #include <gtest/gtest.h>

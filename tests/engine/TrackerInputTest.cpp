@@ -1,5 +1,5 @@
-#include "engine/TrackerInput.h"
-#include "config/EngineSettings.h"
+#include "logic/input/TrackerInput.h"
+#include "logic/config/EngineSettings.h"
 #include "RawOsc.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/UdpSockets.h"
+#include "engine/network/UdpSockets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "headless/BridgeArguments.h"
-#include "config/EngineSettings.h"
+#include "programs/headless/BridgeArguments.h"
+#include "logic/config/EngineSettings.h"
 
 #include <gtest/gtest.h>
 

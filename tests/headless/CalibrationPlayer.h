@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Orientation.h"
+#include "logic/orientation/Orientation.h"
 
 #include <cmath>
 #include <functional>

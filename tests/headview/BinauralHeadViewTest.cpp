@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "headview/BinauralHeadView.h"
+#include "window/headview/BinauralHeadView.h"
 #include "resources/NamedResource.h"
 
 #include <cmath>

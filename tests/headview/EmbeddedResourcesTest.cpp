@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "headview/ObjModel.h"
+#include "logic/headview/ObjModel.h"
 #include "resources/NamedResource.h"
 
 #include <EmbeddedResources.h>

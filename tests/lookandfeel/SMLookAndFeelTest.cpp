@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/SMLookAndFeel.h"
+#include "window/look/SMLookAndFeel.h"
 
 namespace
 {

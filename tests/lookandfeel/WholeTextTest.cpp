@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/WholeText.h"
+#include "window/look/WholeText.h"
 
 #include <EmbeddedResources.h>
 

@@ -1,4 +1,4 @@
-#include "motion/DriftPull.h"
+#include "logic/motion/DriftPull.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "motion/RotationMath.h"
+#include "logic/motion/RotationMath.h"
 
 #include <random>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "motion/MountingCalibration.h"
+#include "logic/motion/MountingCalibration.h"
 
 #include "motion/MotionTraces.h"
 

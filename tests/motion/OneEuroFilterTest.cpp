@@ -1,4 +1,4 @@
-#include "motion/OneEuroFilter.h"
+#include "logic/motion/OneEuroFilter.h"
 
 #include "motion/SmoothingFigures.h"
 

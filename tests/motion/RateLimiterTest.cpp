@@ -1,4 +1,4 @@
-#include "motion/RateLimiter.h"
+#include "logic/motion/RateLimiter.h"
 
 #include <gtest/gtest.h>
 

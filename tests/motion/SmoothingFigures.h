@@ -1,7 +1,7 @@
 #pragma once
 
 #include "motion/MotionTraces.h"
-#include "motion/OneEuroFilter.h"
+#include "logic/motion/OneEuroFilter.h"
 
 #include <cmath>
 #include <functional>

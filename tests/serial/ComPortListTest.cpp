@@ -1,4 +1,4 @@
-#include "engine/ComPortList.h"
+#include "logic/serial/ComPortList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/Bridge.h"
-#include "engine/SerialPort.h"
+#include "engine/bridge/Bridge.h"
+#include "engine/serial/SerialPort.h"
 #include "serial/PseudoTerminal.h"
 #include "support/OscSink.h"
 

@@ -1,5 +1,5 @@
-#include "engine/SerialLineFramer.h"
-#include "engine/TrackerInput.h"
+#include "logic/input/SerialLineFramer.h"
+#include "logic/input/TrackerInput.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/SerialPortNames.h"
+#include "logic/serial/SerialPortNames.h"
 
 #include <gtest/gtest.h>
 

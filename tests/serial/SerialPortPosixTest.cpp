@@ -1,4 +1,4 @@
-#include "engine/SerialPort.h"
+#include "engine/serial/SerialPort.h"
 #include "serial/PseudoTerminal.h"
 
 #include <gtest/gtest.h>

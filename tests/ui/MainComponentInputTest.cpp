@@ -1,7 +1,7 @@
 #include "UiTestSupport.h"
 #include "engine/OscTestPeer.h"
-#include "engine/SerialPort.h"
-#include "config/SettingsStore.h"
+#include "engine/serial/SerialPort.h"
+#include "logic/config/SettingsStore.h"
 #include "serial/PseudoTerminal.h"
 
 #include <atomic>

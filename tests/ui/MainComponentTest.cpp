@@ -1,8 +1,8 @@
 #include "UiTestSupport.h"
 #include "engine/OscTestPeer.h"
-#include "config/DisplayText.h"
-#include "config/EngineSettings.h"
-#include "config/SettingsStore.h"
+#include "logic/config/DisplayText.h"
+#include "logic/config/EngineSettings.h"
+#include "logic/config/SettingsStore.h"
 
 #include <X11/Xlib.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/MainComponent.h"
+#include "window/main/MainComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "OptionsTestAccess.h"
 #include "UiTestSupport.h"
-#include "config/SettingsStore.h"
-#include "motion/RotationMath.h"
-#include "ui/CalibrationText.h"
+#include "logic/config/SettingsStore.h"
+#include "logic/motion/RotationMath.h"
+#include "window/options/CalibrationText.h"
 
 #include <EmbeddedResources.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/OptionsComponent.h"
+#include "window/options/OptionsComponent.h"
 
 /** Reaches the Options window's controls the way a person would see them. */
 struct OptionsComponentTestAccess

@@ -1,6 +1,6 @@
 #include "OptionsTestAccess.h"
 #include "UiTestSupport.h"
-#include "config/SettingsStore.h"
+#include "logic/config/SettingsStore.h"
 #include "support/OscSink.h"
 
 #include <EmbeddedResources.h>

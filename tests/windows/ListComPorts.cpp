@@ -1,4 +1,4 @@
-#include "engine/SerialPort.h"
+#include "engine/serial/SerialPort.h"
 
 #include <cstdio>
 

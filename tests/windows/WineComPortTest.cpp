@@ -1,6 +1,6 @@
-#include "engine/Bridge.h"
-#include "engine/Orientation.h"
-#include "engine/SerialPort.h"
+#include "engine/bridge/Bridge.h"
+#include "logic/orientation/Orientation.h"
+#include "engine/serial/SerialPort.h"
 #include "support/OscSink.h"
 
 #include <gtest/gtest.h>

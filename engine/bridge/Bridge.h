@@ -1,0 +1,531 @@
+#pragma once
+
+#include "engine/network/DatagramReceiver.h"
+#include "logic/status/EngineStatus.h"
+#include "engine/network/HostResolver.h"
+#include "logic/orientation/Orientation.h"
+#include "logic/output/OscFloatMessage.h"
+#include "engine/network/OutputDestination.h"
+#include "logic/output/OutputSettings.h"
+#include "logic/input/SerialLineFramer.h"
+#include "engine/serial/SerialPort.h"
+#include "logic/serial/SerialReconnect.h"
+#include "logic/input/TrackerInput.h"
+#include "engine/network/UdpSockets.h"
+#include "logic/motion/MotionSettings.h"
+#include "logic/motion/MountingCalibration.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_osc/juce_osc.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+/**
+    The tracking engine. Takes orientation samples from the serial tracker or from UDP
+    8888 (OSC, or opentrack's UDP output), each input on a thread of its own that sleeps
+    until its bytes come, re-references them to the Reset pose, turns them into roll,
+    pitch and yaw, maps each into its output range and sends the enabled OSC messages,
+    to the main destination and to each extra receiver as its own settings say.
+
+    Between the two, the motion stages shape the sample: the mounting, smoothing, the
+    drift pull; and each destination's send-rate limit decides when its messages go.
+
+    Threads: configuration, connecting and the getters run on the message thread;
+    samples are processed on their input's thread; Reset comes from any. The
+    output configuration is an immutable snapshot swapped atomically, so a sample never
+    sees half of a change (the destination and the extra receivers' settings, rate
+    limits and destinations are part of it); the input key, the reset mode and the
+    results are atomics; the sample, the reference and the motion stages share one
+    small lock; the output sockets and the rate limits' schedules are guarded, by one
+    lock for all, against being replaced while they send. Host names are looked up on
+    resolver threads, whose results come in under that same lock. A sample that a rate
+    limit keeps for its slot is sent by the due sender, a thread of the engine's own
+    that sleeps until the earliest slot, under that lock too.
+    The status (getStatus) is put together on the message thread from its own state,
+    the inputs' atomic counters and the destinations' states under that lock.
+*/
+class Bridge
+{
+public:
+    /** [message thread] Starts with every output off and the sender aimed at an empty host. */
+    Bridge();
+
+    /** [message thread] Closes the serial port, stops the OSC input, closes the sender. */
+    ~Bridge();
+
+    //==============================================================================
+    /** [any input's thread] Processes one tracker sample: normalises it, feeds a
+        running mounting calibration, applies the mounting, smooths it, re-references
+        it, applies the drift pull, updates the angles and sends the enabled messages to
+        each destination its rate limit lets through now (keeping the pose for its slot
+        otherwise). A sample without a direction (norm zero, infinite or not a number)
+        is dropped: nothing is sent and the previous results and the stored sample stay.
+        Its time is its arrival, read from the engine's clock (see setClock). */
+    void processSample (const Quaternion& sample);
+
+    /** [any thread] Makes the last valid sample, as mounted and before smoothing, the
+        reference (the Reset pose), or only its heading when setResetYawOnly is on; the
+        smoothing forgets its past and the drift pull's correction starts from zero, so
+        the next sample reads the new reference without a swing. Nothing is recomputed
+        or sent; the next sample uses the new reference. The Reset button and R key call
+        it on the message thread, "/bridge/reset" on the UDP input's; the reference's
+        lock orders it with the samples of either input. */
+    void resetOrientation();
+
+    /** Seconds on a monotonic clock, as the engine reads it. */
+    using Clock = double (*)();
+
+    /** [any thread] The engine's own clock: steady, in seconds. */
+    static double steadyClock();
+
+    /** [message thread] Replaces the clock the samples' arrival and the rate limits'
+        slots are read from; tests give each sample its time with a clock of their own. */
+    void setClock (Clock newClock);
+
+    /** [message thread] The key the quaternion inputs (serial lines of four numbers,
+        "/bridge/quat") are read with. Takes effect from the next line or message. */
+    void setInputKey (const InputKey& key);
+
+    /** [message thread] When on, Reset re-references the heading alone: yaw reads zero
+        afterwards while pitch and roll stay measured against gravity. */
+    void setResetYawOnly (bool yawOnly);
+
+    /** [any thread] The last angles, degrees: roll about Y, pitch about X, yaw about Z. */
+    float getRoll() const noexcept;
+    /** [any thread] See getRoll. */
+    float getPitch() const noexcept;
+    /** [any thread] See getRoll. */
+    float getYaw() const noexcept;
+
+    /** [any thread] The last angles mapped into their output ranges: the values sent. */
+    float getScaledRoll() const noexcept;
+    /** [any thread] See getScaledRoll. */
+    float getScaledPitch() const noexcept;
+    /** [any thread] See getScaledRoll. */
+    float getScaledYaw() const noexcept;
+
+    //==============================================================================
+    /** [message thread] Aims the output at host:port. The destination is part of the
+        output configuration: it takes effect with the messages set beside it (with any
+        ConfigurationBatch open, together with the batch), so no sample goes with the
+        old messages to the new destination or the new ones to the old. The sender's
+        socket is replaced only when either differs from the current destination. A
+        numeric address takes effect at once; a name is looked up on the resolver's
+        thread, so this never waits, and the last address found keeps serving until
+        the lookup ends. A name that does not resolve sends nothing and is looked up
+        again every few seconds; a name found is looked up again every 30 s, and soon
+        after a datagram to it failed, so an address that changed is followed.
+        Messages go to the address found without any further lookup. */
+    void setOscTarget (const juce::String& host, int port);
+
+    /** [message thread] Replaces the name lookup (UdpSockets::resolve), the wait
+        between tries of a name that did not resolve and the wait before a name found
+        is looked up again, for the main destination and every receiver's; tests use a
+        stand-in and shorter waits. */
+    void setHostLookUp (HostResolver::LookUp lookUp,
+                        int retryIntervalMs = HostResolver::defaultRetryIntervalMs,
+                        int refreshIntervalMs = HostResolver::defaultRefreshIntervalMs);
+
+    /** [message thread] Replaces how output sockets are opened
+        (UdpSockets::openSendingSocket), for every destination's next opening; tests use
+        a stand-in that fails as a system out of sockets does. */
+    void setSocketOpener (std::function<UdpSockets::OpenedSocket()> openSocket);
+
+    /** [message thread] The extra receivers, replacing the last set. Every sample sends
+        each of them the messages its own settings define, computed from the same sample
+        and reference as the main output's (bit for bit what the main output sends with
+        those settings), over a socket of its own to its own destination; host and port
+        are handled as setOscTarget handles the main ones. A receiver's address that the
+        library rejects, or a host that does not resolve, touches only that receiver.
+
+        The set is published whole (with any ConfigurationBatch open, together with the
+        batch): a sample goes to all of the old set or all of the new. A receiver aimed
+        at the host and port of one in the last set takes that one's socket and the
+        address found for it, so an unchanged destination is neither reopened nor looked
+        up again. getStatus reports them in the order given here. */
+    void setReceivers (const std::vector<OutputSettings>& receivers);
+
+    /** [message thread] The quaternion message: argument k carries component order[k]
+        (0 = w, 1 = x, 2 = y, 3 = z) times signs[k]; sent only when both hold four entries. */
+    void setQuaternionOutput (bool enabled, const juce::String& address,
+                              juce::Array<int> order, juce::Array<int> signs);
+
+    /** [message thread] The roll message; min and max are the values -180 and +180
+        degrees map to. */
+    void setRollOutput (bool enabled, const juce::String& address, float min, float max);
+
+    /** [message thread] The pitch message, as setRollOutput. */
+    void setPitchOutput (bool enabled, const juce::String& address, float min, float max);
+
+    /** [message thread] The yaw message, as setRollOutput. */
+    void setYawOutput (bool enabled, const juce::String& address, float min, float max);
+
+    /** [message thread] The combined message; order is one of "rpy", "ypr", "pry",
+        "yrp", "ryp", "pyr" (any other text sends nothing). */
+    void setRpyOutput (bool enabled, const juce::String& address, const juce::String& order);
+
+    /** [message thread] While one exists, the output setters' changes are collected and
+        take effect together when it is destroyed, so no sample is sent with some of the
+        new settings and some of the old. Batches may nest; the outermost one publishes.
+
+        @code
+        {
+            const Bridge::ConfigurationBatch batch (bridge);
+            bridge.setRollOutput (...);
+            bridge.setPitchOutput (...);
+        }
+        @endcode
+    */
+    class ConfigurationBatch
+    {
+    public:
+        explicit ConfigurationBatch (Bridge& bridgeToChange);
+        ~ConfigurationBatch();
+
+    private:
+        Bridge& bridge;
+
+        JUCE_DECLARE_NON_COPYABLE (ConfigurationBatch)
+    };
+
+    //==============================================================================
+    /** [message thread] How every sample's motion is shaped before its angles are
+        taken: the mounting (applied first, right after the input key), smoothing, and
+        the drift pull (after the Reset reference). Takes effect from the next sample,
+        all of it at once; with all off every sample passes through untouched. New
+        smoothing numbers keep the filter's state (it starts afresh when switched on or
+        when the mounting changes); the drift pull switched off forgets what it learned. */
+    void setMotion (const MotionSettings& motion);
+
+    /** [message thread] The main output's send-rate limit: at most this many message
+        sets a second, always the newest sample, the last of a motion within one period
+        after it stops; 0 (or anything not a positive number) sends every sample. A
+        kept sample is scaled and encoded with the settings in force when it goes. Part
+        of the output configuration, as setOscTarget is. Each receiver's limit is its
+        OutputSettings::maxRate. */
+    void setMaxRate (double sendsPerSecond);
+
+    /** What the mounting calibration is doing, for the window and the headless bridge. */
+    struct CalibrationState
+    {
+        bool active = false;   // started and not yet cancelled
+        CalibrationSteps::Step step = CalibrationSteps::Step::lookAhead;
+        double nodDepthDegrees = 0.0;
+        MountingCalibration::Result result;   // once step is finished
+        int startCount = 0;    // bumped by each start, so a start from the tracker port is noticed
+    };
+
+    /** [any thread] Starts the mounting calibration over at its first step: the next
+        samples (after the input key, before any mounting) drive it while they keep
+        flowing to the outputs as before. "/bridge/calibrate" on the tracker port
+        calls it on the UDP input's thread. */
+    void startCalibration();
+
+    /** [message thread] Ends the calibration, whatever its step; its result is then
+        forgotten (the caller stores a result it keeps through its settings). */
+    void cancelCalibration();
+
+    /** [message thread] The calibration's state now. */
+    CalibrationState getCalibration() const;
+
+    //==============================================================================
+    /** [message thread] Starts listening on UDP 8888 for "/bridge/quat", "/bridge/ypr",
+        "/bridge/reset", "/bridge/calibrate" and opentrack's UDP datagrams
+        (TrackerInput::readDatagram), read and processed on a thread of its own. The port is bound for this engine
+        alone: returns false while any other socket (another instance of the
+        program, say) holds it. */
+    bool startOscInput();
+
+    /** [message thread] Stops listening; waits for the receiving thread to end and
+        releases the port. */
+    bool stopOscInput();
+
+    //==============================================================================
+    /** [message thread] Enumerates the serial ports and returns their names in table
+        order, so a name's position in the list is the portIndex that opens it. A port
+        still open is closed first (enumerating rebuilds the table). */
+    juce::StringArray getPortNames();
+
+    /** [message thread] What a person reads for each port of the last getPortNames
+        list, position for position: "Arduino Leonardo (ttyACM0)" for a port kept by
+        its by-id link, else its name. */
+    juce::StringArray getPortLabels() const;
+
+    /** [message thread] The position in the last getPortNames list of the port known
+        by this name: its listed name, or the kernel device's path of a port listed
+        by its by-id link (what older settings files hold). -1 when none is. */
+    int findListedPort (const juce::String& name) const;
+
+    /** [message thread] Connects the port at position portIndex of the last
+        getPortNames list, as connectSerial (name, false) does; false when the index
+        is outside that list. */
+    bool connectSerial();
+
+    /** [message thread] Starts the reader of the port of this name (as getPortNames
+        lists it), a thread that opens the port, then sleeps until bytes come and
+        processes each line's sample as soon as it is whole; a port already connected
+        is disconnected first. Returns at once, true when the port is now wanted
+        (getStatus says "opening" until the first open ends); false when there is
+        nothing to open (an empty name) or no thread to open it with, which getStatus
+        reports as a refusal.
+
+        The port is then kept: when it goes away (read error, end of file, unplugged)
+        it is closed and reopened by its name as soon as it is back, looked for twice
+        a second. keepTrying: a port that cannot be opened now is waited for the same
+        way (resuming at start); otherwise the refusal is reported and that is all (a
+        click on Connect). getStatus tells which. Opening, losing, looking for and
+        reopening the port happen on the reader's thread: an open may take seconds
+        without holding the message thread, and the message thread may be held for
+        any time without holding the tracker. */
+    bool connectSerial (const juce::String& portName, bool keepTrying);
+
+    /** [message thread] Stops the reader, closes the port and gives up any wait for
+        the port; harmless when not connected. Returns as soon as the reader has left
+        its wait, without waiting for the port: an open in progress is left to end on
+        its own thread, which then closes the port unread. */
+    void disconnectSerial();
+
+    /** [message thread] True while a port is wanted: opening, open, lost or waited for. */
+    bool isSerialEngaged() const;
+
+    //==============================================================================
+    /** [message thread] What the engine is doing now, as one value: the input's state
+        and activity, the destination's state and each extra receiver's, each from what
+        the system answered to its last datagram. Meant to be called regularly (the
+        window's display timer): each call also advances the rate measurement and tries
+        again to open an output socket that could not be opened. */
+    EngineStatus getStatus();
+
+    /** [message thread] Position, in the last getPortNames list, of the port
+        connectSerial() opens; the owner writes it directly. */
+    int portIndex = -1;
+
+private:
+    //==============================================================================
+    struct OutputConfig;
+
+    /** An extra receiver as a sample sees it: its own settings, and the destination it
+        sends to (whose address a lookup may still fill in, under senderLock). */
+    struct ReceiverOutput
+    {
+        std::shared_ptr<const OutputConfig> config;
+        std::shared_ptr<OutputDestination> destination;
+    };
+
+    /** The output settings, immutable once published. Each message's address and type
+        tags are encoded once when a setting changes: an address the OSC library rejects
+        leaves its message empty, and only that message is then skipped. */
+    struct OutputConfig
+    {
+        /** One angle's own message; min and max are what -180 and +180 degrees map to. */
+        struct Angle
+        {
+            bool enabled = false;
+            juce::String address;
+            float min = 0.0f, max = 0.0f;
+            std::optional<OscFloatMessage> message;
+
+            float scale (float degrees) const noexcept  { return Orientation::scaleAngle (degrees, min, max); }
+        };
+
+        bool quatEnabled = false, rpyEnabled = false;
+        juce::String quatAddress;
+        juce::Array<int> quatOrder, quatSigns;
+        Angle roll, pitch, yaw;
+        juce::String rpyAddress, rpyOrder;
+
+        std::optional<OscFloatMessage> quatMessage, rpyMessage;
+        int rpyOrderIndex = -1;
+
+        // At most this many message sets a second; 0 sends every sample.
+        double maxRate = 0.0;
+
+        // Where the main output goes, published with its messages; none in a
+        // receiver's own config.
+        std::shared_ptr<OutputDestination> destination;
+
+        // The extra receivers; each one's own config holds none.
+        std::vector<ReceiverOutput> receivers;
+
+        void setQuaternion (bool enabled, const juce::String& address, juce::Array<int> order, juce::Array<int> signs);
+        static Angle makeAngle (bool enabled, const juce::String& address, float min, float max);
+        void setRpy (bool enabled, const juce::String& address, const juce::String& order);
+
+        /** The messages of one output's settings, encoded as the setters encode them. */
+        static std::shared_ptr<const OutputConfig> from (const OutputSettings& settings);
+    };
+
+    template <typename Change>
+    void changeConfig (Change&& change);
+    void publishConfig();
+    void setAngleOutput (OutputConfig::Angle OutputConfig::* angle, bool enabled,
+                         const juce::String& address, float min, float max);
+
+    std::shared_ptr<OutputDestination> makeDestination (const juce::String& host, int port,
+                                                        const OutputDestination* previous);
+    template <typename Visit>
+    void forEachDestination (Visit&& visit);
+    void sendOutputs (const OutputConfig& config, const OutputDestination& destination,
+                      const Quaternion& relative, float roll, float pitch, float yaw);
+    void sendPose (const OutputConfig& config, const OutputDestination& destination,
+                   const OutputDestination::Pose& pose);
+    void sendWhenDue (double dueTime);
+    void sendDue (const OutputConfig& config, OutputDestination& destination, double now, double& earliest);
+    void startDueSender();
+    void stopDueSender();
+    void runDueSender();
+    void sendAngle (const OutputConfig::Angle& angle, const OutputDestination& destination, float value);
+    void send (const OscFloatMessage& message, const OutputDestination& destination, const float* values);
+
+    // An opening of the port, shared by the Bridge and its reader's thread, so that
+    // the Bridge can let go of an open that takes long: the thread then closes what
+    // it opened and ends without touching the Bridge. lock guards both flags; they
+    // are set by the message thread and the reader's.
+    struct SerialOpening
+    {
+        std::mutex lock;
+        bool inProgress = false;   // the reader's thread is in serial::openDevice
+        bool abandoned = false;    // the Bridge stopped the reader: nothing is wanted any more
+    };
+
+    enum class Opening
+    {
+        opened,
+        failed,
+        abandoned   // let go of while it opened: the reader ends at once
+    };
+
+    Opening openWantedPort (SerialOpening& opening);
+    // Opens the device unless the Bridge lets go of the reader meanwhile; then closes
+    // it again and returns false.
+    static bool openUnlessLetGo (SerialOpening& opening, const std::string& path, int baudRate,
+                                 serial::OpenedDevice& device, juce::String& error);
+    bool startSerialReader();
+    void runSerialReader (SerialOpening& opening);
+    void readSerialPort (char (&buffer)[serial::readBufferSize]);
+    void serialPortLost();
+    void datagramReceived (const char* data, size_t size);
+    void handle (const TrackerInput::Event& event);
+
+    //==============================================================================
+    // The serial port list; message thread only.
+    int baudRate = 115200;
+    juce::StringPairArray portNames { true };   // each listed port's name and its label
+    int portCount = 0;
+    int portCursor = 0;
+    juce::StringArray listedPorts;     // what getPortNames last returned, in its order
+    juce::StringArray listedAliases;   // each listed port's kernel device path, or empty
+
+    // The open port and its bytes. While the reader's thread runs, it alone touches
+    // these and the serial layer; otherwise the message thread does.
+    int connectedIndex = -1;   // the table index actually open, whatever portIndex says now
+    SerialLineFramer serialFramer;
+    std::vector<std::string> serialLines;
+
+    // The reader: its thread, and what wakes the thread to stop it. Started and
+    // stopped on the message thread. (A std::thread: on Windows it computes with the
+    // floating-point precision of the thread that starts it, as the message thread
+    // that used to read the port did.)
+    std::unique_ptr<serial::PortWaiter> serialWaiter;
+    std::thread serialThread;
+    std::shared_ptr<SerialOpening> serialOpening;   // the running reader's; message thread only
+
+    // The port wanted, and when to look for it again: changed by the reader's thread
+    // when the port goes or comes back, by the message thread when the user connects,
+    // read by getStatus. serialLinkLock guards it.
+    mutable std::mutex serialLinkLock;
+    SerialReconnect serialLink;
+
+    // Counts the openings of the port by the reader, so that getStatus (message thread)
+    // starts measuring the activity afresh for a port reopened.
+    // The activity counts at the last opening are stored before the count is bumped.
+    std::atomic<std::uint32_t> serialReopenings { 0 };
+    std::atomic<std::uint64_t> samplesAtOpening { 0 }, malformedAtOpening { 0 };
+    std::uint32_t reopeningsMeasured = 0;   // message thread only
+
+    // The OSC input's state; message thread only.
+    EngineStatus::OscInput oscInputState = EngineStatus::OscInput::off;
+
+    // Bumped by whichever thread processes samples; read by getStatus on the message thread.
+    InputActivity inputActivity;
+    InputActivity::Meter activityMeter;   // message thread only
+
+    // Messages not sent because their address was rejected; bumped by the input thread.
+    std::atomic<std::uint64_t> droppedForAddress { 0 };
+
+    // The sample path's state: written by the input thread in processSample, by
+    // resetOrientation, which either thread may call, and by setMotion on the message
+    // thread; orientationLock guards all of it. sampleQuat is the last sample as
+    // mounted, before smoothing (what Reset takes); relativeQuat the final pose, the
+    // one the angles and the head view show.
+    juce::SpinLock orientationLock;
+    Quaternion relativeQuat, sampleQuat, referenceQuat;
+    MotionSettings motionSettings;
+    OneEuroFilter smoothing;
+    DriftPull driftPull;
+
+    // The calibration in progress: started from any thread, fed by the input threads,
+    // read and cancelled on the message thread. calibrationLock guards all of it;
+    // calibrationFed mirrors calibrating, so a sample takes the lock only while one runs.
+    mutable std::mutex calibrationLock;
+    CalibrationSteps calibrationSteps;
+    bool calibrating = false;
+    int calibrationStarts = 0;
+    std::atomic<bool> calibrationFed { false };
+
+    // Where the samples' times come from: set on the message thread, read by the
+    // input threads and the due sender.
+    std::atomic<Clock> clock { &Bridge::steadyClock };
+
+    // Written on the message thread, read by the input threads and by resetOrientation.
+    std::atomic<InputKey> inputKey { InputKey() };
+    std::atomic<bool> resetYawOnly { false };
+
+    // Written by the input thread, read by the display timer.
+    std::atomic<float> rollDegrees { 0.0f }, pitchDegrees { 0.0f }, yawDegrees { 0.0f };
+    std::atomic<float> scaledRoll { 0.0f }, scaledPitch { 0.0f }, scaledYaw { 0.0f };
+
+    // Replaced as a whole on the message thread, read once per sample by the input
+    // thread (std::atomic_load / std::atomic_store).
+    std::shared_ptr<const OutputConfig> outputConfig;
+
+    // Changes collected by an open ConfigurationBatch; message thread only.
+    std::shared_ptr<OutputConfig> pendingConfig;
+    int batchDepth = 0;
+
+    // The output sockets and the buffer each message is encoded into. The input thread
+    // sends while the message thread may reaim a destination and a resolver's thread
+    // may deliver an address; one lock for the main destination and every receiver's.
+    std::mutex senderLock;
+    std::vector<char> sendBuffer;
+
+    // The due sender: sends the poses the rate limits keep once their slots come. The
+    // thread is started by the message thread with the first rate limit published and
+    // joined in the destructor. It waits on dueWake under senderLock; the rest is
+    // guarded by senderLock: whether it is to stop, the slot it sleeps until (so a
+    // sample wakes it only for an earlier one), and a count bumped to wake it.
+    std::thread dueSender;
+    std::condition_variable dueWake;
+    bool dueSenderStopping = false;
+    double dueSenderWaitsUntil = std::numeric_limits<double>::infinity();
+    std::uint64_t dueSenderWakes = 0;
+
+    // How names are looked up and sockets opened, for destinations made later;
+    // message thread only.
+    OutputDestination::Options destinationOptions;
+
+    // The tracker input's socket, bound exclusively. The receiver's thread reads it, so
+    // it is released only after the receiver has stopped; message thread only.
+    std::unique_ptr<juce::DatagramSocket> inputSocket;
+    DatagramReceiver trackerReceiver;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Bridge)
+};

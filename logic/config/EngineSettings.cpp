@@ -1,0 +1,401 @@
+#include "logic/config/EngineSettings.h"
+#include "logic/output/OscFormat.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <type_traits>
+
+namespace EngineSettings
+{
+
+bool repairTexts (ConfigValues& values)
+{
+    bool changed = false;
+
+    values.forEachField ([&changed] (const FieldSpec& field, auto& value)
+    {
+        if constexpr (std::is_same_v<std::decay_t<decltype (value)>, juce::String>)
+        {
+            // Only a truly empty field counts: a text of spaces is the user's.
+            if (value.isEmpty() && field.whenEmpty != nullptr)
+            {
+                value = field.whenEmpty;
+                changed = true;
+            }
+
+            // Only the leading slash is mended; the library judges the rest when sending.
+            if (field.kind == FieldKind::oscAddress && ! value.startsWithChar ('/'))
+            {
+                value = "/" + value;
+                changed = true;
+            }
+
+            // No message may carry a bound that is not a finite float.
+            if (isRangeField (field) && checkRangeBound (value) != BoundProblem::none)
+            {
+                value = {};
+                changed = true;
+            }
+        }
+    });
+
+    return changed;
+}
+
+bool parseQuatsKey (const juce::String& key, juce::Array<int>& order, juce::Array<int>& signs)
+{
+    const auto fields = InputKey::readFields (key);
+
+    if (fields.size() != 4)
+        return false;
+
+    // Parsed aside and committed whole, so a bad key never leaves half a layout.
+    juce::Array<int> newOrder, newSigns;
+
+    for (const auto& field : fields)
+    {
+        if (field.component < 0)
+            return false;
+
+        newOrder.add (field.component);
+        newSigns.add (field.negative ? -1 : 1);
+    }
+
+    order = newOrder;
+    signs = newSigns;
+    return true;
+}
+
+float readNumber (const juce::String& text)
+{
+    // JUCE gathers an exponent's digits into an int without a bound, so that
+    // "1e4294967297" overflows it (and reads as 10), and it spells the exponent
+    // of a long integer part with three digits, so that one of a thousand digits
+    // or more reads as its first eighteen. It is asked only about numbers it
+    // reads right; for the others the value is the one it would give with wide
+    // enough integers. The same steps as its reading, to find the parts.
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    int significantDigits = 0;
+    bool pointFound = false, digitsFound = false;
+
+    for (;; ++p)
+    {
+        if (p.isDigit())
+        {
+            // Leading zeros are not significant; those after the point do not
+            // lengthen the integer part.
+            if (! pointFound && (significantDigits > 0 || *p != '0'))
+                ++significantDigits;
+
+            digitsFound = true;
+        }
+        else if (! pointFound && *p == '.')
+        {
+            pointFound = true;
+        }
+        else
+        {
+            break;
+        }
+    }
+
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+
+    // Without digits JUCE stops before any exponent: 0, or "inf" and "nan".
+    if (! digitsFound)
+        return text.getFloatValue();
+
+    if (*p == 'e' || *p == 'E')
+    {
+        auto e = p + 1;
+        const bool negativeExponent = *e == '-';
+
+        if (*e == '-' || *e == '+')
+            ++e;
+
+        while (e.isDigit() && *e == '0')
+            ++e;
+
+        int exponentDigits = 0;
+
+        while (e.isDigit())
+        {
+            ++e;
+            ++exponentDigits;
+        }
+
+        // A nine-digit exponent plus the integer part's extra digits still fits
+        // an int; a longer one is far beyond what a double holds either way.
+        if (exponentDigits > 9)
+        {
+            if (negativeExponent)
+                return negative ? -0.0f : 0.0f;
+
+            return negative ? -infinity : infinity;
+        }
+    }
+    else if (significantDigits >= 18 + 1000)
+    {
+        return negative ? -infinity : infinity;
+    }
+
+    return text.getFloatValue();
+}
+
+bool isRangeField (const FieldSpec& field)
+{
+    return std::find (rangeFields.begin(), rangeFields.end(), &field) != rangeFields.end();
+}
+
+BoundProblem checkRangeBound (const juce::String& text)
+{
+    const auto value = readNumber (text);
+
+    if (std::isnan (value))
+        return BoundProblem::notANumber;
+
+    if (! std::isinf (value))
+        return BoundProblem::none;
+
+    // Spelled as an infinity ("inf", "-Infinity"), or digits too large for a float.
+    auto p = text.getCharPointer().findEndOfWhitespace();
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    return *p == 'i' || *p == 'I' ? BoundProblem::infinite : BoundProblem::beyondFloat;
+}
+
+juce::String describe (BoundProblem problem)
+{
+    switch (problem)
+    {
+        case BoundProblem::notANumber:   return "not a number";
+        case BoundProblem::infinite:     return "infinite";
+        case BoundProblem::beyondFloat:  return "beyond a float";
+        case BoundProblem::none:         break;
+    }
+
+    return {};
+}
+
+float readRangeBound (const juce::String& text)
+{
+    return checkRangeBound (text) == BoundProblem::none ? readNumber (text) : 0.0f;
+}
+
+juce::String rangeFieldWords (const FieldSpec& field)
+{
+    const juce::String key (field.key);
+
+    if (! isRangeField (field))
+        return key;
+
+    return key.upToFirstOccurrenceOf ("Osc", false, false) + (key.endsWith ("Min") ? " min" : " max");
+}
+
+bool KeyAlertGate::shouldAlert (const juce::String& keyText, bool valid)
+{
+    const bool changed = lastText.has_value() && *lastText != keyText;
+    lastText = keyText;
+    return changed && ! valid;
+}
+
+int readInteger (const juce::String& text)
+{
+    // strtol reads exactly what atoi reads (C locale white space, sign, digits)
+    // but reports overflow, which atoi leaves undefined.
+    const auto value = std::strtol (text.toRawUTF8(), nullptr, 10);
+
+    if (value > INT_MAX)  return INT_MAX;
+    if (value < INT_MIN)  return INT_MIN;
+    return (int) value;
+}
+
+const juce::StringArray& orderItemTexts()
+{
+    static const juce::StringArray texts = []
+    {
+        juce::StringArray t;
+
+        for (auto& order : OscFormat::rpyOrders)
+            t.add (order.itemText);
+
+        return t;
+    }();
+
+    return texts;
+}
+
+juce::String orderCodeForIndex (int itemIndex)
+{
+    if (itemIndex < 0 || itemIndex >= (int) OscFormat::rpyOrders.size())
+        return {};
+
+    return OscFormat::rpyOrders[(size_t) itemIndex].code;
+}
+
+juce::String orderCodeForId (int itemId)
+{
+    // Any int may come from the settings file: INT_MIN has no index below it.
+    if (itemId < 1)
+        return {};
+
+    return orderCodeForIndex (itemId - 1);
+}
+
+int orderIdForCode (const juce::String& code)
+{
+    return OscFormat::findRpyOrder (code) + 1;
+}
+
+InputSource readInputSource (const juce::String& text)
+{
+    if (text == "serial")  return InputSource::serial;
+    if (text == "osc")     return InputSource::osc;
+    return InputSource::none;
+}
+
+juce::String inputSourceText (InputSource source)
+{
+    switch (source)
+    {
+        case InputSource::serial:  return "serial";
+        case InputSource::osc:     return "osc";
+        case InputSource::none:    break;
+    }
+
+    return "none";
+}
+
+const juce::StringArray& smoothingItemTexts()
+{
+    static const juce::StringArray texts { "off", "light", "medium", "strong", "custom" };
+    return texts;
+}
+
+std::optional<Quaternion> readMounting (const juce::String& text)
+{
+    juce::StringArray parts;
+    parts.addTokens (text, ",", "");
+
+    if (parts.size() != 4)
+        return std::nullopt;
+
+    double numbers[4] {};
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto part = parts[i].trim();
+
+        if (part.isEmpty() || ! part.containsOnly ("0123456789+-.eE"))
+            return std::nullopt;
+
+        numbers[i] = part.getDoubleValue();
+
+        if (! std::isfinite (numbers[i]))
+            return std::nullopt;
+    }
+
+    Quaternion q { numbers[0], numbers[1], numbers[2], numbers[3] };
+    const auto norm = std::sqrt (q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+
+    // Rounded to 9 digits a unit rotation stays within 1e-8 of unit length; anything
+    // further off was not written by the program.
+    if (std::abs (norm - 1.0) > 1.0e-3)
+        return std::nullopt;
+
+    return Quaternion { q.w / norm, q.x / norm, q.y / norm, q.z / norm };
+}
+
+juce::String mountingText (const Quaternion& r)
+{
+    const auto number = [] (double value)
+    {
+        // A unit rotation's parts lie within +-1: nine decimals, trailing zeros dropped.
+        const auto rounded = std::round (value * 1.0e9) / 1.0e9;
+        return juce::String (rounded == 0.0 ? 0.0 : rounded, 9, false).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    };
+
+    return number (r.w) + ", " + number (r.x) + ", " + number (r.y) + ", " + number (r.z);
+}
+
+double readRateLimit (const juce::String& text)
+{
+    const auto rate = (double) readNumber (text);
+    return std::isfinite (rate) && rate > 0.0 ? rate : 0.0;
+}
+
+MotionSettings toMotionSettings (const ConfigValues& v)
+{
+    const auto numberOr = [] (const juce::String& text, double fallback, double lowest, double highest)
+    {
+        // Doubles, not readNumber's floats: an expert's 0.4 stays 0.4.
+        const auto value = text.getDoubleValue();
+        return std::isfinite (value) && text.trim().isNotEmpty() ? juce::jlimit (lowest, highest, value) : fallback;
+    };
+
+    MotionSettings m;
+    m.mounting = readMounting (v.mountingRotation);
+
+    const auto strengths = std::array { OneEuroFilter::Strength::light, OneEuroFilter::Strength::medium,
+                                        OneEuroFilter::Strength::strong };
+
+    if (v.smoothing > smoothingOffId && v.smoothing < smoothingCustomId)
+    {
+        m.smoothingEnabled = true;
+        m.smoothing = OneEuroFilter::settingsFor (strengths[(size_t) (v.smoothing - smoothingOffId - 1)]);
+    }
+    else if (v.smoothing == smoothingCustomId)
+    {
+        const auto medium = OneEuroFilter::settingsFor (OneEuroFilter::Strength::medium);
+        m.smoothingEnabled = true;
+        m.smoothing.minCutoffHz = numberOr (v.smoothingMinCutoff, medium.minCutoffHz, 0.001, 1000.0);
+        m.smoothing.beta = numberOr (v.smoothingBeta, medium.beta, 0.0, 1000.0);
+    }
+
+    const DriftPull::Settings defaults;
+    m.drift.enabled = v.driftPull;
+    m.drift.windowDegrees = numberOr (v.driftWindow, defaults.windowDegrees, 1.0, 90.0);
+    m.drift.timeConstantSeconds = numberOr (v.driftTimeConstant, defaults.timeConstantSeconds, 1.0, 3600.0);
+    return m;
+}
+
+BridgeValues toBridgeValues (const ConfigValues& v)
+{
+    BridgeValues b;
+
+    b.portIndex = v.portListCB > 0 ? v.portListCB - 1 : -1;
+
+    b.quatKeyValid = parseQuatsKey (v.quatsKey, b.quatOrder, b.quatSigns);
+    b.quatEnabled = v.quatsOscActive;
+    b.quatAddress = v.quatsOscAddress;
+
+    b.roll  = { v.rollOscActive,  v.rollOscAddress,  readRangeBound (v.rollOscMin),  readRangeBound (v.rollOscMax) };
+    b.pitch = { v.pitchOscActive, v.pitchOscAddress, readRangeBound (v.pitchOscMin), readRangeBound (v.pitchOscMax) };
+    b.yaw   = { v.yawOscActive,   v.yawOscAddress,   readRangeBound (v.yawOscMin),   readRangeBound (v.yawOscMax) };
+
+    b.rpyEnabled = v.rpyOscActive;
+    b.rpyAddress = v.rpyOscAddress;
+    b.rpyOrder = orderCodeForId (v.yprOrderCB);
+
+    b.host = v.ipAddress;
+    b.port = readInteger (v.portNumber);
+
+    b.maxRate = readRateLimit (v.sendRateLimit);
+
+    b.inputKey = InputKey::parse (v.inputKey).key;
+    b.resetYawOnly = v.resetYawOnly;
+    b.motion = toMotionSettings (v);
+
+    return b;
+}
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "logic/status/InputActivity.h"
+#include "logic/serial/SerialReconnect.h"
+
+#include <vector>
+
+/**
+    What the engine is doing, as one plain value: which input runs and how, how
+    busy it is, and whether the output reaches its destination. Bridge::getStatus
+    makes one on the message thread; after that it is a copy like any other and can
+    go to any thread.
+*/
+struct EngineStatus
+{
+    //==============================================================================
+    enum class Input
+    {
+        none,
+        osc,
+        serial
+    };
+
+    enum class OscInput
+    {
+        off,
+        listening,
+        portInUse   // the bind failed: another socket holds the port
+    };
+
+    Input input = Input::none;
+
+    OscInput osc = OscInput::off;
+    int oscPort = 0;
+
+    SerialReconnect::State serial = SerialReconnect::State::closed;
+    juce::String serialPort;     // the port wanted or open
+    juce::String serialReason;   // the system's word for the last refusal or loss
+
+    /** How busy the running input is, since it started. */
+    InputActivity::Reading activity;
+
+    //==============================================================================
+    enum class Output
+    {
+        noHost,        // the host field is empty
+        invalidPort,   // not 1 to 65535
+        lookingUp,     // the first lookup of a name is running: nothing to send to yet
+        hostNotFound,  // the name did not resolve; it is tried again every few seconds
+        noSocket,      // the system gave no socket to send from (failure says why); tried again
+        notSent,       // the system refused the last datagram (failure says why)
+        sending        // the last datagram left
+    };
+
+    Output output = Output::noHost;
+    juce::String host;
+    int port = 0;
+
+    /** With noSocket or notSent: the system's words for it ("Network is unreachable"). */
+    juce::String failure;
+
+    /** While sending: a lookup of a new host name runs, and the last good address
+        serves meanwhile.
+    */
+    bool lookupRunning = false;
+
+    /** True when at least one message is switched on. */
+    bool anyMessageOn = false;
+
+    /** The addresses of switched-on messages that the OSC library rejects; those
+        messages are never sent.
+    */
+    juce::StringArray rejectedAddresses;
+
+    /** Messages not sent, since the engine was made, because their address was
+        rejected (by any output, extra receivers included). */
+    std::uint64_t droppedForAddress = 0;
+
+    //==============================================================================
+    /** One extra receiver's output, described as the fields above describe the main
+        one's. */
+    struct Receiver
+    {
+        Output output = Output::noHost;
+        juce::String host;
+        int port = 0;
+        juce::String failure;
+        bool lookupRunning = false;
+        bool anyMessageOn = false;
+        juce::StringArray rejectedAddresses;
+    };
+
+    /** The extra receivers, in the order the engine was given them. */
+    std::vector<Receiver> receivers;
+};
+
+/**
+    The words for an EngineStatus: short ones for the window's section title bars,
+    full lines for the headless bridge's log. Plain functions: [any thread].
+*/
+namespace StatusText
+{
+    /** Whether a short text reports that all is well or asks for attention. */
+    enum class Tone
+    {
+        fine,
+        attention
+    };
+
+    struct Short
+    {
+        juce::String text;
+        Tone tone = Tone::fine;
+
+        bool operator== (const Short& other) const  { return text == other.text && tone == other.tone; }
+        bool operator!= (const Short& other) const  { return ! operator== (other); }
+    };
+
+    /** A port silent this long is reported (and left open). */
+    inline constexpr double silentAfterSeconds = 3.0;
+
+    /** For the "Input Configuration" bar: "100 Hz", "port 8888 in use",
+        "no data for 3 s", "other messages only", "lost: waiting for /dev/ttyACM0" ...
+        A long port path is cut to the device's name.
+    */
+    Short input (const EngineStatus&);
+
+    /** For the "Output Configuration" bar: "sending", "host not found",
+        "not sent: Network is unreachable" ... */
+    Short output (const EngineStatus&);
+
+    /** For an extra receiver's row, in the same words as the main output's. */
+    Short receiver (const EngineStatus::Receiver&);
+
+    /** The input's state as one log line. It leaves out what changes by itself (the
+        rate, the seconds of silence), so a new line means a new state.
+    */
+    juce::String inputLine (const EngineStatus&);
+
+    /** The output's state as one log line, in the same way. */
+    juce::String outputLine (const EngineStatus&);
+
+    /** An extra receiver's state as one log line, in the same way; name says which
+        ("receiver 2"). */
+    juce::String receiverLine (const EngineStatus::Receiver&, const juce::String& name);
+
+    /** The running numbers as one log line: rate, malformed samples, other programs'
+        messages (once there were any), last sample. */
+    juce::String rateLine (const EngineStatus&);
+}

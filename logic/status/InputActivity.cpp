@@ -1,0 +1,62 @@
+#include "logic/status/InputActivity.h"
+
+namespace
+{
+    constexpr double rateWindowMs = 1000.0;
+}
+
+void InputActivity::Meter::restart (const InputActivity& activity, double nowMs)
+{
+    restartFrom (activity, activity.getSamples(), activity.getMalformed(), nowMs);
+}
+
+void InputActivity::Meter::restartFrom (const InputActivity& activity, std::uint64_t samplesAtStart,
+                                        std::uint64_t malformedAtStart, double nowMs)
+{
+    startSamples = windowSamples = lastSeenSamples = samplesAtStart;
+    startMalformed = windowMalformed = malformedAtStart;
+    startOthers = windowOthers = activity.getOthers();
+    windowStartMs = lastSampleMs = nowMs;
+    hadSample = false;
+    rate = 0.0;
+    malformedInWindow = 0;
+    othersInWindow = 0;
+}
+
+InputActivity::Reading InputActivity::Meter::read (const InputActivity& activity, double nowMs)
+{
+    const auto samplesNow = activity.getSamples();
+    const auto malformedNow = activity.getMalformed();
+    const auto othersNow = activity.getOthers();
+
+    if (samplesNow != lastSeenSamples)
+    {
+        lastSeenSamples = samplesNow;
+        lastSampleMs = nowMs;
+        hadSample = true;
+    }
+
+    // The rate changes once a second, so a display that shows it repaints no more often.
+    const auto elapsed = nowMs - windowStartMs;
+
+    if (elapsed >= rateWindowMs)
+    {
+        rate = (double) (samplesNow - windowSamples) * 1000.0 / elapsed;
+        malformedInWindow = malformedNow - windowMalformed;
+        windowSamples = samplesNow;
+        windowMalformed = malformedNow;
+        othersInWindow = othersNow - windowOthers;
+        windowOthers = othersNow;
+        windowStartMs = nowMs;
+    }
+
+    Reading reading;
+    reading.samplesPerSecond = rate;
+    reading.malformedLastSecond = malformedInWindow;
+    reading.malformedSinceStart = malformedNow - startMalformed;
+    reading.otherLastSecond = othersInWindow;
+    reading.otherSinceStart = othersNow - startOthers;
+    reading.hadSample = hadSample;
+    reading.secondsSinceSample = juce::jmax (0.0, (nowMs - lastSampleMs) / 1000.0);
+    return reading;
+}

@@ -1,0 +1,350 @@
+#include "programs/headless/HeadlessBridge.h"
+
+#include "logic/config/EngineSettings.h"
+#include "engine/settings/SettingsFile.h"
+#include "logic/config/SettingsStore.h"
+#include "engine/bridge/BridgeConfiguration.h"
+#include "logic/output/OscFormat.h"
+#include "programs/headless/BridgeArguments.h"
+
+namespace
+{
+    juce::String describeMessages (const EngineSettings::BridgeValues& v)
+    {
+        juce::StringArray on;
+
+        if (v.quatEnabled && v.quatKeyValid)  on.add ("quaternion " + v.quatAddress);
+        if (v.roll.enabled)                   on.add ("roll " + v.roll.address);
+        if (v.pitch.enabled)                  on.add ("pitch " + v.pitch.address);
+        if (v.yaw.enabled)                    on.add ("yaw " + v.yaw.address);
+        if (v.rpyEnabled)                     on.add ("combined " + v.rpyOrder + " " + v.rpyAddress);
+
+        return on.isEmpty() ? juce::String ("messages: none switched on")
+                            : "messages: " + on.joinIntoString (", ");
+    }
+
+    /** The first start's set-up in words: the preset (or why there is none), the
+        destination and the input.
+    */
+    juce::String describeFirstStart (const ConfigValues& values, const PresetsFile& presets)
+    {
+        juce::String preset;
+
+        if (presets.findPreset (1) != nullptr)
+        {
+            for (const auto& entry : presets.getEntries())
+                if (entry.id == 1)
+                    preset = "preset 1 (" + entry.name + ")";
+        }
+        else
+        {
+            preset = presets.getStatus() == PresetsFile::Status::loaded ? "no preset (presets.xml has no preset 1)"
+                   : presets.getStatus() == PresetsFile::Status::unreadable ? "no preset (presets.xml cannot be read)"
+                                                                          : "no preset (presets.xml is missing)";
+        }
+
+        const auto destination = values.portNumber.isNotEmpty() ? "sending to " + values.ipAddress + ":" + values.portNumber
+                                                                : "host " + values.ipAddress + " and no port";
+
+        return preset + ", " + destination + ", OSC input on UDP port " + juce::String (OscFormat::trackerPort);
+    }
+
+    /** A setting's number as short as it reads: "60", "0.5", "0.007". */
+    juce::String shortNumber (double value)
+    {
+        return juce::String::formatted ("%g", value);
+    }
+
+    juce::String rateLimitText (double sendsPerSecond)
+    {
+        return "rate limit " + shortNumber (sendsPerSecond) + "/s";
+    }
+}
+
+HeadlessBridge::HeadlessBridge (Print printLine)
+    : print (std::move (printLine))
+{
+}
+
+HeadlessBridge::~HeadlessBridge()
+{
+    stopTimer();
+}
+
+const PresetsFile& HeadlessBridge::loadPresets (const juce::File& presetsSearchStart, const juce::File& programFolder)
+{
+    presets.load (presetsSearchStart, programFolder);
+    return presets;
+}
+
+ConfigValues HeadlessBridge::loadSettings (const juce::File& settingsFile)
+{
+    // Read as the window reads it.
+    const auto contents = SettingsStore::readContents (settingsFile);
+    const auto& stored = contents.pairs;
+
+    // Kept as the window keeps it, before anything can be written over it.
+    if (contents.unreadable)
+        print (SettingsMessages::unreadableLine (settingsFile, SettingsStore::keepUnreadable (settingsFile, contents)));
+
+    if (! settingsFile.existsAsFile() || ! SettingsStore::shouldRestore (stored))
+    {
+        // As the window's first start, but nothing is written unless asked for (--save).
+        const auto values = BridgeArguments::firstStartValues (presets);
+        print ((settingsFile.existsAsFile() ? "no configuration in " : "no settings file at ")
+               + settingsFile.getFullPathName() + ": starting as on a first start: " + describeFirstStart (values, presets));
+        return values;
+    }
+
+    print ("settings: " + settingsFile.getFullPathName());
+    return SettingsStore::fromProperties (stored);
+}
+
+juce::String HeadlessBridge::motionLine (const ConfigValues& values)
+{
+    const auto motion = EngineSettings::toMotionSettings (values);
+    const auto rate = EngineSettings::readRateLimit (values.sendRateLimit);
+    juce::StringArray on;
+
+    if (motion.mounting.has_value())
+        on.add ("mounting " + MountingCalibration::describe (*motion.mounting));
+
+    if (motion.smoothingEnabled)
+    {
+        if (values.smoothing == EngineSettings::smoothingCustomId)
+            on.add ("smoothing custom (cut-off " + shortNumber (motion.smoothing.minCutoffHz) + " Hz, beta "
+                    + shortNumber (motion.smoothing.beta) + ")");
+        else
+            on.add ("smoothing " + EngineSettings::smoothingItemTexts()[values.smoothing - 1]);
+    }
+
+    if (motion.drift.enabled)
+        on.add ("drift pull " + shortNumber (motion.drift.windowDegrees) + " degrees / "
+                + shortNumber (motion.drift.timeConstantSeconds) + " s");
+
+    if (rate > 0.0)
+        on.add (rateLimitText (rate));
+
+    return "motion: " + (on.isEmpty() ? juce::String ("all off") : on.joinIntoString (", "));
+}
+
+void HeadlessBridge::start (const juce::File& settingsFile, const juce::File& presetsSearchStart,
+                            const juce::File& programFolder)
+{
+    loadPresets (presetsSearchStart, programFolder);
+    run (loadSettings (settingsFile));
+}
+
+void HeadlessBridge::run (ConfigValues values)
+{
+    EngineSettings::repairTexts (values);
+    auto engineValues = EngineSettings::toBridgeValues (values);
+
+    // As in the window: a key that does not parse leaves the quaternion without a
+    // layout (there is no earlier valid one here), so it is not sent.
+    if (! engineValues.quatKeyValid && engineValues.quatEnabled)
+        print ("quatsKey \"" + values.quatsKey + "\" is not four components such as \""
+               + EngineSettings::badKeyMessage + "\": no quaternion message is sent");
+
+    // A hand-edited mounting that is not a rotation: said, as the keys are, not guessed at.
+    if (values.mountingRotation.trim().isNotEmpty() && ! engineValues.motion.mounting.has_value())
+        print ("mountingRotation \"" + values.mountingRotation + "\" is not a rotation (four numbers w, x, y, z"
+               " of unit length): no mounting is applied");
+
+    if (! engineValues.inputKey.has_value())
+        print ("inputKey \"" + values.inputKey + "\" cannot be read (" + InputKey::parse (values.inputKey).problem
+               + "): the tracker's numbers are read as w, x, y, z");
+
+    // The extra receivers as the window sends them: each from its preset over this
+    // configuration.
+    receiverPlans = Receivers::plan (values, engineValues, presets);
+    engineValues.receivers = Receivers::outputsOf (receiverPlans);
+
+    if (const auto leftOut = Receivers::describeLeftOut (Receivers::read (values.receivers)); leftOut.isNotEmpty())
+        print ("receivers: " + leftOut);
+
+    BridgeConfiguration::apply (bridge, engineValues);
+    print (describeMessages (engineValues));
+    print (motionLine (values));
+
+    switch (EngineSettings::readInputSource (values.inputSource))
+    {
+        case EngineSettings::InputSource::osc:
+            bridge.startOscInput();
+            break;
+
+        case EngineSettings::InputSource::serial:
+            if (values.serialPortName.isNotEmpty())
+                bridge.connectSerial (values.serialPortName, true);
+            else
+                print ("inputSource is \"serial\" but serialPortName is empty: no input");
+
+            break;
+
+        case EngineSettings::InputSource::none:
+            print ("inputSource is \"" + values.inputSource
+                   + "\": no input runs (set it to \"osc\", or to \"serial\" with serialPortName)");
+            break;
+    }
+
+    lastRateMs = lastPortTryMs = juce::Time::getMillisecondCounterHiRes();
+    report (false);
+    startTimer (statusIntervalMs);
+}
+
+void HeadlessBridge::calibrate (CalibrationDone done)
+{
+    calibrationDone = std::move (done);
+    ownCalibrationStart = true;
+    bridge.startCalibration();
+    followCalibration();
+}
+
+juce::Result HeadlessBridge::saveMounting (const juce::File& settingsFile, const Quaternion& rotation) const
+{
+    // Read again, not the running values: options without --save stay this run's.
+    const auto contents = SettingsStore::readContents (settingsFile);
+
+    if (contents.unreadable && SettingsStore::keepUnreadable (settingsFile, contents).copy == juce::File())
+        return juce::Result::fail (settingsFile.getFullPathName()
+                                   + " cannot be read and no copy of it could be kept; it is left as it is");
+
+    auto values = SettingsStore::shouldRestore (contents.pairs) ? SettingsStore::fromProperties (contents.pairs)
+                                                                : BridgeArguments::firstStartValues (presets);
+    values.mountingRotation = EngineSettings::mountingText (rotation);
+    EngineSettings::repairTexts (values);
+    return SettingsStore::writeFile (settingsFile, SettingsStore::toProperties (values));
+}
+
+void HeadlessBridge::followCalibration()
+{
+    const auto state = bridge.getCalibration();
+
+    if (state.startCount != seenCalibrationStarts)
+    {
+        seenCalibrationStarts = state.startCount;
+        shownCalibrationStep.reset();
+
+        if (! ownCalibrationStart)
+            print ("calibration: started by /bridge/calibrate on the tracker port");
+
+        ownCalibrationStart = false;
+    }
+
+    if (! state.active || shownCalibrationStep == state.step)
+        return;
+
+    shownCalibrationStep = state.step;
+
+    switch (state.step)
+    {
+        case CalibrationSteps::Step::lookAhead:
+            print ("calibration: Look straight ahead and hold still");
+            return;
+
+        case CalibrationSteps::Step::nod:
+            print ("calibration: Nod slowly down and back up");
+            return;
+
+        case CalibrationSteps::Step::finished:
+            break;
+    }
+
+    const auto& result = state.result;
+    print (result.ok ? "calibration: " + MountingCalibration::describe (result.rotation)
+                     : "calibration: refused: " + result.reason);
+    bridge.cancelCalibration();
+
+    if (calibrationDone != nullptr)
+    {
+        const auto done = std::move (calibrationDone);
+        calibrationDone = nullptr;
+        done (result);
+    }
+    else if (result.ok)
+    {
+        // No one here can look at it and say no: a wrong mounting must never be stored unseen.
+        print ("calibration: not kept: run --calibrate to keep a mounting");
+    }
+}
+
+void HeadlessBridge::timerCallback()
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    const auto rateDue = now - lastRateMs >= (double) rateIntervalMs;
+
+    if (rateDue)
+        lastRateMs = now;
+
+    retryHeldPort (now);
+    report (rateDue);
+    followCalibration();
+}
+
+void HeadlessBridge::retryHeldPort (double now)
+{
+    // The window waits for a press of OSC; here no one is there to press it.
+    const auto status = bridge.getStatus();
+
+    if (status.input != EngineStatus::Input::osc || status.osc != EngineStatus::OscInput::portInUse
+        || now - lastPortTryMs < (double) portRetryIntervalMs)
+        return;
+
+    lastPortTryMs = now;
+    bridge.startOscInput();
+}
+
+void HeadlessBridge::report (bool withRate)
+{
+    const auto status = bridge.getStatus();
+    auto input = StatusText::inputLine (status);
+    const auto output = StatusText::outputLine (status);
+    const auto portHeld = status.input == EngineStatus::Input::osc && status.osc == EngineStatus::OscInput::portInUse;
+
+    if (portHeld)
+        input << "; trying again every " << juce::String (portRetryIntervalMs / 1000) << " s";
+
+    if (input != shownInput)
+    {
+        shownInput = input;
+
+        // Got the port after waiting for it: said once, in place of the usual line.
+        if (waitingForPort && status.input == EngineStatus::Input::osc && status.osc == EngineStatus::OscInput::listening)
+            print ("input: OSC, has UDP port " + juce::String (status.oscPort) + " now, listening for /bridge/quat");
+        else
+            print (input);
+    }
+
+    waitingForPort = portHeld;
+
+    if (output != shownOutput)
+    {
+        shownOutput = output;
+        print (output);
+    }
+
+    // Each extra receiver's row: the engine's words for one it sends to, else its plan's.
+    const auto states = BridgeConfiguration::receiverStates (receiverPlans, status);
+    size_t sent = 0;
+
+    for (size_t i = 0; i < receiverPlans.size(); ++i)
+    {
+        const auto name = "receiver " + juce::String ((int) i + 1);
+        const auto sending = receiverPlans[i].use == Receivers::Use::sending;
+        auto line = sending && sent < status.receivers.size()
+                        ? StatusText::receiverLine (status.receivers[sent++], name)
+                        : name + ": " + states[i].text;
+
+        if (sending && receiverPlans[i].output.maxRate > 0.0)
+            line << "; " << rateLimitText (receiverPlans[i].output.maxRate);
+
+        if (shownReceivers[(int) i] != line)
+        {
+            shownReceivers.set ((int) i, line);
+            print (line);
+        }
+    }
+
+    if (withRate && status.input != EngineStatus::Input::none)
+        print (StatusText::rateLine (status));
+}

@@ -1,0 +1,2 @@
+// An engine file reaching up into the window: must not compile.
+#include "window/look/Palette.h"

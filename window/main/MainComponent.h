@@ -1,0 +1,237 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <optional>
+
+#include "engine/bridge/Bridge.h"
+#include "window/headview/BinauralHeadView.h"
+#include "logic/config/ConfigValues.h"
+#include "logic/config/EngineSettings.h"
+#include "logic/config/PresetsFile.h"
+#include "logic/config/Receivers.h"
+#include "engine/settings/SettingsFile.h"
+#include "logic/config/SettingsStore.h"
+#include "window/controls/FieldControls.h"
+#include "window/options/OptionsWindow.h"
+#include "window/look/Palette.h"
+#include "window/look/SMLookAndFeel.h"
+
+struct MainComponentTestAccess;
+
+/** The window's content: every control, the engine, the head view, the
+    settings file and the presets. All of it lives on the message thread.
+*/
+class MainComponent : public juce::Component,
+                      public juce::Button::Listener,
+                      public juce::Timer
+{
+public:
+    /** [message thread] Builds the controls, reads the presets found from
+        presetsSearchStart upwards or else where the program in programFolder keeps
+        them, and restores the settings kept in settingsFolder (or applies the first
+        preset on a first start).
+    */
+    explicit MainComponent (const juce::File& settingsFolder = defaultSettingsFolder(),
+                            const juce::File& presetsSearchStart = juce::File::getCurrentWorkingDirectory(),
+                            const juce::File& programFolder = SettingsStore::executableFolder());
+
+    /** [message thread] Stops the display timer first; pending settings are
+        written when settingsFile goes.
+    */
+    ~MainComponent() override;
+
+    /** [message thread] */
+    void paint (juce::Graphics&) override;
+    /** [message thread] Places every control at its fixed place. */
+    void resized() override;
+
+    /** [message thread] Input source, Refresh, Connect, Reset and Options. */
+    void buttonClicked (juce::Button*) override;
+    /** [message thread] R recentres as Reset does; Ctrl+comma opens the Options window.
+        The main window hands on the keys nothing in it used, so these work wherever
+        the focus is, except while a field is being edited.
+    */
+    bool keyPressed (const juce::KeyPress&) override;
+    /** [message thread] Opens the Options window, or brings it to the front. */
+    void showOptions();
+    /** [message thread] Shows the mounting calibration's steps: opens the Options window
+        at its panel when it is not shown, turns to the panel when it is. */
+    void showCalibration();
+    /** [message thread] Copies the engine's current angles to the labels and the head view. */
+    void timerCallback() override;
+
+    /** [message thread] Shows or hides the serial controls and starts or stops the inputs
+        to match the Serial and OSC buttons.
+    */
+    void updateInputSource();
+    /** [message thread] Refills the port list, each port by the name a person reads;
+        any selection is dropped. */
+    void refreshPortList();
+
+    /** [message thread] Repairs the fields, hands the whole output configuration to the
+        engine and saves the settings.
+    */
+    void applyConfiguration();
+    /** [message thread] Reads quatsKey into quatsKeyOrder and quatsKeySigns; false leaves them as they were. */
+    bool parseQuatsKey();
+
+    /** [message thread] Restores the controls from the settings file, or sets up a first start. */
+    void loadSettings();
+    /** [message thread] Copies every configuration control into the settings file. */
+    void saveSettings();
+
+    /** [message thread] Finds and parses presets.xml; true when a file was found. */
+    bool loadPresetsFile();
+    /** [message thread] Reads presets.xml again when it changed on disk (or appeared,
+        or went): the presets box and the extra receivers' rows follow. Called every
+        second by the display timer. */
+    void reloadPresetsIfChanged();
+    /** [message thread] Copies a preset's values into the controls, then applies the configuration. */
+    void applyPreset (int presetId);
+
+    /** [message thread] The folder the settings file lives in when none is given: beside the
+        executable when that folder is writable, else the user's own.
+    */
+    static juce::File defaultSettingsFolder();
+
+protected:
+    /** [message thread] Asks the engine for the serial port chosen; true when it took
+        the request (the open itself follows on the engine's reader). Tests replace it
+        with a port that opens or refuses on demand.
+    */
+    virtual bool connectSerialPort();
+
+private:
+    friend struct MainComponentTestAccess;
+
+    /** Closes the port and shows the serial controls as closed. */
+    void closeSerialInput();
+    /** Shows the serial controls as closed: Connect, the port list and Refresh enabled. */
+    void showSerialClosed();
+    /** The name of the port the box shows (the name it is kept by), or empty. */
+    juce::String boxPortName() const;
+    /** Shows the port of this name in the box: its item when it is listed (by that
+        name or, for older files, by its kernel device's), else its name as text. */
+    void showPortInBox (const juce::String& name);
+    /** What Reset does, from the button or the R key: only while the button is enabled. */
+    void resetOrientation();
+    /** Shows values in every control bound to a field, in this window and the Options. */
+    void showInControls (const ConfigValues&);
+    /** Shows the serial controls as connected (or waiting for the port): Disconnect lit,
+        the port list and Refresh greyed out.
+    */
+    void showSerialEngaged();
+    /** At start: runs the input the settings file names (OSC, or the serial port by
+        its name, waited for when absent), as the user left it.
+    */
+    void resumeInput();
+    /** Keeps the running input in the configuration and the settings file. */
+    void rememberInput();
+    /** A range field's committed edit: applied when it reads as a finite float,
+        otherwise refused (the field keeps its last value, the output bar says why). */
+    void rangeFieldEdited (juce::Label& field, const FieldSpec& row);
+    /** Reads the engine's status; repaints a title bar whose text changed. */
+    void updateStatus();
+    /** Follows the mounting calibration: a new start shows its steps (one from the
+        tracker port too), the Options window shows the step, and a calibration whose
+        window was closed is cancelled. */
+    void updateCalibration();
+    /** Makes the Options window, hidden, if it does not exist yet. */
+    OptionsWindow& makeOptionsWindow();
+    /** Draws a status text in a title bar, right of its title. */
+    void drawStatus (juce::Graphics&, const StatusText::Short&, juce::Rectangle<int> titleBar,
+                     const juce::String& title) const;
+
+    /** What the footer says about the settings file instead of its usual texts;
+        none while all is well.
+    */
+    juce::StringArray settingsFooterLines() const;
+
+    ConfigValues readControls() const;
+    void writeControls (const ConfigValues&);
+    void fillPresetsBox();
+    /** Writes value to label through format unless it is the value last shown there. */
+    static void showIfChanged (juce::Label&, std::optional<float>& shown, float value,
+                               juce::String (*format) (float));
+
+    SMLookAndFeel smLookAndFeel;
+    std::unique_ptr<SettingsFile> settingsFile;   // opened by loadSettings
+
+    juce::TextButton serialButton, oscButton, refreshButton, connectButton, resetButton;
+    juce::TextButton quatsOscActive, rollOscActive, pitchOscActive, yawOscActive, rpyOscActive;
+    // In the header's free space between the brand word and the title.
+    juce::TextButton optionsButton;
+
+    juce::ComboBox portListCB, yprOrderCB, presetsCB;
+
+    // The port box shows labels; these are the names the ports are kept by: the
+    // listed ports' in item order, and the one resumed that the list does not hold.
+    juce::StringArray listedPortNames;
+    juce::String unlistedPortName;
+
+    juce::Label rollLabel, pitchLabel, yawLabel;
+    juce::Label quatsKey;
+    juce::Array<int> quatsKeyOrder, quatsKeySigns;
+    juce::Label quatsOscAddress, rollOscAddress, pitchOscAddress, yawOscAddress, rpyOscAddress;
+    juce::Label rollOscMin, pitchOscMin, yawOscMin;
+    juce::Label rollOscMax, pitchOscMax, yawOscMax;
+    juce::Label rollValueLabel, pitchValueLabel, yawValueLabel;
+    // The engine values last shown by rollLabel, pitchLabel, yawLabel and the three
+    // value labels, in that order; empty until the first tick.
+    std::array<std::optional<float>, 6> shownValues;
+    // The status texts shown on the right of the input and output title bars.
+    StatusText::Short shownInputStatus, shownOutputStatus;
+    // Why the last edit of a range field was refused; shown in the output bar instead
+    // of its status until the next change of the configuration or outputNoteUntil.
+    StatusText::Short outputNote;
+    juce::uint32 outputNoteUntil = 0;
+    static constexpr juce::uint32 outputNoteMs = 10000;
+    // The output key as last applied does not parse (the last valid layout serves).
+    bool quatsKeyBad = false;
+    EngineSettings::KeyAlertGate quatsKeyAlert;
+    // The calibration starts already shown: one more means a start to show.
+    int seenCalibrationStarts = 0;
+    // Display ticks since presets.xml was last looked at.
+    int ticksSincePresetsCheck = 0;
+    // How often the configuration was applied: each user edit applies it once.
+    int configurationRuns = 0;
+    const juce::Rectangle<int> inputTitleBar { 10, 40, 280, 50 }, outputTitleBar { 10, 350, 280, 50 };
+    // Below the presets box, to the window's bottom: the version, or two lines about
+    // the settings file.
+    juce::Rectangle<int> footerArea() const   { return { 10, getHeight() - 33, 280, 32 }; }
+    juce::Label ipAddress, portNumber;
+
+    // Every configuration control, bound to its row of the configuration table.
+    FieldControls fieldControls;
+    // The configuration as last shown or applied; a field without a control in
+    // this window lives only here.
+    ConfigValues config;
+    // What the last application made of each extra receiver's row.
+    std::vector<Receivers::RowPlan> receiverPlans;
+
+    Bridge bridge;
+
+    const juce::Colour accentColour { Palette::accent };
+    const juce::Colour lightColour { Palette::light };
+    const juce::Colour darkColour { Palette::dark };
+    const juce::Colour onColour { Palette::on };
+
+    juce::Font brandFont, textFont, labelFont;
+    juce::Image serialImage;
+
+    BinauralHeadView headView;
+
+    // The parsed presets file, owning its root element.
+    PresetsFile presetsXml;
+
+    const juce::File settingsFolder;
+    const juce::File presetsSearchStart;
+    const juce::File programFolder;
+
+    // Made when first opened; its fields live in config while it does not exist.
+    std::unique_ptr<OptionsWindow> optionsWindow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};

@@ -1,0 +1,208 @@
+#include "window/main/MainComponent.h"
+#include "logic/config/EngineSettings.h"
+#include "logic/config/PresetsFile.h"
+#include "logic/config/SettingsStore.h"
+#include "engine/bridge/BridgeConfiguration.h"
+
+#include <type_traits>
+
+juce::File MainComponent::defaultSettingsFolder()
+{
+    return SettingsStore::defaultFolder();
+}
+
+ConfigValues MainComponent::readControls() const
+{
+    // Fields the windows show come from their controls; any other keeps its last value.
+    auto values = config;
+    fieldControls.read (values);
+
+    if (optionsWindow != nullptr)
+        optionsWindow->getOptions().read (values);
+
+    return values;
+}
+
+void MainComponent::writeControls (const ConfigValues& values)
+{
+    config = values;
+    showInControls (values);
+}
+
+void MainComponent::showInControls (const ConfigValues& values)
+{
+    fieldControls.write (values);
+
+    if (optionsWindow != nullptr)
+        optionsWindow->getOptions().write (values);
+}
+
+void MainComponent::applyConfiguration()
+{
+    ++configurationRuns;
+    auto values = readControls();
+
+    if (EngineSettings::repairTexts (values))
+        showInControls (values);
+
+    // The port is kept by its name, which does not move when another device comes first.
+    if (portListCB.getSelectedId() > 0)
+        values.serialPortName = boxPortName();
+
+    config = values;
+
+    // A change supersedes the note about a refused edit.
+    if (outputNote.text.isNotEmpty())
+    {
+        outputNote = {};
+        repaint (outputTitleBar);
+    }
+
+    auto engineValues = EngineSettings::toBridgeValues (values);
+
+    quatsKeyBad = ! parseQuatsKey();
+
+    // Once for the edit that made the key bad, not at every later change or start;
+    // while it stays bad the output bar says so.
+    if (quatsKeyAlert.shouldAlert (values.quatsKey, ! quatsKeyBad))
+    {
+        // Asynchronous: the rest of the configuration still goes through.
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon,
+                                                EngineSettings::badKeyTitle,
+                                                EngineSettings::badKeyMessage,
+                                                "OK");
+    }
+
+    // The switch and the address always apply, as the button and the file show them;
+    // with a bad key the order and signs stay the last valid ones.
+    engineValues.quatOrder = quatsKeyOrder;
+    engineValues.quatSigns = quatsKeySigns;
+
+    // The extra receivers, each from its preset over this configuration.
+    receiverPlans = Receivers::plan (values, engineValues, presetsXml);
+    engineValues.receivers = Receivers::outputsOf (receiverPlans);
+    // An input key that does not parse leaves the last valid one in force; the
+    // Options window shows why, in place.
+    BridgeConfiguration::apply (bridge, engineValues);
+
+    saveSettings();
+}
+
+bool MainComponent::parseQuatsKey()
+{
+    return EngineSettings::parseQuatsKey (quatsKey.getText(), quatsKeyOrder, quatsKeySigns);
+}
+
+void MainComponent::loadSettings()
+{
+    settingsFile = std::make_unique<SettingsFile> (SettingsStore::fileIn (settingsFolder),
+                                                   SettingsStore::millisecondsBeforeSaving);
+    settingsFile->onStateChange = [this] { repaint (footerArea()); };
+    const auto stored = settingsFile->getAllProperties();
+
+    if (! SettingsStore::shouldRestore (stored))
+    {
+        ipAddress.setText ("127.0.0.1", juce::dontSendNotification);
+        applyPreset (1);
+        return;
+    }
+
+    writeControls (SettingsStore::fromProperties (stored));
+
+    // A port kept by name is chosen by name: its place in the list may have changed.
+    // Older files only know the place.
+    if (config.serialPortName.isNotEmpty())
+    {
+        portListCB.setSelectedId (0, juce::dontSendNotification);
+        const auto listed = listedPortNames.indexOf (config.serialPortName) >= 0
+                                ? listedPortNames.indexOf (config.serialPortName)
+                                : bridge.findListedPort (config.serialPortName);
+
+        if (juce::isPositiveAndBelow (listed, portListCB.getNumItems()))
+            portListCB.setSelectedItemIndex (listed, juce::dontSendNotification);
+    }
+
+    applyConfiguration();
+}
+
+void MainComponent::saveSettings()
+{
+    if (settingsFile == nullptr)
+        return;
+
+    const auto stored = SettingsStore::toProperties (readControls());
+    const auto& keys = stored.getAllKeys();
+    const auto& texts = stored.getAllValues();
+
+    // An unchanged value leaves the file alone; any change restarts the delayed write.
+    for (int i = 0; i < keys.size(); ++i)
+        settingsFile->setValue (keys[i], texts[i]);
+}
+
+bool MainComponent::loadPresetsFile()
+{
+    return presetsXml.load (presetsSearchStart, programFolder) != PresetsFile::Status::missing;
+}
+
+void MainComponent::reloadPresetsIfChanged()
+{
+    if (! presetsXml.reloadIfChanged (presetsSearchStart, programFolder))
+        return;
+
+    // The preset picked stays shown while the file still has it.
+    const auto selected = presetsCB.getSelectedId();
+    presetsCB.clear (juce::dontSendNotification);
+    fillPresetsBox();
+
+    if (selected > 0 && presetsXml.findPreset (selected) != nullptr)
+        presetsCB.setSelectedId (selected, juce::dontSendNotification);
+
+    if (optionsWindow != nullptr)
+        optionsWindow->getOptions().setPresets (presetsXml.getEntries());
+
+    // A receiver row whose preset came back sends again (one whose preset went stops).
+    applyConfiguration();
+}
+
+void MainComponent::rangeFieldEdited (juce::Label& field, const FieldSpec& row)
+{
+    const auto problem = EngineSettings::checkRangeBound (field.getText());
+
+    if (problem == EngineSettings::BoundProblem::none)
+    {
+        applyConfiguration();
+        return;
+    }
+
+    // Refused: the field shows its last value again, and the output bar says why.
+    config.forEachField ([&field, &row] (const FieldSpec& f, const auto& value)
+    {
+        if constexpr (std::is_same_v<std::decay_t<decltype (value)>, juce::String>)
+            if (&f == &row)
+                field.setText (value, juce::dontSendNotification);
+    });
+
+    outputNote = { EngineSettings::rangeFieldWords (row) + " kept: " + EngineSettings::describe (problem),
+                   StatusText::Tone::attention };
+    outputNoteUntil = juce::Time::getMillisecondCounter() + outputNoteMs;
+    updateStatus();
+}
+
+void MainComponent::fillPresetsBox()
+{
+    // Each entry's item ID is its preset's ID, whatever the order in the file.
+    for (const auto& entry : presetsXml.getEntries())
+        presetsCB.addItem (entry.name, entry.id);
+
+    presetsCB.setTextWhenNothingSelected (presetsXml.getPlaceholderText());
+}
+
+void MainComponent::applyPreset (int presetId)
+{
+    auto values = readControls();
+
+    if (presetsXml.applyTo (presetId, values))
+        writeControls (values);
+
+    applyConfiguration();
+}

@@ -1,0 +1,468 @@
+#include "window/options/OptionsComponent.h"
+
+#include "logic/config/EngineSettings.h"
+#include "logic/orientation/InputKey.h"
+#include "window/look/Palette.h"
+#include "window/look/WholeText.h"
+
+namespace
+{
+    constexpr int margin = 10;
+    constexpr int pageButtonHeight = 30;
+    constexpr int sectionHeight = 50;
+    constexpr int captionHeight = 20;
+    constexpr int gap = 10;
+
+    const char* const pageTitles[] = { "General", "Mounting", "Motion" };
+
+    /** A default shown as a hint: as few digits as it needs, e.g. "0.16" or "15". */
+    juce::String numberHint (double value)
+    {
+        auto text = juce::String (value, 3);
+
+        if (text.containsChar ('.'))
+            text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+
+        return text;
+    }
+
+    /** What a valid key does, position by position, e.g. "w, x, -z, y". */
+    juce::String readingOf (const InputKey& key)
+    {
+        juce::StringArray parts;
+
+        for (size_t k = 0; k < 4; ++k)
+            parts.add ((key.sign[k] < 0 ? "-" : "") + juce::String::charToString ("wxyz"[key.component[k]]));
+
+        return parts.joinIntoString (", ");
+    }
+}
+
+OptionsComponent::OptionsComponent (SMLookAndFeel& lookAndFeelToUse, const juce::Font& textFontToUse,
+                                    const juce::Font& labelFontToUse)
+    : smLookAndFeel (lookAndFeelToUse), textFont (textFontToUse), labelFont (labelFontToUse),
+      receivers (lookAndFeelToUse, textFontToUse, labelFontToUse),
+      calibrationPanel (lookAndFeelToUse, textFontToUse, labelFontToUse)
+{
+    inputKeyChoice.setEditableText (false);
+    inputKeyChoice.setJustificationType (juce::Justification::centred);
+    inputKeyChoice.setTextWhenNothingSelected ("own key, typed below");
+
+    for (size_t i = 0; i < InputKeys::named.size(); ++i)
+        inputKeyChoice.addItem (InputKeys::named[i].name, (int) i + 1);
+
+    inputKeyChoice.setLookAndFeel (&smLookAndFeel);
+    inputKeyChoice.onChange = [this] { choiceChanged(); };
+
+    // One click or Tab opens the editor: the window is meant to be usable from the keyboard.
+    fieldControls.bind (ConfigFields::inputKey, inputKey);
+    inputKey.setEditable (true, true, false);
+    inputKey.setLookAndFeel (&smLookAndFeel);
+    inputKey.setColour (juce::Label::textColourId, Palette::dark);
+    inputKey.setColour (juce::Label::backgroundColourId, Palette::light);
+    inputKey.setFont (labelFont.withPointHeight (13.0f));
+    inputKey.setJustificationType (juce::Justification::centred);
+    inputKey.onTextChange = [this]
+    {
+        showInputKeyState();
+        userChanged();
+    };
+
+    inputKeyStatus.setFont (labelFont.withPointHeight (13.0f));
+    inputKeyStatus.setColour (juce::Label::textColourId, Palette::light);
+    inputKeyStatus.setJustificationType (juce::Justification::topLeft);
+    inputKeyStatus.setBorderSize ({});
+    inputKeyStatus.setMinimumHorizontalScale (1.0f);   // wrap onto the second line, never squeeze
+
+    fieldControls.bind (ConfigFields::resetYawOnly, resetYawOnly);
+    resetYawOnly.setButtonText ("Yaw only");
+    resetYawOnly.setClickingTogglesState (true);
+    resetYawOnly.setColour (juce::TextButton::buttonColourId, Palette::accent);
+    resetYawOnly.setColour (juce::TextButton::buttonOnColourId, Palette::on);
+    resetYawOnly.setLookAndFeel (&smLookAndFeel);
+    resetYawOnly.onClick = [this] { userChanged(); };
+
+    fieldControls.bind (ConfigFields::receivers, receivers);
+    receivers.onChange = [this] { userChanged(); };
+
+    // The pages' buttons: one lit, like the main window's Serial and OSC pair.
+    for (size_t i = 0; i < pageButtons.size(); ++i)
+    {
+        auto& button = pageButtons[i];
+        button.setButtonText (pageTitles[i]);
+        button.setRadioGroupId (1);
+        button.setColour (juce::TextButton::buttonColourId, Palette::accent);
+        button.setColour (juce::TextButton::buttonOnColourId, Palette::on);
+        button.setLookAndFeel (&smLookAndFeel);
+        button.onClick = [this, i] { showPage ((Page) i); };
+        addAndMakeVisible (button);
+    }
+
+    // The mounting: the stored rotation, shown in words; changed only by Keep and Clear.
+    fieldControls.bind (ConfigFields::mountingRotation, mounting);
+    mounting.setFont (labelFont.withPointHeight (13.0f));
+    mounting.setColour (juce::Label::textColourId, Palette::light);
+    mounting.setBorderSize ({});
+
+    for (auto* button : { &calibrate, &clearMounting })
+    {
+        button->setColour (juce::TextButton::buttonColourId, Palette::accent);
+        button->setLookAndFeel (&smLookAndFeel);
+    }
+
+    calibrate.setButtonText ("Calibrate mounting");
+    calibrate.onClick = [this] { if (onStartCalibration != nullptr) onStartCalibration(); };
+    clearMounting.setButtonText ("Clear");
+    clearMounting.onClick = [this]
+    {
+        mounting.setText ({}, juce::dontSendNotification);
+        showMotionState();
+        userChanged();
+    };
+
+    calibrationPanel.onKeep = [this] (const Quaternion& rotation) { keepMounting (rotation); };
+    calibrationPanel.onTryAgain = [this] { if (onStartCalibration != nullptr) onStartCalibration(); };
+    calibrationPanel.onCancel = [this] { if (onCancelCalibration != nullptr) onCancelCalibration(); };
+
+    // Smoothing: a strength by name, or custom with the two expert numbers.
+    fieldControls.bind (ConfigFields::smoothing, smoothing);
+    smoothing.setEditableText (false);
+    smoothing.setJustificationType (juce::Justification::centred);
+    smoothing.addItemList (EngineSettings::smoothingItemTexts(), 1);
+    smoothing.setSelectedId (EngineSettings::smoothingOffId, juce::dontSendNotification);
+    // A file from before smoothing holds no choice, which the engine reads as off.
+    smoothing.setTextWhenNothingSelected (EngineSettings::smoothingItemTexts()[0]);
+    smoothing.setLookAndFeel (&smLookAndFeel);
+    smoothing.onChange = [this]
+    {
+        showMotionState();
+        userChanged();
+    };
+
+    fieldControls.bind (ConfigFields::driftPull, driftPull);
+    driftPull.setButtonText ("Drift pull");
+    driftPull.setClickingTogglesState (true);
+    driftPull.setColour (juce::TextButton::buttonColourId, Palette::accent);
+    driftPull.setColour (juce::TextButton::buttonOnColourId, Palette::on);
+    driftPull.setLookAndFeel (&smLookAndFeel);
+    driftPull.onClick = [this]
+    {
+        showMotionState();
+        userChanged();
+    };
+
+    fieldControls.bind (ConfigFields::smoothingMinCutoff, smoothingMinCutoff);
+    fieldControls.bind (ConfigFields::smoothingBeta, smoothingBeta);
+    fieldControls.bind (ConfigFields::driftWindow, driftWindow);
+    fieldControls.bind (ConfigFields::driftTimeConstant, driftTimeConstant);
+    fieldControls.bind (ConfigFields::sendRateLimit, sendRateLimit);
+
+    for (auto* field : { &smoothingMinCutoff, &smoothingBeta, &driftWindow, &driftTimeConstant, &sendRateLimit })
+    {
+        setUpField (*field);
+        // Numbers only; what they mean is read when the configuration is applied.
+        field->restrictInput (8, "0123456789.");
+        field->onTextChange = [this] { userChanged(); };
+    }
+
+    const DriftPull::Settings driftDefaults;
+    driftWindow.setHint (numberHint (driftDefaults.windowDegrees));
+    driftTimeConstant.setHint (numberHint (driftDefaults.timeConstantSeconds));
+    sendRateLimit.setHint ("every sample");
+
+    addSection (Page::general, "Tracker Input");
+    addRow (Page::general, "Tracker sends", { { &inputKeyChoice } }, 25);
+    addRow (Page::general, "Input key, in the order the tracker sends", { { &inputKey } }, 25);
+    addRow (Page::general, {}, { { &inputKeyStatus } }, 34);
+    addRow (Page::general, "Recentre (Reset, R key, /bridge/reset)", { { &resetYawOnly } }, 30);
+    addSection (Page::general, "Extra Receivers");
+    addRow (Page::general, {}, { { &receivers } }, ReceiverRows::getContentHeight());
+
+    addSection (Page::mounting, "Mounting");
+    addRow (Page::mounting, "How the tracker sits on the head", { { &mounting } }, 34);
+    addRow (Page::mounting, {}, { { &calibrate, 2 }, { &clearMounting, 1 } }, 30);
+    addRow (Page::mounting, {}, { { &calibrationPanel } }, CalibrationPanel::height);
+
+    addSection (Page::motion, "Smoothing");
+    addRow (Page::motion, "Strength", { { &smoothing } }, 25);
+    addRow (Page::motion, "Custom: cut-off at rest (Hz), beta", { { &smoothingMinCutoff }, { &smoothingBeta } }, 25);
+    addSection (Page::motion, "Drift Pull");
+    addRow (Page::motion, "Pulls a creeping heading to centre", { { &driftPull } }, 30);
+    addRow (Page::motion, "Near centre within (degrees), time (s)", { { &driftWindow }, { &driftTimeConstant } }, 25);
+    addSection (Page::motion, "Send Rate");
+    addRow (Page::motion, "Main output, sends a second at most", { { &sendRateLimit } }, 25);
+
+    for (auto& row : rows)
+        for (auto& part : row.parts)
+            addChildComponent (part.control);
+
+    showInputKeyState();
+    showMotionState();
+    showPage (Page::general);
+    setSize (width, getContentHeight());
+}
+
+void OptionsComponent::setUpField (juce::Label& field)
+{
+    // One click or Tab opens the editor: the window is meant to be usable from the keyboard.
+    field.setEditable (true, true, false);
+    field.setLookAndFeel (&smLookAndFeel);
+    field.setColour (juce::Label::textColourId, Palette::dark);
+    field.setColour (juce::Label::backgroundColourId, Palette::light);
+    field.setFont (labelFont.withPointHeight (13.0f));
+    field.setJustificationType (juce::Justification::centred);
+}
+
+void OptionsComponent::MountingField::paint (juce::Graphics& g)
+{
+    // The four numbers are for the settings file; a person reads the turn in words.
+    g.setColour (findColour (juce::Label::textColourId));
+    g.setFont (getFont());
+    g.drawFittedText (CalibrationText::mountingInWords (getText()), getLocalBounds(), juce::Justification::topLeft,
+                      juce::jmax (1, (int) ((float) getHeight() / getFont().getHeight())), 1.0f);
+}
+
+void OptionsComponent::addSection (Page pageOfRow, const juce::String& title)
+{
+    rows.push_back ({ pageOfRow, title, {}, 0 });
+}
+
+void OptionsComponent::addRow (Page pageOfRow, const juce::String& caption, std::initializer_list<Part> parts,
+                               int controlHeight)
+{
+    rows.push_back ({ pageOfRow, caption, parts, controlHeight });
+}
+
+template <typename Fn>
+void OptionsComponent::forEachRowPlace (Page pageToPlace, Fn&& fn) const
+{
+    const auto rowWidth = width - 2 * margin;
+    auto y = margin + pageButtonHeight + gap;
+
+    for (const auto& row : rows)
+    {
+        if (row.page != pageToPlace)
+            continue;
+
+        if (row.parts.empty())
+        {
+            fn (row, juce::Rectangle<int> (margin, y, rowWidth, sectionHeight), juce::Rectangle<int>());
+            y += sectionHeight + gap;
+            continue;
+        }
+
+        const auto captionArea = juce::Rectangle<int> (margin, y, rowWidth, row.caption.isEmpty() ? 0 : captionHeight);
+        const auto controlArea = juce::Rectangle<int> (margin, captionArea.getBottom(), rowWidth, row.controlHeight);
+        fn (row, captionArea, controlArea);
+        y = controlArea.getBottom() + gap;
+    }
+}
+
+int OptionsComponent::getContentHeight() const
+{
+    auto bottom = 0;
+
+    for (auto p : { Page::general, Page::mounting, Page::motion })
+        forEachRowPlace (p, [&bottom] (const Row&, juce::Rectangle<int> first, juce::Rectangle<int> second)
+        {
+            bottom = juce::jmax (bottom, first.getBottom(), second.getBottom());
+        });
+
+    return bottom + margin;
+}
+
+void OptionsComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (Palette::dark);
+
+    forEachRowPlace (page, [&] (const Row& row, juce::Rectangle<int> captionArea, juce::Rectangle<int>)
+    {
+        if (row.parts.empty())
+        {
+            // A section bar as the main window draws them.
+            g.setColour (Palette::light);
+            g.fillRoundedRectangle (captionArea.toFloat(), 3.0f);
+            g.setColour (Palette::dark);
+            g.setFont (textFont.withPointHeight (15.0f));
+            WholeText::draw (g, row.caption, captionArea.withTrimmedLeft (10), juce::Justification::left);
+        }
+        else if (row.caption.isNotEmpty())
+        {
+            g.setColour (Palette::light);
+            g.setFont (textFont.withPointHeight (14.0f));
+            WholeText::draw (g, row.caption, captionArea, juce::Justification::centredLeft);
+        }
+    });
+}
+
+void OptionsComponent::resized()
+{
+    // The page buttons share the row as the main window's Serial and OSC do.
+    const auto buttonWidth = (width - 2 * margin - ((int) pageButtons.size() - 1) * gap) / (int) pageButtons.size();
+
+    for (size_t i = 0; i < pageButtons.size(); ++i)
+        pageButtons[i].setBounds (margin + (int) i * (buttonWidth + gap), margin, buttonWidth, pageButtonHeight);
+
+    // Every page is laid out, shown or not, so a control's place never depends on the page.
+    for (auto p : { Page::general, Page::mounting, Page::motion })
+        forEachRowPlace (p, [] (const Row& row, juce::Rectangle<int>, juce::Rectangle<int> controlArea)
+        {
+            auto shares = 0;
+
+            for (const auto& part : row.parts)
+                shares += part.share;
+
+            const auto free = controlArea.getWidth() - gap * ((int) row.parts.size() - 1);
+            auto x = controlArea.getX();
+
+            for (size_t i = 0; i < row.parts.size(); ++i)
+            {
+                const auto& part = row.parts[i];
+                const auto partWidth = i + 1 == row.parts.size() ? controlArea.getRight() - x : free * part.share / shares;
+                part.control->setBounds (x, controlArea.getY(), partWidth, controlArea.getHeight());
+                x += partWidth + gap;
+            }
+        });
+}
+
+void OptionsComponent::showPage (Page newPage)
+{
+    page = newPage;
+    pageButtons[(size_t) page].setToggleState (true, juce::dontSendNotification);
+
+    for (auto& row : rows)
+        for (auto& part : row.parts)
+            part.control->setVisible (row.page == page);
+
+    repaint();
+}
+
+void OptionsComponent::read (ConfigValues& values) const
+{
+    fieldControls.read (values);
+}
+
+void OptionsComponent::write (const ConfigValues& values)
+{
+    fieldControls.write (values);
+    showInputKeyState();
+    showMotionState();
+}
+
+void OptionsComponent::setPresets (const std::vector<PresetsFile::Entry>& presets)
+{
+    receivers.setPresets (presets);
+}
+
+void OptionsComponent::showReceiverStates (const std::vector<StatusText::Short>& states)
+{
+    receivers.showStates (states);
+}
+
+void OptionsComponent::focusFirstControl()
+{
+    switch (page)
+    {
+        case Page::general:   inputKeyChoice.grabKeyboardFocus(); break;
+        case Page::mounting:  focusCalibration(); break;
+        case Page::motion:    smoothing.grabKeyboardFocus(); break;
+    }
+}
+
+void OptionsComponent::focusCalibration()
+{
+    if (page != Page::mounting)
+        showPage (Page::mounting);
+
+    // The step's own button while one runs, else the start.
+    if (! calibrationPanel.focusStep())
+        calibrate.grabKeyboardFocus();
+}
+
+void OptionsComponent::showCalibration (const Bridge::CalibrationState& state)
+{
+    // A person following the steps from the keyboard keeps the focus on the step's
+    // button as the buttons change (Cancel, then Keep or Try again, then the start).
+    const auto followFocus = page == Page::mounting
+                          && (calibrate.hasKeyboardFocus (false) || calibrationPanel.hasKeyboardFocus (true));
+
+    if (calibrationPanel.show (state) && followFocus)
+        focusCalibration();
+}
+
+void OptionsComponent::keepMounting (const Quaternion& rotation)
+{
+    mounting.setText (EngineSettings::mountingText (rotation), juce::dontSendNotification);
+    showMotionState();
+    userChanged();
+
+    if (onCancelCalibration != nullptr)
+        onCancelCalibration();
+}
+
+void OptionsComponent::showMotionState()
+{
+    const auto choice = smoothing.getSelectedId();
+    const auto custom = choice == EngineSettings::smoothingCustomId;
+
+    // The hints show the numbers in force: the named strength's, or medium's for an
+    // empty custom field.
+    auto strength = OneEuroFilter::Strength::medium;
+
+    if (choice == EngineSettings::smoothingOffId + 1)
+        strength = OneEuroFilter::Strength::light;
+    else if (choice == EngineSettings::smoothingOffId + 3)
+        strength = OneEuroFilter::Strength::strong;
+
+    const auto numbers = OneEuroFilter::settingsFor (strength);
+    smoothingMinCutoff.setHint (numberHint (numbers.minCutoffHz));
+    smoothingBeta.setHint (numberHint (numbers.beta));
+    smoothingMinCutoff.setEnabled (custom);
+    smoothingBeta.setEnabled (custom);
+
+    driftWindow.setEnabled (driftPull.getToggleState());
+    driftTimeConstant.setEnabled (driftPull.getToggleState());
+
+    clearMounting.setEnabled (mounting.getText().isNotEmpty());
+    mounting.repaint();
+}
+
+void OptionsComponent::userChanged()
+{
+    if (onChange != nullptr)
+        onChange();
+}
+
+void OptionsComponent::choiceChanged()
+{
+    const auto index = inputKeyChoice.getSelectedId() - 1;
+
+    if (index < 0 || index >= (int) InputKeys::named.size())
+        return;
+
+    inputKey.setText (InputKeys::named[(size_t) index].key, juce::dontSendNotification);
+    showInputKeyState();
+    userChanged();
+}
+
+void OptionsComponent::showInputKeyState()
+{
+    const auto parsed = InputKey::parse (inputKey.getText());
+
+    // A named key is shown by its name however it is spelled; any other by "own key".
+    auto choice = 0;
+
+    for (size_t i = 0; i < InputKeys::named.size() && parsed.key.has_value(); ++i)
+        if (InputKey::parse (InputKeys::named[i].key).key == parsed.key)
+            choice = (int) i + 1;
+
+    inputKeyChoice.setSelectedId (choice, juce::dontSendNotification);
+
+    // As with the output key, a key that does not parse leaves the last valid one in
+    // force; here the window says so in place of a message box.
+    inputKeyStatus.setText (parsed.key.has_value()
+                                ? "Numbers read in turn as " + readingOf (*parsed.key)
+                                      + "; three numbers are yaw, pitch, roll."
+                                : "Not applied, the last valid key stays: " + parsed.problem + ".",
+                            juce::dontSendNotification);
+}

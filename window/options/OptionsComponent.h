@@ -1,0 +1,160 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "logic/config/ConfigValues.h"
+#include "window/options/CalibrationPanel.h"
+#include "window/controls/FieldControls.h"
+#include "window/controls/FieldWithHint.h"
+#include "window/options/ReceiverRows.h"
+#include "window/look/SMLookAndFeel.h"
+
+#include <array>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+struct OptionsComponentTestAccess;
+
+/**
+    The Options window's content: the settings the fixed main window has no room
+    for, on pages chosen by a row of buttons at the top, each page a vertical list
+    of sections and labelled rows in the main window's look. A new setting is a
+    control bound to its field and one addRow call.
+
+    The component owns no configuration: the main component reads its controls with
+    read, shows values with write, and applies the whole configuration on onChange,
+    so every setting takes the same one path to the engine and the settings file.
+    Nor does it own the mounting calibration: it asks for a start or an end through
+    onStartCalibration and onCancelCalibration and shows the state it is given; Keep
+    writes the result into the mounting's field and reports it as a user edit.
+
+    [message thread] only.
+*/
+class OptionsComponent : public juce::Component
+{
+public:
+    /** Uses the main window's look and feel and fonts, which must outlive it. */
+    OptionsComponent (SMLookAndFeel& lookAndFeel, const juce::Font& textFont, const juce::Font& labelFont);
+
+    /** The pages, in the order of their buttons. */
+    enum class Page
+    {
+        general,    // tracker input and extra receivers
+        mounting,   // the mounting and its calibration
+        motion      // smoothing, drift pull, the main output's send rate
+    };
+
+    /** Called after each edit the user makes here. */
+    std::function<void()> onChange;
+
+    /** Called for "Calibrate mounting" and "Try again". */
+    std::function<void()> onStartCalibration;
+
+    /** Called for "Cancel", and after "Keep" has reported the mounting. */
+    std::function<void()> onCancelCalibration;
+
+    /** Copies each control's value into its field; other fields keep their values. */
+    void read (ConfigValues& values) const;
+
+    /** Shows the values of this window's fields, without notifications. */
+    void write (const ConfigValues& values);
+
+    /** The control bound to a field, nullptr when this window has none. */
+    juce::Component* find (const FieldSpec& field) const   { return fieldControls.find (field); }
+
+    /** The presets each extra receiver may send, by ID. */
+    void setPresets (const std::vector<PresetsFile::Entry>& presets);
+
+    /** Each extra receiver's state in words, in row order. */
+    void showReceiverStates (const std::vector<StatusText::Short>& states);
+
+    /** Shows the calibration's step, or its result with Keep and Cancel. Cheap when
+        nothing changed: the display timer calls it at every tick. */
+    void showCalibration (const Bridge::CalibrationState& state);
+
+    /** Shows a page; the controls of the others are hidden (and so out of the Tab order). */
+    void showPage (Page page);
+    Page getPage() const noexcept   { return page; }
+
+    /** The height the tallest page takes. */
+    int getContentHeight() const;
+
+    /** Gives the keyboard focus to the shown page's first control. */
+    void focusFirstControl();
+
+    /** Shows the mounting page with the focus on the calibration's first button. */
+    void focusCalibration();
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    static constexpr int width = 300;
+
+private:
+    friend struct OptionsComponentTestAccess;
+
+    /** A control's share of its row's width. */
+    struct Part
+    {
+        juce::Component* control;
+        int share = 1;
+    };
+
+    struct Row
+    {
+        Page page;
+        juce::String caption;       // a section's title when parts is empty
+        std::vector<Part> parts;    // side by side, with a gap between them
+        int controlHeight;
+    };
+
+    /** The mounting's field: keeps the stored text, shows it in words. */
+    struct MountingField  : public juce::Label
+    {
+        void paint (juce::Graphics&) override;
+    };
+
+    void addSection (Page page, const juce::String& title);
+    void addRow (Page page, const juce::String& caption, std::initializer_list<Part> parts, int controlHeight);
+
+    /** Where each row's caption and controls go on a page, top to bottom. */
+    template <typename Fn>
+    void forEachRowPlace (Page pageToPlace, Fn&& fn) const;
+
+    void userChanged();
+    void choiceChanged();
+    void showInputKeyState();
+    /** The expert numbers' hints and which fields apply, from the choices shown. */
+    void showMotionState();
+    /** Stores a mounting the calibration found, as the user's edit, and ends the calibration. */
+    void keepMounting (const Quaternion& rotation);
+    void setUpField (juce::Label& field);
+
+    SMLookAndFeel& smLookAndFeel;
+    const juce::Font textFont, labelFont;
+
+    juce::ComboBox inputKeyChoice;
+    juce::Label inputKey;
+    juce::Label inputKeyStatus;
+    juce::TextButton resetYawOnly;
+    ReceiverRows receivers;
+
+    std::array<juce::TextButton, 3> pageButtons;
+    Page page = Page::general;
+
+    MountingField mounting;
+    juce::TextButton calibrate, clearMounting;
+    CalibrationPanel calibrationPanel;
+
+    juce::ComboBox smoothing;
+    FieldWithHint smoothingMinCutoff, smoothingBeta;
+    juce::TextButton driftPull;
+    FieldWithHint driftWindow, driftTimeConstant;
+    FieldWithHint sendRateLimit;
+
+    std::vector<Row> rows;
+    FieldControls fieldControls;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OptionsComponent)
+};
