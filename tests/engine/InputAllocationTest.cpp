@@ -69,6 +69,26 @@ struct CountingScope
     CountingScope()   { countingThisThread = true; }
     ~CountingScope()  { countingThisThread = false; }
 };
+
+// What a stream of 200 samples allocates once the engine runs (the first sample
+// sizes the send buffer), a Reset and the sample after it included.
+int allocationsOfAStream (Bridge& bridge)
+{
+    bridge.processSample ({ 1, 0, 0, 0 });
+    allocations = 0;
+
+    {
+        const CountingScope counting;
+
+        for (int i = 0; i < 200; ++i)
+            bridge.processSample ({ 0.9, 0.1 * (i % 7), -0.2, 0.05 });
+
+        bridge.resetOrientation();
+        bridge.processSample ({ 0.9, 0.1, -0.2, 0.05 });
+    }
+
+    return allocations.load();
+}
 }
 
 TEST (InputAllocations, ReadingADatagramAllocatesNothing)
@@ -99,19 +119,7 @@ TEST (InputAllocations, ProcessingASampleAllocatesNothingOnceRunning)
     bridge.setYawOutput (true, "/yaw", -180.0f, 180.0f);
     bridge.setRpyOutput (true, "/ypr", "ypr");
 
-    bridge.processSample ({ 1, 0, 0, 0 });   // the first sample sizes the send buffer
-    allocations = 0;
-
-    {
-        const CountingScope counting;
-
-        for (int i = 0; i < 200; ++i)
-            bridge.processSample ({ 0.9, 0.1 * (i % 7), -0.2, 0.05 });
-
-        bridge.resetOrientation();
-    }
-
-    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (allocationsOfAStream (bridge), 0);
 }
 
 TEST (InputAllocations, ProcessingASampleForFourReceiversAllocatesNothingOnceRunning)
@@ -136,17 +144,7 @@ TEST (InputAllocations, ProcessingASampleForFourReceiversAllocatesNothingOnceRun
     receiver.port = peer.getPort();
     bridge.setReceivers ({ receiver, receiver, receiver, receiver });
 
-    bridge.processSample ({ 1, 0, 0, 0 });   // the first sample sizes the send buffer
-    allocations = 0;
-
-    {
-        const CountingScope counting;
-
-        for (int i = 0; i < 200; ++i)
-            bridge.processSample ({ 0.9, 0.1 * (i % 7), -0.2, 0.05 });
-    }
-
-    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (allocationsOfAStream (bridge), 0);
 }
 
 TEST (InputAllocations, ProcessingASampleThroughEveryMotionStageAllocatesNothing)
@@ -168,20 +166,7 @@ TEST (InputAllocations, ProcessingASampleThroughEveryMotionStageAllocatesNothing
     bridge.setMaxRate (200.0);
     bridge.startCalibration();
 
-    bridge.processSample ({ 1, 0, 0, 0 });   // the first sample sizes the send buffer
-    allocations = 0;
-
-    {
-        const CountingScope counting;
-
-        for (int i = 0; i < 200; ++i)
-            bridge.processSample ({ 0.9, 0.1 * (i % 7), -0.2, 0.05 });
-
-        bridge.resetOrientation();
-        bridge.processSample ({ 0.9, 0.1, -0.2, 0.05 });
-    }
-
-    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (allocationsOfAStream (bridge), 0);
 }
 
 TEST (InputAllocations, TheReceivingThreadAllocatesNothingPerDatagram)
