@@ -227,7 +227,10 @@ TEST (CalibrationSteps, LookAheadThenNodThenTheResultOrTheReason)
         EXPECT_NEAR (steps.nodDepthDegrees(), c.nodDegrees, 1.5);
 
         if (c.ok)
-            EXPECT_LT (juce::radiansToDegrees (RotationMath::angleBetween (steps.result().rotation, RotationMath::conjugate (m.sensorOnHead))), 1.0);
+        {
+            const auto off = RotationMath::angleBetween (steps.result().rotation, RotationMath::conjugate (m.sensorOnHead));
+            EXPECT_LT (juce::radiansToDegrees (off), 1.0);
+        }
 
         steps.start();
         EXPECT_EQ (steps.step(), CalibrationSteps::Step::lookAhead);
