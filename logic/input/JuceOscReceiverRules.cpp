@@ -495,8 +495,9 @@ std::optional<Datagram> read (const char* data, size_t size, const InputKey& key
         return std::nullopt;
 
     const auto& message = element.message;
-    const auto event = element.isMessage || element.firstIsMessage ? OscWire::interpret (message.address, message.args, key)
-                                                                   : Event {};
+    const auto event = element.isMessage || element.firstIsMessage
+                           ? OscWire::interpret (message.address, message.args, key)
+                           : Event {};
 
     if (event.kind != Event::Kind::nothing)
         return Datagram { event };

@@ -14,15 +14,9 @@
 */
 namespace TrackerParser
 {
-    /** A message the OSC library parsed:
-        - "/bridge/quat" with four numbers (int32, float32 or float64, each taken at
-          its value) is a quaternion in the order the key gives;
-        - "/bridge/ypr" with three numbers is yaw, pitch and roll in degrees, in the
-          program's own convention;
-        - "/bridge/reset", whatever its arguments, asks for a recentre;
-        - "/bridge/calibrate", whatever its arguments, starts the mounting calibration.
-        Addresses are compared exactly. Another argument count or type, or any other
-        address, gives nothing.
+    /** A message the OSC library parsed, as OscWire::interpret reads its address and
+        arguments: int32 and float32 arguments are numbers, each taken at its value;
+        any other type is not.
     */
     inline Event readOscMessage (const juce::OSCMessage& message, const InputKey& key)
     {
