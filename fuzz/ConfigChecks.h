@@ -78,8 +78,8 @@ namespace fuzz
                    && engine.rpyAddress == repaired["rpyOscAddress"],
                "the engine gets the repaired addresses");
 
-        check (sameNumber (engine.roll.min, EngineSettings::readNumber (repaired["rollOscMin"]))
-                   && sameNumber (engine.yaw.max, EngineSettings::readNumber (repaired["yawOscMax"])),
+        check (sameNumber (engine.roll.min, EngineSettings::readLeadingNumber (repaired["rollOscMin"]))
+                   && sameNumber (engine.yaw.max, EngineSettings::readLeadingNumber (repaired["yawOscMax"])),
                "range bounds are read as numbers");
         check (engine.port == EngineSettings::readInteger (repaired["portNumber"]), "the port is read as an integer");
         check (engine.host == repaired["ipAddress"], "the host as typed");

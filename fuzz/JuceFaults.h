@@ -11,7 +11,7 @@
     targets' UBSan suppressions (fuzz/ubsan/) instead. The faults the settings
     file, presets.xml and the fields reached are mended in the program
     (logic/config/XmlCheck.h, logic/config/SettingsStore.h, InputKey::readFields,
-    EngineSettings::readNumber), and their targets skip nothing.
+    EngineSettings::readLeadingNumber), and their targets skip nothing.
 */
 namespace fuzz::juceFaults
 {
@@ -21,7 +21,7 @@ namespace fuzz::juceFaults
         2^64 bytes) or the split never moves on. juce::OSCReceiver builds a pattern
         from every message it receives, so one datagram such as
         "/a/\xAF\0\0\0\0,\0\0\0" kills it. The program reads datagrams itself
-        (TrackerInput::readDatagram) and takes any bytes; the OSC target compares
+        (TrackerParser::readDatagram) and takes any bytes; the OSC target compares
         that reading with the library's, which it skips here. Skipped: any byte 0xAF.
     */
     inline bool breaksOscAddress (const std::uint8_t* data, std::size_t size)

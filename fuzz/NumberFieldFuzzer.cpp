@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     const auto text = fuzz::textFrom (data, size);
 
-    const auto number = EngineSettings::readNumber (text);
+    const auto number = EngineSettings::readLeadingNumber (text);
 
     // The reference reads bytes; JUCE decodes an overlong form ("\xc0\xae" is a
     // point to it), which textFrom lets through but no field or file hands on.

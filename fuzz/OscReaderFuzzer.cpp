@@ -4,7 +4,9 @@
 #include <juce_osc/juce_osc.cpp>
 
 #include "logic/output/OscFormat.h"
-#include "logic/input/TrackerInput.h"
+#include "logic/input/DatagramDispatcher.h"
+#include "logic/input/OpentrackParser.h"
+#include "tests/support/OscMessageReading.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/JuceFaults.h"
 
@@ -19,7 +21,7 @@
 namespace
 {
     using fuzz::check;
-    using Event = TrackerInput::Event;
+    using Event = TrackerParser::Event;
 
     // Every key the Options window offers, so that each datagram is read as each
     // kind of tracker's.
@@ -200,13 +202,13 @@ namespace
 // A whole UDP datagram as it reaches port 8888: OSC, or anything else.
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    // The program reads datagrams itself now (TrackerInput::readDatagram), straight
+    // The program reads datagrams itself now (TrackerParser::readDatagram), straight
     // from the bytes received: it must take any bytes, those that break the library
     // included, and mean by the others exactly what the library's reading meant.
-    std::array<TrackerInput::Datagram, 3> own;
+    std::array<TrackerParser::Datagram, 3> own;
 
     for (size_t k = 0; k < own.size(); ++k)
-        own[k] = TrackerInput::readDatagram (reinterpret_cast<const char*> (data), size, keys()[k]);
+        own[k] = TrackerParser::readDatagram (reinterpret_cast<const char*> (data), size, keys()[k]);
 
     if (fuzz::juceFaults::breaksOscAddress (data, size))
         return -1;
@@ -225,14 +227,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
         if (received.element.has_value() && received.element->isMessage())
         {
-            event = TrackerInput::readOscMessage (received.element->getMessage(), key);
+            event = TrackerParser::readOscMessage (received.element->getMessage(), key);
             checkMessageEvent (received.element->getMessage(), event);
             forTracker = isForTracker (received.element->getMessage());
         }
         else if (received.element.has_value() && received.element->isBundle())
         {
             const auto& bundle = received.element->getBundle();
-            event = TrackerInput::readOscBundle (bundle, key);
+            event = TrackerParser::readOscBundle (bundle, key);
 
             if (event.kind != Event::Kind::nothing)
                 check (! bundle.isEmpty() && bundle[0].isMessage(), "a bundle counts by its first element, a message");
@@ -245,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         }
         else if (received.unparsed != nullptr)
         {
-            event = TrackerInput::readUnparsedDatagram (received.unparsed, received.size, key);
+            event = TrackerParser::readUnparsedDatagram (received.unparsed, received.size, key);
             forTracker = unreadIsForTracker (received.unparsed, received.size);
 
             // Neither a message nor a bundle: only opentrack's datagram is read,
@@ -254,7 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
             if (first != '/' && first != '#' && event.kind != Event::Kind::nothing)
             {
-                check (received.size == TrackerInput::opentrackDatagramSize && event.kind == Event::Kind::sample,
+                check (received.size == TrackerParser::opentrackDatagramSize && event.kind == Event::Kind::sample,
                        "only opentrack's 48 bytes are read when they are no OSC");
                 check (std::abs (norm (event.sample) - 1.0) < 1.0e-9, "opentrack's pose is a rotation");
             }

@@ -1,5 +1,5 @@
 #include "logic/input/SerialLineFramer.h"
-#include "logic/input/TrackerInput.h"
+#include "logic/input/SerialLineParser.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
@@ -137,7 +137,7 @@ namespace
     }
 
     // Bridge::timerCallback turns each line into a sample with
-    // TrackerInput::parseSerialLine. The key never decides whether a line is read;
+    // TrackerParser::parseSerialLine. The key never decides whether a line is read;
     // and four comma-separated numbers with the usual key give what the first
     // release read from the line: each field through juce::String::getFloatValue.
     void checkParse (const std::string& line)
@@ -145,7 +145,7 @@ namespace
         std::optional<Quaternion> samples[3];
 
         for (size_t i = 0; i < keys().size(); ++i)
-            samples[i] = TrackerInput::parseSerialLine (line, keys()[i]);
+            samples[i] = TrackerParser::parseSerialLine (line, keys()[i]);
 
         for (auto& sample : samples)
             check (sample.has_value() == samples[0].has_value(), "the key never decides whether a line is read");
@@ -181,7 +181,7 @@ namespace
             while (! field.empty() && (field.back() == ' ' || field.back() == '\t'))
                 field.remove_suffix (1);
 
-            allNumbers = allNumbers && TrackerInput::readNumber (field).has_value();
+            allNumbers = allNumbers && TrackerParser::readStrictDecimal (field).has_value();
         }
 
         check (samples[0].has_value() == allNumbers, "four comma-separated fields are read when each is a number");

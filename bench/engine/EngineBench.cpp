@@ -8,6 +8,9 @@
 
 #include "support/BenchSupport.h"
 #include "engine/bridge/Bridge.h"
+#include "logic/input/DatagramDispatcher.h"
+#include "logic/input/OpentrackParser.h"
+#include "logic/input/SerialLineParser.h"
 #include "logic/output/OscFormat.h"
 
 #include <benchmark/benchmark.h>
@@ -129,17 +132,17 @@ void readSerialLine (benchmark::State& state, const std::string& line)
     const InputKey key;
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (TrackerInput::parseSerialLine (line, key));
+        benchmark::DoNotOptimize (TrackerParser::parseSerialLine (line, key));
 }
 
 void readOpentrackDatagram (benchmark::State& state)
 {
-    char datagram[TrackerInput::opentrackDatagramSize] {};
+    char datagram[TrackerParser::opentrackDatagramSize] {};
     const double pose[] { 0.0, 0.0, 0.0, 30.0, -10.0, 5.0 };
     std::memcpy (datagram, pose, sizeof (pose));   // little-endian machines, as opentrack's are
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (TrackerInput::readUnparsedDatagram (datagram, sizeof (datagram), InputKey()));
+        benchmark::DoNotOptimize (TrackerParser::readUnparsedDatagram (datagram, sizeof (datagram), InputKey()));
 }
 
 // The datagrams the engine writes for the sample, caught on a second socket: the

@@ -661,7 +661,7 @@ bool Bridge::stopOscInput()
 
 void Bridge::datagramReceived (const char* data, size_t size)
 {
-    const auto reading = TrackerInput::readDatagram (data, size, inputKey.load());
+    const auto reading = TrackerParser::readDatagram (data, size, inputKey.load());
 
     // Meant for the tracker, but not what it takes: counted, so the window can say so.
     if (reading.malformed)
@@ -674,14 +674,14 @@ void Bridge::datagramReceived (const char* data, size_t size)
     handle (reading.event);
 }
 
-void Bridge::handle (const TrackerInput::Event& event)
+void Bridge::handle (const TrackerParser::Event& event)
 {
     switch (event.kind)
     {
-        case TrackerInput::Event::Kind::sample:   processSample (event.sample); break;
-        case TrackerInput::Event::Kind::reset:    resetOrientation(); break;
-        case TrackerInput::Event::Kind::calibrate: startCalibration(); break;
-        case TrackerInput::Event::Kind::nothing:  break;
+        case TrackerParser::Event::Kind::sample:   processSample (event.sample); break;
+        case TrackerParser::Event::Kind::reset:    resetOrientation(); break;
+        case TrackerParser::Event::Kind::calibrate: startCalibration(); break;
+        case TrackerParser::Event::Kind::nothing:  break;
     }
 }
 

@@ -10,7 +10,7 @@
 #include "logic/input/SerialLineFramer.h"
 #include "engine/serial/SerialPort.h"
 #include "logic/serial/SerialReconnect.h"
-#include "logic/input/TrackerInput.h"
+#include "logic/input/DatagramDispatcher.h"
 #include "engine/network/UdpSockets.h"
 #include "logic/motion/MotionSettings.h"
 #include "logic/motion/MountingCalibration.h"
@@ -239,7 +239,7 @@ public:
     //==============================================================================
     /** [message thread] Starts listening on UDP 8888 for "/bridge/quat", "/bridge/ypr",
         "/bridge/reset", "/bridge/calibrate" and opentrack's UDP datagrams
-        (TrackerInput::readDatagram), read and processed on a thread of its own. The port is bound for this engine
+        (TrackerParser::readDatagram), read and processed on a thread of its own. The port is bound for this engine
         alone: returns false while any other socket (another instance of the
         program, say) holds it. */
     bool startOscInput();
@@ -413,7 +413,7 @@ private:
     void readSerialPort (char (&buffer)[serial::readBufferSize]);
     void serialPortLost();
     void datagramReceived (const char* data, size_t size);
-    void handle (const TrackerInput::Event& event);
+    void handle (const TrackerParser::Event& event);
 
     //==============================================================================
     // The serial port list; message thread only.

@@ -1,6 +1,7 @@
 #include "engine/bridge/Bridge.h"
 
 #include "engine/serial/SerialPort.h"
+#include "logic/input/SerialLineParser.h"
 
 #include <system_error>
 
@@ -289,7 +290,7 @@ void Bridge::readSerialPort (char (&buffer)[serial::readBufferSize])
     // Lines that came before the port went away are still the tracker's.
     for (const auto& line : serialLines)
     {
-        if (const auto sample = TrackerInput::parseSerialLine (line, key))
+        if (const auto sample = TrackerParser::parseSerialLine (line, key))
             processSample (*sample);
         else
             inputActivity.countMalformed();

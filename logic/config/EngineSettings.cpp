@@ -69,7 +69,7 @@ bool parseQuatsKey (const juce::String& key, juce::Array<int>& order, juce::Arra
     return true;
 }
 
-float readNumber (const juce::String& text)
+float readLeadingNumber (const juce::String& text)
 {
     // JUCE gathers an exponent's digits into an int without a bound, so that
     // "1e4294967297" overflows it (and reads as 10), and it spells the exponent
@@ -157,7 +157,7 @@ bool isRangeField (const FieldSpec& field)
 
 BoundProblem checkRangeBound (const juce::String& text)
 {
-    const auto value = readNumber (text);
+    const auto value = readLeadingNumber (text);
 
     if (std::isnan (value))
         return BoundProblem::notANumber;
@@ -189,7 +189,7 @@ juce::String describe (BoundProblem problem)
 
 float readRangeBound (const juce::String& text)
 {
-    return checkRangeBound (text) == BoundProblem::none ? readNumber (text) : 0.0f;
+    return checkRangeBound (text) == BoundProblem::none ? readLeadingNumber (text) : 0.0f;
 }
 
 juce::String rangeFieldWords (const FieldSpec& field)
@@ -330,7 +330,7 @@ juce::String mountingText (const Quaternion& r)
 
 double readRateLimit (const juce::String& text)
 {
-    const auto rate = (double) readNumber (text);
+    const auto rate = (double) readLeadingNumber (text);
     return std::isfinite (rate) && rate > 0.0 ? rate : 0.0;
 }
 
@@ -338,7 +338,7 @@ MotionSettings toMotionSettings (const ConfigValues& v)
 {
     const auto numberOr = [] (const juce::String& text, double fallback, double lowest, double highest)
     {
-        // Doubles, not readNumber's floats: an expert's 0.4 stays 0.4.
+        // Doubles, not readLeadingNumber's floats: an expert's 0.4 stays 0.4.
         const auto value = text.getDoubleValue();
         return std::isfinite (value) && text.trim().isNotEmpty() ? juce::jlimit (lowest, highest, value) : fallback;
     };

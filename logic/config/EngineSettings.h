@@ -39,7 +39,7 @@ namespace EngineSettings
     /** True for a field of rangeFields. */
     bool isRangeField (const FieldSpec& field);
 
-    /** Why a range bound's text cannot be a bound: what readNumber reads from it is
+    /** Why a range bound's text cannot be a bound: what readLeadingNumber reads from it is
         not a number ("nan"), an infinity ("inf", "-Infinity"), or beyond what a float
         holds ("1e39", "-1e39", read as an infinity). */
     enum class BoundProblem
@@ -56,7 +56,7 @@ namespace EngineSettings
         empty for none. */
     juce::String describe (BoundProblem problem);
 
-    /** A range bound as the engine is given it: readNumber's value, or 0 (what an
+    /** A range bound as the engine is given it: readLeadingNumber's value, or 0 (what an
         empty field reads as) for a text checkRangeBound refuses. Always finite. */
     float readRangeBound (const juce::String& text);
 
@@ -99,9 +99,10 @@ namespace EngineSettings
         more, which overflows its int, or an integer part of 1018 significant digits
         or more without an exponent) the value is infinity or zero, signed, as that
         reading would give it with integers wide enough; every other text reads
-        exactly as getFloatValue reads it.
+        exactly as getFloatValue reads it. (A tracker's serial fields are read by the
+        opposite rule: TrackerParser::readStrictDecimal.)
     */
-    float readNumber (const juce::String& text);
+    float readLeadingNumber (const juce::String& text);
 
     /** Reads a port the way C's atoi does: leading white space, optional sign,
         decimal digits up to the first other character; no digits gives 0. Values
@@ -160,7 +161,7 @@ namespace EngineSettings
         below a sensor's noise). */
     juce::String mountingText (const Quaternion& rotation);
 
-    /** A sends-a-second limit as the engine takes it: readNumber's value; 0 (every
+    /** A sends-a-second limit as the engine takes it: readLeadingNumber's value; 0 (every
         sample) for a text that reads as nothing finite and positive. */
     double readRateLimit (const juce::String& text);
 

@@ -183,11 +183,11 @@ TEST (NumberReading, FloatsReadLikeJuce)
     };
 
     for (auto& c : cases)
-        EXPECT_FLOAT_EQ (EngineSettings::readNumber (c.text), c.expected) << c.text;
+        EXPECT_FLOAT_EQ (EngineSettings::readLeadingNumber (c.text), c.expected) << c.text;
 
-    EXPECT_TRUE (std::isinf (EngineSettings::readNumber ("inf")));
-    EXPECT_LT (EngineSettings::readNumber ("-inf"), 0.0f);
-    EXPECT_TRUE (std::isnan (EngineSettings::readNumber ("nan")));
+    EXPECT_TRUE (std::isinf (EngineSettings::readLeadingNumber ("inf")));
+    EXPECT_LT (EngineSettings::readLeadingNumber ("-inf"), 0.0f);
+    EXPECT_TRUE (std::isnan (EngineSettings::readLeadingNumber ("nan")));
 }
 
 TEST (NumberReading, EveryOrdinaryNumberReadsBitForBitAsJuceReadsIt)
@@ -204,7 +204,7 @@ TEST (NumberReading, EveryOrdinaryNumberReadsBitForBitAsJuceReadsIt)
     for (auto* utf8 : texts)
     {
         const auto text = juce::String::fromUTF8 (utf8);
-        const auto read = EngineSettings::readNumber (text);
+        const auto read = EngineSettings::readLeadingNumber (text);
         const auto juce = text.getFloatValue();
         EXPECT_EQ (std::memcmp (&read, &juce, sizeof (float)), 0) << utf8 << ": " << read << " is not " << juce;
     }
@@ -231,7 +231,7 @@ TEST (NumberReading, WhereJuceOverflowsTheValueIsItsLimit)
 
     for (const auto& c : cases)
     {
-        const auto read = EngineSettings::readNumber (juce::String (c.text));
+        const auto read = EngineSettings::readLeadingNumber (juce::String (c.text));
         EXPECT_EQ (std::memcmp (&read, &c.expected, sizeof (float)), 0) << c.text.substr (0, 40) << ": " << read;
     }
 }

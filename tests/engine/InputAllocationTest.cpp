@@ -1,6 +1,6 @@
 #include "engine/bridge/Bridge.h"
 #include "engine/network/DatagramReceiver.h"
-#include "logic/input/TrackerInput.h"
+#include "logic/input/DatagramDispatcher.h"
 #include "engine/network/UdpSockets.h"
 #include "OscTestPeer.h"
 #include "RawOsc.h"
@@ -102,7 +102,7 @@ TEST (InputAllocations, ReadingADatagramAllocatesNothing)
 
         for (int round = 0; round < 10; ++round)
             for (const auto& d : datagrams)
-                TrackerInput::readDatagram (d.data(), d.size(), key);
+                TrackerParser::readDatagram (d.data(), d.size(), key);
     }
 
     EXPECT_EQ (allocations.load(), 0);
@@ -189,7 +189,7 @@ TEST (InputAllocations, TheReceivingThreadAllocatesNothingPerDatagram)
             countedFrom = received.load();
         }
 
-        TrackerInput::readDatagram (data, size, InputKey());
+        TrackerParser::readDatagram (data, size, InputKey());
         ++received;
     }));
 

@@ -10,7 +10,8 @@
 // This program counts yaw positive to the right, pitch up and roll to the right, so
 // opentrack's roll reads here with the opposite sign.
 
-#include "logic/input/TrackerInput.h"
+#include "logic/input/DatagramDispatcher.h"
+#include "support/OscMessageReading.h"
 #include "RawOsc.h"
 
 #include <gtest/gtest.h>
@@ -73,8 +74,8 @@ InputKey opentrackOscKey()
 
 Quaternion sampleThroughOsc (double yaw, double pitch, double roll)
 {
-    const auto event = TrackerInput::readOscMessage (opentrackOscMessage (yaw, pitch, roll), opentrackOscKey());
-    EXPECT_EQ (event.kind, TrackerInput::Event::Kind::sample);
+    const auto event = TrackerParser::readOscMessage (opentrackOscMessage (yaw, pitch, roll), opentrackOscKey());
+    EXPECT_EQ (event.kind, TrackerParser::Event::Kind::sample);
     auto sample = event.sample;
     EXPECT_TRUE (Orientation::normalise (sample));
     return sample;
@@ -83,8 +84,8 @@ Quaternion sampleThroughOsc (double yaw, double pitch, double roll)
 Quaternion sampleThroughUdp (double yaw, double pitch, double roll)
 {
     const auto bytes = opentrackDatagram (1.0, -2.0, 3.0, yaw, pitch, roll);
-    const auto event = TrackerInput::readUnparsedDatagram (bytes.data(), bytes.size(), InputKey());
-    EXPECT_EQ (event.kind, TrackerInput::Event::Kind::sample);
+    const auto event = TrackerParser::readUnparsedDatagram (bytes.data(), bytes.size(), InputKey());
+    EXPECT_EQ (event.kind, TrackerParser::Event::Kind::sample);
     auto sample = event.sample;
     EXPECT_TRUE (Orientation::normalise (sample));
     return sample;

@@ -1,8 +1,9 @@
 #include "engine/network/DatagramReceiver.h"
 #include "logic/output/OscFormat.h"
-#include "logic/input/TrackerInput.h"
+#include "logic/input/DatagramDispatcher.h"
 #include "engine/network/UdpSockets.h"
 #include "RawOsc.h"
+#include "support/OscMessageReading.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,15 @@
 #include <random>
 #include <vector>
 
-/*  The tracker input reads its datagrams itself (TrackerInput::readDatagram). Before,
+/*  The tracker input reads its datagrams itself (TrackerParser::readDatagram). Before,
     the OSC library received them and the program read what the library handed over,
     or what it rejected. These tests hold the two readings side by side: every
     datagram must mean the same to both, the library's quirks included.
 */
 namespace
 {
-using Event = TrackerInput::Event;
-using Datagram = TrackerInput::Datagram;
+using Event = TrackerParser::Event;
+using Datagram = TrackerParser::Datagram;
 
 bool same (const Datagram& a, const Datagram& b)
 {
@@ -131,7 +132,7 @@ public:
         receiver.addListener (this);
         receiver.registerFormatErrorHandler ([this] (const char* data, int size)
         {
-            const auto event = TrackerInput::readUnparsedDatagram (data, (size_t) size, key);
+            const auto event = TrackerParser::readUnparsedDatagram (data, (size_t) size, key);
             record (event.kind == Event::Kind::nothing ? unreadByAddress (std::string (data, (size_t) size))
                                                        : Datagram { event });
         });
@@ -199,14 +200,14 @@ private:
             return;
         }
 
-        const auto event = TrackerInput::readOscMessage (message, key);
+        const auto event = TrackerParser::readOscMessage (message, key);
         record (event.kind == Event::Kind::nothing ? unreadFor (isTrackerAddress (message.getAddressPattern().toString()))
                                                    : Datagram { event });
     }
 
     void oscBundleReceived (const juce::OSCBundle& bundle) override
     {
-        const auto event = TrackerInput::readOscBundle (bundle, key);
+        const auto event = TrackerParser::readOscBundle (bundle, key);
         const auto* first = firstMessage (bundle);
         record (event.kind == Event::Kind::nothing
                     ? unreadFor (first != nullptr && isTrackerAddress (first->getAddressPattern().toString()))
@@ -400,7 +401,7 @@ std::vector<Datagram> readAsTheProgramDoes (const std::vector<std::string>& data
 
     receiver.start (socket, [&] (const char* data, size_t size)
     {
-        const auto reading = TrackerInput::readDatagram (data, size, key);
+        const auto reading = TrackerParser::readDatagram (data, size, key);
         const std::lock_guard<std::mutex> lock (mutex);
         read.push_back (reading);
     });
@@ -470,7 +471,7 @@ TEST (TrackerDatagrams, OddFormsMeanWhatTheLibraryMadeOfThem)
     expectSameReading (seeds, InputKey::parse (InputKeys::wLast).key.value());
 
     // A few of them spelled out, for the reader of this test.
-    const auto read = [] (const std::string& d) { return TrackerInput::readDatagram (d.data(), d.size(), InputKey()).event; };
+    const auto read = [] (const std::string& d) { return TrackerParser::readDatagram (d.data(), d.size(), InputKey()).event; };
     const auto quatWith = [] (const std::string& address)
     {
         return RawOsc::message (address, ",ffff").f (1).f (0).f (0).f (0).bytes;
@@ -499,5 +500,5 @@ TEST (TrackerDatagrams, AddressesThatBrokeTheLibraryReadAsNothing)
     };
 
     for (const auto& d : broken)
-        EXPECT_EQ (TrackerInput::readDatagram (d.data(), d.size(), InputKey()).event.kind, Event::Kind::nothing) << hex (d);
+        EXPECT_EQ (TrackerParser::readDatagram (d.data(), d.size(), InputKey()).event.kind, Event::Kind::nothing) << hex (d);
 }

@@ -1,5 +1,5 @@
 #include "logic/input/SerialLineFramer.h"
-#include "logic/input/TrackerInput.h"
+#include "logic/input/SerialLineParser.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ namespace
             framer.endPoll (lines);
 
             for (const auto& line : lines)
-                if (const auto sample = TrackerInput::parseSerialLine (line, InputKey()))
+                if (const auto sample = TrackerParser::parseSerialLine (line, InputKey()))
                     samples.push_back ({ sample->w, sample->x, sample->y, sample->z });
         }
 

@@ -1,6 +1,9 @@
-#include "logic/input/TrackerInput.h"
 #include "logic/config/EngineSettings.h"
+#include "logic/input/DatagramDispatcher.h"
+#include "logic/input/OpentrackParser.h"
+#include "logic/input/SerialLineParser.h"
 #include "RawOsc.h"
+#include "support/OscMessageReading.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +11,7 @@
 #include <limits>
 #include <random>
 
-using Event = TrackerInput::Event;
+using Event = TrackerParser::Event;
 
 namespace
 {
@@ -151,7 +154,7 @@ TEST (TrackerNumbers, OnlyWholeNumberTokensAreNumbers)
 
     for (const auto* text : accepted)
     {
-        const auto number = TrackerInput::readNumber (text);
+        const auto number = TrackerParser::readStrictDecimal (text);
         ASSERT_TRUE (number.has_value()) << text;
         EXPECT_EQ (*number, juce::String (text).getDoubleValue()) << text;
     }
@@ -161,7 +164,7 @@ TEST (TrackerNumbers, OnlyWholeNumberTokensAreNumbers)
                                      "-inf", "Infinity", "1e99999", "1e-10000", "1_000", "\xc2\xbd", "1\t" };
 
     for (const auto* text : rejected)
-        EXPECT_FALSE (TrackerInput::readNumber (text).has_value()) << describe (text);
+        EXPECT_FALSE (TrackerParser::readStrictDecimal (text).has_value()) << describe (text);
 }
 
 TEST (SerialLines, AcceptedFormsGiveExactlyTheirSample)
@@ -190,7 +193,7 @@ TEST (SerialLines, AcceptedFormsGiveExactlyTheirSample)
 
     for (const auto& c : cases)
     {
-        const auto sample = TrackerInput::parseSerialLine (c.line, keyOf (c.key));
+        const auto sample = TrackerParser::parseSerialLine (c.line, keyOf (c.key));
         ASSERT_TRUE (sample.has_value()) << describe (c.line);
         EXPECT_TRUE (same (*sample, c.expected)) << describe (c.line) << " gave " << sample->w << ", " << sample->x
                                                  << ", " << sample->y << ", " << sample->z;
@@ -214,7 +217,7 @@ TEST (SerialLines, AcceptedFormsGiveExactlyTheirSample)
     for (const auto& a : angles)
         for (const auto* key : { InputKeys::wFirst, InputKeys::opentrackOsc })
         {
-            const auto sample = TrackerInput::parseSerialLine (a.line, keyOf (key));
+            const auto sample = TrackerParser::parseSerialLine (a.line, keyOf (key));
             ASSERT_TRUE (sample.has_value()) << a.line;
             EXPECT_TRUE (readsAs (*sample, a.yaw, a.pitch, a.roll)) << a.line;
         }
@@ -232,7 +235,7 @@ TEST (SerialLines, MalformedLinesGiveNothing)
 
     for (const auto& line : malformed)
         for (const auto* key : { InputKeys::wFirst, InputKeys::wLast })
-            EXPECT_FALSE (TrackerInput::parseSerialLine (line, keyOf (key)).has_value()) << describe (line);
+            EXPECT_FALSE (TrackerParser::parseSerialLine (line, keyOf (key)).has_value()) << describe (line);
 }
 
 TEST (SerialLines, FourCommaSeparatedNumbersReadAsTheFirstReleaseReadThem)
@@ -268,7 +271,7 @@ TEST (SerialLines, FourCommaSeparatedNumbersReadAsTheFirstReleaseReadThem)
         const std::string fields[] { spell(), spell(), spell(), spell() };
         const auto line = fields[0] + "," + fields[1] + "," + fields[2] + "," + fields[3];
 
-        const auto sample = TrackerInput::parseSerialLine (line, InputKey());
+        const auto sample = TrackerParser::parseSerialLine (line, InputKey());
         ASSERT_TRUE (sample.has_value()) << line;
 
         const auto firstRelease = q (juce::String (fields[0]).getFloatValue(), juce::String (fields[1]).getFloatValue(),
@@ -318,7 +321,7 @@ TEST (OscTrackerMessages, NumbersOfEveryOscTypeCountByTheirValue)
 
     for (const auto& c : cases)
     {
-        const auto event = TrackerInput::readOscMessage (c.message, keyOf (c.key));
+        const auto event = TrackerParser::readOscMessage (c.message, keyOf (c.key));
         ASSERT_EQ (event.kind, Event::Kind::sample) << c.what;
         EXPECT_TRUE (same (event.sample, c.expected)) << c.what;
     }
@@ -327,7 +330,7 @@ TEST (OscTrackerMessages, NumbersOfEveryOscTypeCountByTheirValue)
     for (const auto& m : { messageOf ("/bridge/ypr", { A (30.0f), A (-20.0f), A (10.0f) }),
                            messageOf ("/bridge/ypr", { A (30), A (-20), A (10) }) })
     {
-        const auto event = TrackerInput::readOscMessage (m, wFirst);
+        const auto event = TrackerParser::readOscMessage (m, wFirst);
         ASSERT_EQ (event.kind, Event::Kind::sample);
         EXPECT_TRUE (readsAs (event.sample, 30, -20, 10));
     }
@@ -335,11 +338,11 @@ TEST (OscTrackerMessages, NumbersOfEveryOscTypeCountByTheirValue)
     // "/bridge/reset" recentres whatever it carries.
     for (const auto& m : { messageOf ("/bridge/reset", {}), messageOf ("/bridge/reset", { A (juce::String ("now")) }),
                            messageOf ("/bridge/reset", { A (1.0f), A (0.0f), A (0.0f), A (0.0f) }) })
-        EXPECT_EQ (TrackerInput::readOscMessage (m, wFirst).kind, Event::Kind::reset);
+        EXPECT_EQ (TrackerParser::readOscMessage (m, wFirst).kind, Event::Kind::reset);
 
     // "/bridge/calibrate" starts the mounting calibration, whatever it carries too.
     for (const auto& m : { messageOf ("/bridge/calibrate", {}), messageOf ("/bridge/calibrate", { A (1.0f) }) })
-        EXPECT_EQ (TrackerInput::readOscMessage (m, wFirst).kind, Event::Kind::calibrate);
+        EXPECT_EQ (TrackerParser::readOscMessage (m, wFirst).kind, Event::Kind::calibrate);
 }
 
 TEST (OscTrackerMessages, OtherTypesCountsAndAddressesGiveNothing)
@@ -369,7 +372,7 @@ TEST (OscTrackerMessages, OtherTypesCountsAndAddressesGiveNothing)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (TrackerInput::readOscMessage (c.message, InputKey()).kind, Event::Kind::nothing) << c.what;
+        EXPECT_EQ (TrackerParser::readOscMessage (c.message, InputKey()).kind, Event::Kind::nothing) << c.what;
 }
 
 TEST (OscTrackerMessages, BundlesCountByTheirFirstElementOnly)
@@ -381,26 +384,26 @@ TEST (OscTrackerMessages, BundlesCountByTheirFirstElementOnly)
     juce::OSCBundle two;
     two.addElement (first);
     two.addElement (second);
-    const auto event = TrackerInput::readOscBundle (two, InputKey());
+    const auto event = TrackerParser::readOscBundle (two, InputKey());
     ASSERT_EQ (event.kind, Event::Kind::sample);
     EXPECT_TRUE (same (event.sample, { 1, 0, 0, 0 }));
 
     juce::OSCBundle resetFirst;
     resetFirst.addElement (messageOf ("/bridge/reset", {}));
     resetFirst.addElement (first);
-    EXPECT_EQ (TrackerInput::readOscBundle (resetFirst, InputKey()).kind, Event::Kind::reset);
+    EXPECT_EQ (TrackerParser::readOscBundle (resetFirst, InputKey()).kind, Event::Kind::reset);
 
     juce::OSCBundle otherFirst;
     otherFirst.addElement (messageOf ("/other", { A (1.0f) }));
     otherFirst.addElement (first);
-    EXPECT_EQ (TrackerInput::readOscBundle (otherFirst, InputKey()).kind, Event::Kind::nothing);
+    EXPECT_EQ (TrackerParser::readOscBundle (otherFirst, InputKey()).kind, Event::Kind::nothing);
 
     juce::OSCBundle nested;
     nested.addElement (two);
     nested.addElement (first);
-    EXPECT_EQ (TrackerInput::readOscBundle (nested, InputKey()).kind, Event::Kind::nothing);
+    EXPECT_EQ (TrackerParser::readOscBundle (nested, InputKey()).kind, Event::Kind::nothing);
 
-    EXPECT_EQ (TrackerInput::readOscBundle (juce::OSCBundle(), InputKey()).kind, Event::Kind::nothing);
+    EXPECT_EQ (TrackerParser::readOscBundle (juce::OSCBundle(), InputKey()).kind, Event::Kind::nothing);
 }
 
 //==============================================================================
@@ -408,7 +411,7 @@ namespace
 {
 Event readRaw (const std::string& bytes, const InputKey& key = {})
 {
-    return TrackerInput::readUnparsedDatagram (bytes.data(), bytes.size(), key);
+    return TrackerParser::readUnparsedDatagram (bytes.data(), bytes.size(), key);
 }
 }
 
@@ -479,7 +482,7 @@ TEST (UnparsedDatagrams, FortyEightBytesThatAreNotOscAreOpentrack)
 {
     const auto pose = readRaw (opentrackDatagram (1.5, -2.0, 30.0, 25.0, -10.0, 5.0));
     ASSERT_EQ (pose.kind, Event::Kind::sample);
-    EXPECT_TRUE (same (pose.sample, TrackerInput::fromOpentrack (25.0, -10.0, 5.0)));
+    EXPECT_TRUE (same (pose.sample, TrackerParser::fromOpentrack (25.0, -10.0, 5.0)));
 
     // Position does not matter, and the input key is not used.
     const auto elsewhere = readRaw (opentrackDatagram (-80.0, 4.0, 1e6, 25.0, -10.0, 5.0), keyOf (InputKeys::wLast));
@@ -498,13 +501,13 @@ TEST (UnparsedDatagrams, FortyEightBytesThatAreNotOscAreOpentrack)
 
     // Forty-eight bytes that are OSC are read as OSC.
     const auto osc = RawOsc::message ("/bridge/quat", ",ffdd").f (1).f (0).d (0).d (0).bytes;
-    ASSERT_EQ (osc.size(), TrackerInput::opentrackDatagramSize);
+    ASSERT_EQ (osc.size(), TrackerParser::opentrackDatagramSize);
     const auto asOsc = readRaw (osc);
     ASSERT_EQ (asOsc.kind, Event::Kind::sample);
     EXPECT_TRUE (same (asOsc.sample, { 1, 0, 0, 0 }));
 
     const auto other = RawOsc::message ("/other", ",dddd").d (1).d (0).d (0).d (0).bytes;
-    ASSERT_EQ (other.size(), TrackerInput::opentrackDatagramSize);
+    ASSERT_EQ (other.size(), TrackerParser::opentrackDatagramSize);
     EXPECT_EQ (readRaw (other).kind, Event::Kind::nothing);
 }
 
@@ -591,7 +594,7 @@ TEST (Datagrams, EachIsASampleAResetMalformedOrAnotherProgramsMessage)
 
         for (const auto& key : { InputKey(), keyOf (InputKeys::wLast) })
         {
-            const auto d = TrackerInput::readDatagram (c.bytes.data(), c.bytes.size(), key);
+            const auto d = TrackerParser::readDatagram (c.bytes.data(), c.bytes.size(), key);
             auto outcome = Outcome::none;
 
             if (d.event.kind == Event::Kind::sample)
