@@ -735,7 +735,7 @@ struct CheckedOutput
 /** Where the switch of a receiver row is in the Options window. */
 juce::Point<int> receiverSwitchCentre (int row)
 {
-    SMLookAndFeel lookAndFeel;
+    VantorelLookAndFeel lookAndFeel;
     OptionsComponent options (lookAndFeel, {}, {});
 
     for (auto* child : options.find (ConfigFields::receivers)->getChildren())

@@ -201,7 +201,7 @@ TEST (CalibrationText, AKeptMountingInWords)
 
 TEST (OptionsComponent, EachPageShowsOnlyItsOwnControlsInsideTheWindow)
 {
-    SMLookAndFeel lookAndFeel;
+    VantorelLookAndFeel lookAndFeel;
     OptionsComponent options (lookAndFeel, segoe(), segoe());
     EXPECT_EQ (options.getPage(), Page::general);
     EXPECT_LE (options.getHeight(), 720) << "fits a small screen";
@@ -279,7 +279,7 @@ TEST (OptionsComponent, EachPageShowsOnlyItsOwnControlsInsideTheWindow)
 
 TEST (OptionsComponent, TheExpertNumbersApplyToCustomAndShowTheNumbersInForce)
 {
-    SMLookAndFeel lookAndFeel;
+    VantorelLookAndFeel lookAndFeel;
     OptionsComponent options (lookAndFeel, segoe(), segoe());
     int changes = 0;
     options.onChange = [&changes] { ++changes; };

@@ -218,7 +218,7 @@ TEST_F (OptionsWindowTest, ChangesTakeTheOnePathToTheEngineAndTheFileAndSurviveA
 
 TEST (OptionsComponent, EveryOptionsWindowFieldHasOneControlOfItsKind)
 {
-    SMLookAndFeel lookAndFeel;
+    VantorelLookAndFeel lookAndFeel;
     OptionsComponent options (lookAndFeel, segoe(), segoe());
 
     for (auto* field : ConfigFields::all)
@@ -252,7 +252,7 @@ TEST (OptionsComponent, EveryOptionsWindowFieldHasOneControlOfItsKind)
 
 TEST (OptionsComponent, TheChoiceFollowsTheKeyAndOnlyUserEditsReport)
 {
-    SMLookAndFeel lookAndFeel;
+    VantorelLookAndFeel lookAndFeel;
     OptionsComponent options (lookAndFeel, segoe(), segoe());
     int changes = 0;
     options.onChange = [&changes] { ++changes; };
@@ -301,7 +301,7 @@ TEST (OptionsComponent, TheChoiceFollowsTheKeyAndOnlyUserEditsReport)
 
 TEST (OptionsComponent, DrawsInTheMainWindowsColours)
 {
-    SMLookAndFeel lookAndFeel;
+    VantorelLookAndFeel lookAndFeel;
     OptionsComponent options (lookAndFeel, segoe(), segoe());
     const auto image = options.createComponentSnapshot (options.getLocalBounds());
 
@@ -316,7 +316,7 @@ TEST (OptionsComponent, DrawsInTheMainWindowsColours)
 
 TEST (OptionsComponent, ReceiverRowsShowTheValueAndOnlyTheUsersEditsRewriteIt)
 {
-    SMLookAndFeel lookAndFeel;
+    VantorelLookAndFeel lookAndFeel;
     OptionsComponent options (lookAndFeel, segoe(), segoe());
     auto& rows = Options::receivers (options);
     int changes = 0;
@@ -395,7 +395,7 @@ TEST (OptionsComponent, ReceiverRowsShowTheValueAndOnlyTheUsersEditsRewriteIt)
 
 TEST (OptionsComponent, ReceiverRowsFitTheWindowAndItsColours)
 {
-    SMLookAndFeel lookAndFeel;
+    VantorelLookAndFeel lookAndFeel;
     OptionsComponent options (lookAndFeel, segoe(), segoe());
     auto& rows = Options::receivers (options);
     options.setPresets ({ { 1, "IEM SceneRotator (quaternion)" } });

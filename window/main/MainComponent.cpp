@@ -31,7 +31,7 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
         if (hasOnColour)
             button.setColour (juce::TextButton::buttonOnColourId, onColour);
 
-        button.setLookAndFeel (&smLookAndFeel);
+        button.setLookAndFeel (&vantorelLookAndFeel);
         button.addListener (this);
         addAndMakeVisible (button);
     };
@@ -63,14 +63,14 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
         toggle->onClick = [this] { applyConfiguration(); };
         toggle->setColour (juce::TextButton::buttonColourId, accentColour);
         toggle->setColour (juce::TextButton::buttonOnColourId, onColour);
-        toggle->setLookAndFeel (&smLookAndFeel);
+        toggle->setLookAndFeel (&vantorelLookAndFeel);
         addAndMakeVisible (toggle);
     }
 
     portListCB.setEditableText (false);
     portListCB.setJustificationType (juce::Justification::centred);
     portListCB.setTextWhenNothingSelected ("select device");
-    portListCB.setLookAndFeel (&smLookAndFeel);
+    portListCB.setLookAndFeel (&vantorelLookAndFeel);
     portListCB.onChange = [this] { applyConfiguration(); };
     fieldControls.bind (ConfigFields::portListCB, portListCB);
     addAndMakeVisible (portListCB);
@@ -80,14 +80,14 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
     yprOrderCB.setJustificationType (juce::Justification::centred);
     yprOrderCB.addItemList (EngineSettings::orderItemTexts(), 1);
     yprOrderCB.setSelectedId (1, juce::dontSendNotification);
-    yprOrderCB.setLookAndFeel (&smLookAndFeel);
+    yprOrderCB.setLookAndFeel (&vantorelLookAndFeel);
     yprOrderCB.onChange = [this] { applyConfiguration(); };
     fieldControls.bind (ConfigFields::yprOrderCB, yprOrderCB);
     addAndMakeVisible (yprOrderCB);
 
     presetsCB.setEditableText (false);
     presetsCB.setJustificationType (juce::Justification::centred);
-    presetsCB.setLookAndFeel (&smLookAndFeel);
+    presetsCB.setLookAndFeel (&vantorelLookAndFeel);
     presetsCB.onChange = [this] { applyPreset (presetsCB.getSelectedId()); };
     loadPresetsFile();
     fillPresetsBox();
@@ -137,7 +137,7 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
             label->onTextChange = [this] { applyConfiguration(); };
         }
 
-        label->setLookAndFeel (&smLookAndFeel);
+        label->setLookAndFeel (&vantorelLookAndFeel);
         label->setColour (juce::Label::textColourId, darkColour);
         label->setColour (juce::Label::backgroundColourId, lightColour);
         label->setFont (labelFont.withPointHeight (13.0f));

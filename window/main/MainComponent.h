@@ -16,7 +16,7 @@
 #include "window/controls/FieldControls.h"
 #include "window/options/OptionsWindow.h"
 #include "window/look/Palette.h"
-#include "window/look/SMLookAndFeel.h"
+#include "window/look/VantorelLookAndFeel.h"
 
 struct MainComponentTestAccess;
 
@@ -156,7 +156,7 @@ private:
     static void showIfChanged (juce::Label&, std::optional<float>& shown, float value,
                                juce::String (*format) (float));
 
-    SMLookAndFeel smLookAndFeel;
+    VantorelLookAndFeel vantorelLookAndFeel;
     std::unique_ptr<SettingsFile> settingsFile;   // opened by loadSettings
 
     juce::TextButton serialButton, oscButton, refreshButton, connectButton, resetButton;

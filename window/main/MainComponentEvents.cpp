@@ -72,7 +72,7 @@ OptionsWindow& MainComponent::makeOptionsWindow()
 {
     if (optionsWindow == nullptr)
     {
-        optionsWindow = std::make_unique<OptionsWindow> (smLookAndFeel, textFont, labelFont);
+        optionsWindow = std::make_unique<OptionsWindow> (vantorelLookAndFeel, textFont, labelFont);
         auto& options = optionsWindow->getOptions();
         options.setPresets (presetsXml.getEntries());
         options.write (config);

@@ -2,7 +2,7 @@
 
 #include "window/look/Palette.h"
 
-CalibrationPanel::CalibrationPanel (SMLookAndFeel& lookAndFeelToUse, const juce::Font& textFont, const juce::Font& labelFont)
+CalibrationPanel::CalibrationPanel (VantorelLookAndFeel& lookAndFeelToUse, const juce::Font& textFont, const juce::Font& labelFont)
 {
     for (auto* text : { &prompt, &detail })
     {

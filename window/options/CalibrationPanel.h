@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "window/options/CalibrationText.h"
-#include "window/look/SMLookAndFeel.h"
+#include "window/look/VantorelLookAndFeel.h"
 
 #include <functional>
 
@@ -21,7 +21,7 @@ struct OptionsComponentTestAccess;
 class CalibrationPanel : public juce::Component
 {
 public:
-    CalibrationPanel (SMLookAndFeel& lookAndFeel, const juce::Font& textFont, const juce::Font& labelFont);
+    CalibrationPanel (VantorelLookAndFeel& lookAndFeel, const juce::Font& textFont, const juce::Font& labelFont);
 
     /** "Keep": the mounting the calibration found, as it was shown. */
     std::function<void (const Quaternion& rotation)> onKeep;

@@ -38,9 +38,9 @@ namespace
     }
 }
 
-OptionsComponent::OptionsComponent (SMLookAndFeel& lookAndFeelToUse, const juce::Font& textFontToUse,
+OptionsComponent::OptionsComponent (VantorelLookAndFeel& lookAndFeelToUse, const juce::Font& textFontToUse,
                                     const juce::Font& labelFontToUse)
-    : smLookAndFeel (lookAndFeelToUse), textFont (textFontToUse), labelFont (labelFontToUse),
+    : vantorelLookAndFeel (lookAndFeelToUse), textFont (textFontToUse), labelFont (labelFontToUse),
       receivers (lookAndFeelToUse, textFontToUse, labelFontToUse),
       calibrationPanel (lookAndFeelToUse, textFontToUse, labelFontToUse)
 {
@@ -51,13 +51,13 @@ OptionsComponent::OptionsComponent (SMLookAndFeel& lookAndFeelToUse, const juce:
     for (size_t i = 0; i < InputKeys::named.size(); ++i)
         inputKeyChoice.addItem (InputKeys::named[i].name, (int) i + 1);
 
-    inputKeyChoice.setLookAndFeel (&smLookAndFeel);
+    inputKeyChoice.setLookAndFeel (&vantorelLookAndFeel);
     inputKeyChoice.onChange = [this] { choiceChanged(); };
 
     // One click or Tab opens the editor: the window is meant to be usable from the keyboard.
     fieldControls.bind (ConfigFields::inputKey, inputKey);
     inputKey.setEditable (true, true, false);
-    inputKey.setLookAndFeel (&smLookAndFeel);
+    inputKey.setLookAndFeel (&vantorelLookAndFeel);
     inputKey.setColour (juce::Label::textColourId, Palette::dark);
     inputKey.setColour (juce::Label::backgroundColourId, Palette::light);
     inputKey.setFont (labelFont.withPointHeight (13.0f));
@@ -79,7 +79,7 @@ OptionsComponent::OptionsComponent (SMLookAndFeel& lookAndFeelToUse, const juce:
     resetYawOnly.setClickingTogglesState (true);
     resetYawOnly.setColour (juce::TextButton::buttonColourId, Palette::accent);
     resetYawOnly.setColour (juce::TextButton::buttonOnColourId, Palette::on);
-    resetYawOnly.setLookAndFeel (&smLookAndFeel);
+    resetYawOnly.setLookAndFeel (&vantorelLookAndFeel);
     resetYawOnly.onClick = [this] { userChanged(); };
 
     fieldControls.bind (ConfigFields::receivers, receivers);
@@ -93,7 +93,7 @@ OptionsComponent::OptionsComponent (SMLookAndFeel& lookAndFeelToUse, const juce:
         button.setRadioGroupId (1);
         button.setColour (juce::TextButton::buttonColourId, Palette::accent);
         button.setColour (juce::TextButton::buttonOnColourId, Palette::on);
-        button.setLookAndFeel (&smLookAndFeel);
+        button.setLookAndFeel (&vantorelLookAndFeel);
         button.onClick = [this, i] { showPage ((Page) i); };
         addAndMakeVisible (button);
     }
@@ -107,7 +107,7 @@ OptionsComponent::OptionsComponent (SMLookAndFeel& lookAndFeelToUse, const juce:
     for (auto* button : { &calibrate, &clearMounting })
     {
         button->setColour (juce::TextButton::buttonColourId, Palette::accent);
-        button->setLookAndFeel (&smLookAndFeel);
+        button->setLookAndFeel (&vantorelLookAndFeel);
     }
 
     calibrate.setButtonText ("Calibrate mounting");
@@ -132,7 +132,7 @@ OptionsComponent::OptionsComponent (SMLookAndFeel& lookAndFeelToUse, const juce:
     smoothing.setSelectedId (EngineSettings::smoothingOffId, juce::dontSendNotification);
     // A file from before smoothing holds no choice, which the engine reads as off.
     smoothing.setTextWhenNothingSelected (EngineSettings::smoothingItemTexts()[0]);
-    smoothing.setLookAndFeel (&smLookAndFeel);
+    smoothing.setLookAndFeel (&vantorelLookAndFeel);
     smoothing.onChange = [this]
     {
         showMotionState();
@@ -144,7 +144,7 @@ OptionsComponent::OptionsComponent (SMLookAndFeel& lookAndFeelToUse, const juce:
     driftPull.setClickingTogglesState (true);
     driftPull.setColour (juce::TextButton::buttonColourId, Palette::accent);
     driftPull.setColour (juce::TextButton::buttonOnColourId, Palette::on);
-    driftPull.setLookAndFeel (&smLookAndFeel);
+    driftPull.setLookAndFeel (&vantorelLookAndFeel);
     driftPull.onClick = [this]
     {
         showMotionState();
@@ -206,7 +206,7 @@ void OptionsComponent::setUpField (juce::Label& field)
 {
     // One click or Tab opens the editor: the window is meant to be usable from the keyboard.
     field.setEditable (true, true, false);
-    field.setLookAndFeel (&smLookAndFeel);
+    field.setLookAndFeel (&vantorelLookAndFeel);
     field.setColour (juce::Label::textColourId, Palette::dark);
     field.setColour (juce::Label::backgroundColourId, Palette::light);
     field.setFont (labelFont.withPointHeight (13.0f));

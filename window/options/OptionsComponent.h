@@ -7,7 +7,7 @@
 #include "window/controls/FieldControls.h"
 #include "window/controls/FieldWithHint.h"
 #include "window/options/ReceiverRows.h"
-#include "window/look/SMLookAndFeel.h"
+#include "window/look/VantorelLookAndFeel.h"
 
 #include <array>
 #include <functional>
@@ -35,7 +35,7 @@ class OptionsComponent : public juce::Component
 {
 public:
     /** Uses the main window's look and feel and fonts, which must outlive it. */
-    OptionsComponent (SMLookAndFeel& lookAndFeel, const juce::Font& textFont, const juce::Font& labelFont);
+    OptionsComponent (VantorelLookAndFeel& lookAndFeel, const juce::Font& textFont, const juce::Font& labelFont);
 
     /** The pages, in the order of their buttons. */
     enum class Page
@@ -131,7 +131,7 @@ private:
     void keepMounting (const Quaternion& rotation);
     void setUpField (juce::Label& field);
 
-    SMLookAndFeel& smLookAndFeel;
+    VantorelLookAndFeel& vantorelLookAndFeel;
     const juce::Font textFont, labelFont;
 
     juce::ComboBox inputKeyChoice;

@@ -2,7 +2,7 @@
 
 #include "window/look/Palette.h"
 
-OptionsWindow::OptionsWindow (SMLookAndFeel& lookAndFeelToUse, const juce::Font& textFont, const juce::Font& labelFont)
+OptionsWindow::OptionsWindow (VantorelLookAndFeel& lookAndFeelToUse, const juce::Font& textFont, const juce::Font& labelFont)
     : DocumentWindow (title, Palette::dark, DocumentWindow::closeButton),
       options (lookAndFeelToUse, textFont, labelFont)
 {

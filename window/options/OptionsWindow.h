@@ -12,7 +12,7 @@
 class OptionsWindow : public juce::DocumentWindow
 {
 public:
-    OptionsWindow (SMLookAndFeel& lookAndFeel, const juce::Font& textFont, const juce::Font& labelFont);
+    OptionsWindow (VantorelLookAndFeel& lookAndFeel, const juce::Font& textFont, const juce::Font& labelFont);
     ~OptionsWindow() override;
 
     OptionsComponent& getOptions() noexcept   { return options; }

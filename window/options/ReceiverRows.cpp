@@ -18,9 +18,9 @@ namespace
     constexpr const char* rateHint = "max/s";
 }
 
-ReceiverRows::ReceiverRows (SMLookAndFeel& lookAndFeelToUse, const juce::Font& textFontToUse,
+ReceiverRows::ReceiverRows (VantorelLookAndFeel& lookAndFeelToUse, const juce::Font& textFontToUse,
                             const juce::Font& labelFontToUse)
-    : smLookAndFeel (lookAndFeelToUse), textFont (textFontToUse), labelFont (labelFontToUse)
+    : vantorelLookAndFeel (lookAndFeelToUse), textFont (textFontToUse), labelFont (labelFontToUse)
 {
     for (size_t i = 0; i < controls.size(); ++i)
     {
@@ -30,12 +30,12 @@ ReceiverRows::ReceiverRows (SMLookAndFeel& lookAndFeelToUse, const juce::Font& t
         row.enabled.setClickingTogglesState (true);
         row.enabled.setColour (juce::TextButton::buttonColourId, Palette::accent);
         row.enabled.setColour (juce::TextButton::buttonOnColourId, Palette::on);
-        row.enabled.setLookAndFeel (&smLookAndFeel);
+        row.enabled.setLookAndFeel (&vantorelLookAndFeel);
         row.enabled.onClick = [this, i] { rowEdited (i); };
 
         row.preset.setEditableText (false);
         row.preset.setJustificationType (juce::Justification::centred);
-        row.preset.setLookAndFeel (&smLookAndFeel);
+        row.preset.setLookAndFeel (&vantorelLookAndFeel);
         row.preset.onChange = [this, i] { rowEdited (i); };
 
         row.host.setHint ("host");
@@ -47,7 +47,7 @@ ReceiverRows::ReceiverRows (SMLookAndFeel& lookAndFeelToUse, const juce::Font& t
         for (auto* field : { &row.host, &row.port, &row.rate })
         {
             field->setEditable (true, true, false);
-            field->setLookAndFeel (&smLookAndFeel);
+            field->setLookAndFeel (&vantorelLookAndFeel);
             field->setColour (juce::Label::textColourId, Palette::dark);
             field->setColour (juce::Label::backgroundColourId, Palette::light);
             field->setFont (labelFont.withPointHeight (13.0f));

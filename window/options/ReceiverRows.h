@@ -5,7 +5,7 @@
 #include "logic/config/PresetsFile.h"
 #include "logic/config/Receivers.h"
 #include "window/controls/FieldWithHint.h"
-#include "window/look/SMLookAndFeel.h"
+#include "window/look/VantorelLookAndFeel.h"
 
 #include <array>
 #include <functional>
@@ -27,7 +27,7 @@ struct ReceiverRowsTestAccess;
 class ReceiverRows : public juce::Component
 {
 public:
-    ReceiverRows (SMLookAndFeel& lookAndFeel, const juce::Font& textFont, const juce::Font& labelFont);
+    ReceiverRows (VantorelLookAndFeel& lookAndFeel, const juce::Font& textFont, const juce::Font& labelFont);
 
     /** Called after each edit the user makes here. */
     std::function<void()> onChange;
@@ -71,7 +71,7 @@ private:
     void rowEdited (size_t index);
     static int itemIdFor (int preset)   { return preset + 1; }
 
-    SMLookAndFeel& smLookAndFeel;
+    VantorelLookAndFeel& vantorelLookAndFeel;
     const juce::Font textFont, labelFont;
 
     std::array<RowControls, Receivers::maxRows> controls;

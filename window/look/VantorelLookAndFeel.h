@@ -6,11 +6,11 @@
     Everything it does not override is drawn as LookAndFeel_V3 draws it.
     [message thread] for every member, as for any look and feel.
 */
-class SMLookAndFeel : public juce::LookAndFeel_V3
+class VantorelLookAndFeel : public juce::LookAndFeel_V3
 {
 public:
-    SMLookAndFeel();
-    ~SMLookAndFeel() override;
+    VantorelLookAndFeel();
+    ~VantorelLookAndFeel() override;
 
     /** Fills the whole button, corner size 3, in lightColour while hovered and not
         pressed, else in the colour it is given. No outline, no shading.
@@ -41,5 +41,5 @@ public:
 private:
     juce::Font buttonFont;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SMLookAndFeel)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelLookAndFeel)
 };

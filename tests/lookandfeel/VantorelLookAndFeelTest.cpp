@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "window/look/SMLookAndFeel.h"
+#include "window/look/VantorelLookAndFeel.h"
 
 namespace
 {
@@ -53,7 +53,7 @@ namespace
     }
 }
 
-class SMLookAndFeelTest : public ::testing::Test
+class VantorelLookAndFeelTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -89,11 +89,11 @@ protected:
         return image;
     }
 
-    SMLookAndFeel lookAndFeel;
+    VantorelLookAndFeel lookAndFeel;
     juce::TextButton button;
 };
 
-TEST_F (SMLookAndFeelTest, ButtonBackgroundFollowsToggleHoverAndPress)
+TEST_F (VantorelLookAndFeelTest, ButtonBackgroundFollowsToggleHoverAndPress)
 {
     struct Case { const char* what; bool on, highlighted, down; juce::Colour expected; };
 
@@ -121,7 +121,7 @@ TEST_F (SMLookAndFeelTest, ButtonBackgroundFollowsToggleHoverAndPress)
     }
 }
 
-TEST_F (SMLookAndFeelTest, ToggledButtonPaintsItsOnColour)
+TEST_F (VantorelLookAndFeelTest, ToggledButtonPaintsItsOnColour)
 {
     button.setToggleState (true, juce::dontSendNotification);
     auto image = blankImage (80, 30);
@@ -131,7 +131,7 @@ TEST_F (SMLookAndFeelTest, ToggledButtonPaintsItsOnColour)
     EXPECT_EQ (image.getPixelAt (3, 15), onColour);
 }
 
-TEST_F (SMLookAndFeelTest, DisabledButtonTextIsHalfAlpha)
+TEST_F (VantorelLookAndFeelTest, DisabledButtonTextIsHalfAlpha)
 {
     button.setButtonText ("MMMM");
     const auto enabled = maxAlpha (drawText());
@@ -147,7 +147,7 @@ TEST_F (SMLookAndFeelTest, DisabledButtonTextIsHalfAlpha)
     EXPECT_NEAR (disabled, 128, 2);
 }
 
-TEST_F (SMLookAndFeelTest, ButtonTooNarrowForItsIndentsDrawsNoText)
+TEST_F (VantorelLookAndFeelTest, ButtonTooNarrowForItsIndentsDrawsNoText)
 {
     button.setButtonText ("W");
 
@@ -159,7 +159,7 @@ TEST_F (SMLookAndFeelTest, ButtonTooNarrowForItsIndentsDrawsNoText)
     EXPECT_GT (maxAlpha (drawText()), 200);
 }
 
-TEST_F (SMLookAndFeelTest, LongTextBreaksOverTwoLines)
+TEST_F (VantorelLookAndFeelTest, LongTextBreaksOverTwoLines)
 {
     // Too wide for one line even squashed to the default minimum scale.
     button.setButtonText ("Connect Serial");
@@ -170,7 +170,7 @@ TEST_F (SMLookAndFeelTest, LongTextBreaksOverTwoLines)
     EXPECT_EQ (countInkBands (drawText()), 1);
 }
 
-TEST_F (SMLookAndFeelTest, ComboBoxKeepsItsFillAndDimsArrowsWhenDisabled)
+TEST_F (VantorelLookAndFeelTest, ComboBoxKeepsItsFillAndDimsArrowsWhenDisabled)
 {
     juce::ComboBox box;
     box.setSize (120, 24);
@@ -210,7 +210,7 @@ TEST_F (SMLookAndFeelTest, ComboBoxKeepsItsFillAndDimsArrowsWhenDisabled)
     box.setLookAndFeel (nullptr);
 }
 
-TEST_F (SMLookAndFeelTest, LabelDrawsNoOutlineAndOnlyTextOnTransparentBackground)
+TEST_F (VantorelLookAndFeelTest, LabelDrawsNoOutlineAndOnlyTextOnTransparentBackground)
 {
     juce::Label label;
     label.setSize (100, 24);
@@ -245,7 +245,7 @@ TEST_F (SMLookAndFeelTest, LabelDrawsNoOutlineAndOnlyTextOnTransparentBackground
     EXPECT_LT (image.getPixelAt (0, 0).getAlpha(), 255);
 }
 
-TEST_F (SMLookAndFeelTest, LabelBeingEditedShowsOnlyItsBackground)
+TEST_F (VantorelLookAndFeelTest, LabelBeingEditedShowsOnlyItsBackground)
 {
     juce::Component parent;
     parent.setSize (100, 24);
@@ -270,9 +270,9 @@ TEST_F (SMLookAndFeelTest, LabelBeingEditedShowsOnlyItsBackground)
     label.hideEditor (true);
 }
 
-TEST (SMLookAndFeel, KeepsTheBaseColoursApartFromTheRotaryFill)
+TEST (VantorelLookAndFeel, KeepsTheBaseColoursApartFromTheRotaryFill)
 {
-    SMLookAndFeel lookAndFeel;
+    VantorelLookAndFeel lookAndFeel;
     juce::LookAndFeel_V3 base;
 
     EXPECT_EQ (lookAndFeel.findColour (juce::Slider::rotarySliderFillColourId), juce::Colour (0xffff0000));

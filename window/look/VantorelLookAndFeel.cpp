@@ -1,4 +1,4 @@
-#include "window/look/SMLookAndFeel.h"
+#include "window/look/VantorelLookAndFeel.h"
 
 #include <EmbeddedResources.h>
 
@@ -13,22 +13,22 @@ namespace
     }
 }
 
-SMLookAndFeel::SMLookAndFeel()
+VantorelLookAndFeel::VantorelLookAndFeel()
     : buttonFont (makeButtonFont())
 {
     setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xffff0000));
 }
 
-SMLookAndFeel::~SMLookAndFeel() = default;
+VantorelLookAndFeel::~VantorelLookAndFeel() = default;
 
-void SMLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+void VantorelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
     g.setColour (shouldDrawButtonAsHighlighted && ! shouldDrawButtonAsDown ? lightColour : backgroundColour);
     g.fillRoundedRectangle (0.0f, 0.0f, (float) button.getWidth(), (float) button.getHeight(), cornerSize);
 }
 
-void SMLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+void VantorelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     g.setFont (buttonFont);
     g.setFont (20.0f);
@@ -52,7 +52,7 @@ void SMLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
                           juce::Justification::centred, 2, 0.0f);
 }
 
-void SMLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool,
+void VantorelLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool,
                                   int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
 {
     g.setColour (lightColour);
@@ -75,7 +75,7 @@ void SMLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool
     g.fillPath (arrows);
 }
 
-void SMLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+void VantorelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     g.setColour (label.findColour (juce::Label::backgroundColourId));
     g.fillRoundedRectangle (label.getLocalBounds().toFloat(), cornerSize);
