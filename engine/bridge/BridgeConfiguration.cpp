@@ -24,23 +24,4 @@ void apply (Bridge& bridge, const EngineSettings::BridgeValues& values)
     bridge.setResetYawOnly (values.resetYawOnly);
     bridge.setMotion (values.motion);
 }
-
-std::vector<StatusText::Short> receiverStates (const std::vector<Receivers::RowPlan>& plans,
-                                               const EngineStatus& status)
-{
-    std::vector<StatusText::Short> states;
-    size_t sent = 0;
-
-    for (int i = 0; i < Receivers::maxRows; ++i)
-    {
-        const auto* plan = i < (int) plans.size() ? &plans[(size_t) i] : nullptr;
-
-        if (plan != nullptr && plan->use == Receivers::Use::sending && sent < status.receivers.size())
-            states.push_back (StatusText::receiver (status.receivers[sent++]));
-        else
-            states.push_back (Receivers::describe (plan != nullptr ? *plan : Receivers::RowPlan()));
-    }
-
-    return states;
-}
 }

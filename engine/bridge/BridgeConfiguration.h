@@ -1,7 +1,6 @@
 #pragma once
 
 #include "logic/config/EngineSettings.h"
-#include "logic/config/Receivers.h"
 #include "engine/bridge/Bridge.h"
 
 /** Hands the configuration to the engine: the one way the window and the headless
@@ -16,10 +15,4 @@ namespace BridgeConfiguration
         the address apply as they are. */
     void apply (Bridge& bridge, const EngineSettings::BridgeValues& values);
 
-    /** [any thread] The words for each of the four receiver rows: a row the engine
-        was given (plans' sending rows, in order, as status.receivers reports them)
-        in the engine's words, any other as its plan says; a row beyond the plans is
-        off. */
-    std::vector<StatusText::Short> receiverStates (const std::vector<Receivers::RowPlan>& plans,
-                                                   const EngineStatus& status);
 }

@@ -3,7 +3,6 @@
 #include "logic/config/EngineSettings.h"
 #include "engine/settings/SettingsFile.h"
 #include "logic/config/SettingsStore.h"
-#include "engine/bridge/BridgeConfiguration.h"
 #include "logic/output/OscFormat.h"
 #include "programs/headless/BridgeArguments.h"
 
@@ -137,55 +136,31 @@ void HeadlessBridge::start (const juce::File& settingsFile, const juce::File& pr
 
 void HeadlessBridge::run (ConfigValues values)
 {
-    EngineSettings::repairTexts (values);
-    auto engineValues = EngineSettings::toBridgeValues (values);
+    const auto applied = runner.apply (values, presets);
 
     // As in the window: a key that does not parse leaves the quaternion without a
     // layout (there is no earlier valid one here), so it is not sent.
-    if (! engineValues.quatKeyValid && engineValues.quatEnabled)
+    if (! applied.quatKeyValid && applied.engineValues.quatEnabled)
         print ("quatsKey \"" + values.quatsKey + "\" is not four components such as \""
                + EngineSettings::badKeyMessage + "\": no quaternion message is sent");
 
     // A hand-edited mounting that is not a rotation: said, as the keys are, not guessed at.
-    if (values.mountingRotation.trim().isNotEmpty() && ! engineValues.motion.mounting.has_value())
+    if (applied.mountingUnreadable)
         print ("mountingRotation \"" + values.mountingRotation + "\" is not a rotation (four numbers w, x, y, z"
                " of unit length): no mounting is applied");
 
-    if (! engineValues.inputKey.has_value())
+    if (! applied.inputKeyValid)
         print ("inputKey \"" + values.inputKey + "\" cannot be read (" + InputKey::parse (values.inputKey).problem
                + "): the tracker's numbers are read as w, x, y, z");
-
-    // The extra receivers as the window sends them: each from its preset over this
-    // configuration.
-    receiverPlans = Receivers::plan (values, engineValues, presets);
-    engineValues.receivers = Receivers::outputsOf (receiverPlans);
 
     if (const auto leftOut = Receivers::describeLeftOut (Receivers::read (values.receivers)); leftOut.isNotEmpty())
         print ("receivers: " + leftOut);
 
-    BridgeConfiguration::apply (bridge, engineValues);
-    print (describeMessages (engineValues));
+    print (describeMessages (applied.engineValues));
     print (motionLine (values));
 
-    switch (EngineSettings::readInputSource (values.inputSource))
-    {
-        case EngineSettings::InputSource::osc:
-            bridge.startOscInput();
-            break;
-
-        case EngineSettings::InputSource::serial:
-            if (values.serialPortName.isNotEmpty())
-                bridge.connectSerial (values.serialPortName, true);
-            else
-                print ("inputSource is \"serial\" but serialPortName is empty: no input");
-
-            break;
-
-        case EngineSettings::InputSource::none:
-            print ("inputSource is \"" + values.inputSource
-                   + "\": no input runs (set it to \"osc\", or to \"serial\" with serialPortName)");
-            break;
-    }
+    if (const auto resumed = runner.resumeInput (values); resumed.problem.isNotEmpty())
+        print (resumed.problem);
 
     lastRateMs = lastPortTryMs = juce::Time::getMillisecondCounterHiRes();
     report (false);
@@ -324,7 +299,8 @@ void HeadlessBridge::report (bool withRate)
     }
 
     // Each extra receiver's row: the engine's words for one it sends to, else its plan's.
-    const auto states = BridgeConfiguration::receiverStates (receiverPlans, status);
+    const auto& receiverPlans = runner.getReceiverPlans();
+    const auto states = runner.receiverStates (status);
     size_t sent = 0;
 
     for (size_t i = 0; i < receiverPlans.size(); ++i)

@@ -4,7 +4,7 @@
 #include "logic/config/PresetsFile.h"
 #include "logic/config/Receivers.h"
 #include "logic/config/SettingsStore.h"
-#include "engine/bridge/Bridge.h"
+#include "engine/configuration/ConfigurationRunner.h"
 
 #include <functional>
 #include <optional>
@@ -100,9 +100,10 @@ private:
     void followCalibration();
 
     Print print;
-    Bridge bridge;
+    // Runs the configuration and owns the engine, which the rest reaches through bridge.
+    ConfigurationRunner runner;
+    Bridge& bridge { runner.getEngine() };
     PresetsFile presets;
-    std::vector<Receivers::RowPlan> receiverPlans;
     juce::String shownInput, shownOutput;
     juce::StringArray shownReceivers;
     double lastRateMs = 0.0;

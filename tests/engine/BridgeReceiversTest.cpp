@@ -1,6 +1,6 @@
 #include "BridgeTestSupport.h"
 
-#include "engine/bridge/BridgeConfiguration.h"
+#include "engine/configuration/ConfigurationRunner.h"
 #include "support/OscSink.h"
 
 #include <atomic>
@@ -424,7 +424,7 @@ TEST (BridgeReceivers, RowStatesSayWhatEachRowDoes)
     status.receivers[0].anyMessageOn = true;
     status.receivers[1].output = EngineStatus::Output::hostNotFound;
 
-    const auto states = BridgeConfiguration::receiverStates (plans, status);
+    const auto states = ConfigurationRunner::receiverStates (plans, status);
     ASSERT_EQ (states.size(), 4u);
     EXPECT_EQ (states[0], (StatusText::Short { "sending", StatusText::Tone::fine }));
     EXPECT_EQ (states[1], (StatusText::Short { "preset 7 missing", StatusText::Tone::attention }));

@@ -5,7 +5,7 @@
 #include <array>
 #include <optional>
 
-#include "engine/bridge/Bridge.h"
+#include "engine/configuration/ConfigurationRunner.h"
 #include "window/headview/BinauralHeadView.h"
 #include "logic/config/ConfigValues.h"
 #include "logic/config/EngineSettings.h"
@@ -74,8 +74,6 @@ public:
         engine and saves the settings.
     */
     void applyConfiguration();
-    /** [message thread] Reads quatsKey into quatsKeyOrder and quatsKeySigns; false leaves them as they were. */
-    bool parseQuatsKey();
 
     /** [message thread] Restores the controls from the settings file, or sets up a first start. */
     void loadSettings();
@@ -119,6 +117,8 @@ private:
     void resetOrientation();
     /** Shows values in every control bound to a field, in this window and the Options. */
     void showInControls (const ConfigValues&);
+    /** Shows the input controls of the source the Serial and OSC buttons choose. */
+    void showInputSource();
     /** Shows the serial controls as connected (or waiting for the port): Disconnect lit,
         the port list and Refresh greyed out.
     */
@@ -173,6 +173,7 @@ private:
 
     juce::Label rollLabel, pitchLabel, yawLabel;
     juce::Label quatsKey;
+    // The quaternion layout in force: the last valid key's.
     juce::Array<int> quatsKeyOrder, quatsKeySigns;
     juce::Label quatsOscAddress, rollOscAddress, pitchOscAddress, yawOscAddress, rpyOscAddress;
     juce::Label rollOscMin, pitchOscMin, yawOscMin;
@@ -208,10 +209,10 @@ private:
     // The configuration as last shown or applied; a field without a control in
     // this window lives only here.
     ConfigValues config;
-    // What the last application made of each extra receiver's row.
-    std::vector<Receivers::RowPlan> receiverPlans;
-
-    Bridge bridge;
+    // Runs the configuration and owns the engine; the controls reach the engine
+    // through bridge.
+    ConfigurationRunner runner;
+    Bridge& bridge { runner.getEngine() };
 
     const juce::Colour accentColour { Palette::accent };
     const juce::Colour lightColour { Palette::light };

@@ -2,7 +2,6 @@
 #include "logic/config/EngineSettings.h"
 #include "logic/config/PresetsFile.h"
 #include "logic/config/SettingsStore.h"
-#include "engine/bridge/BridgeConfiguration.h"
 
 #include <type_traits>
 
@@ -42,14 +41,9 @@ void MainComponent::applyConfiguration()
     ++configurationRuns;
     auto values = readControls();
 
-    if (EngineSettings::repairTexts (values))
-        showInControls (values);
-
     // The port is kept by its name, which does not move when another device comes first.
     if (portListCB.getSelectedId() > 0)
         values.serialPortName = boxPortName();
-
-    config = values;
 
     // A change supersedes the note about a refused edit.
     if (outputNote.text.isNotEmpty())
@@ -58,9 +52,18 @@ void MainComponent::applyConfiguration()
         repaint (outputTitleBar);
     }
 
-    auto engineValues = EngineSettings::toBridgeValues (values);
+    // With a bad key the switch and the address still apply, as the button and the
+    // file show them, and the last valid layout serves. An input key that does not
+    // parse leaves the last valid one in force; the Options window shows why, in place.
+    const auto applied = runner.apply (values, presetsXml);
+    config = values;
 
-    quatsKeyBad = ! parseQuatsKey();
+    if (applied.textsRepaired)
+        showInControls (values);
+
+    quatsKeyBad = ! applied.quatKeyValid;
+    quatsKeyOrder = applied.engineValues.quatOrder;
+    quatsKeySigns = applied.engineValues.quatSigns;
 
     // Once for the edit that made the key bad, not at every later change or start;
     // while it stays bad the output bar says so.
@@ -73,24 +76,7 @@ void MainComponent::applyConfiguration()
                                                 "OK");
     }
 
-    // The switch and the address always apply, as the button and the file show them;
-    // with a bad key the order and signs stay the last valid ones.
-    engineValues.quatOrder = quatsKeyOrder;
-    engineValues.quatSigns = quatsKeySigns;
-
-    // The extra receivers, each from its preset over this configuration.
-    receiverPlans = Receivers::plan (values, engineValues, presetsXml);
-    engineValues.receivers = Receivers::outputsOf (receiverPlans);
-    // An input key that does not parse leaves the last valid one in force; the
-    // Options window shows why, in place.
-    BridgeConfiguration::apply (bridge, engineValues);
-
     saveSettings();
-}
-
-bool MainComponent::parseQuatsKey()
-{
-    return EngineSettings::parseQuatsKey (quatsKey.getText(), quatsKeyOrder, quatsKeySigns);
 }
 
 void MainComponent::loadSettings()

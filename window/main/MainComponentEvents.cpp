@@ -1,7 +1,6 @@
 #include "window/main/MainComponent.h"
 #include "logic/config/DisplayText.h"
 #include "logic/config/EngineSettings.h"
-#include "engine/bridge/BridgeConfiguration.h"
 #include "logic/serial/SerialPortNames.h"
 
 #include <cstring>
@@ -113,33 +112,23 @@ void MainComponent::showSerialEngaged()
 
 void MainComponent::resumeInput()
 {
-    switch (EngineSettings::readInputSource (config.inputSource))
+    const auto resumed = runner.resumeInput (config);
+
+    if (resumed.source == EngineSettings::InputSource::osc)
     {
-        case EngineSettings::InputSource::osc:
-            serialButton.setToggleState (false, juce::dontSendNotification);
-            oscButton.setToggleState (true, juce::dontSendNotification);
-            updateInputSource();
-            break;
+        serialButton.setToggleState (false, juce::dontSendNotification);
+        oscButton.setToggleState (true, juce::dontSendNotification);
+        showSerialClosed();
+        showInputSource();
+    }
+    else if (resumed.source == EngineSettings::InputSource::serial && config.serialPortName.isNotEmpty())
+    {
+        if (resumed.serialEngaged)
+            showSerialEngaged();
 
-        case EngineSettings::InputSource::serial:
-            if (config.serialPortName.isEmpty())
-                break;
-
-            // Opened when it is there, waited for when it is not: either way the
-            // user's choice stands until Disconnect.
-            bridge.connectSerial (config.serialPortName, true);
-
-            if (bridge.isSerialEngaged())
-                showSerialEngaged();
-
-            // A port not plugged in yet is not in the list: the box still names it.
-            if (portListCB.getSelectedId() == 0)
-                showPortInBox (config.serialPortName);
-
-            break;
-
-        case EngineSettings::InputSource::none:
-            break;
+        // A port not plugged in yet is not in the list: the box still names it.
+        if (portListCB.getSelectedId() == 0)
+            showPortInBox (config.serialPortName);
     }
 
     rememberInput();
@@ -222,24 +211,27 @@ void MainComponent::showPortInBox (const juce::String& name)
 
 void MainComponent::updateInputSource()
 {
+    // The two inputs never run together.
+    if (! serialButton.getToggleState())
+        closeSerialInput();
+
+    showInputSource();
+
+    if (oscButton.getToggleState())
+        bridge.startOscInput();
+    else
+        bridge.stopOscInput();
+}
+
+void MainComponent::showInputSource()
+{
     const auto serial = serialButton.getToggleState();
     refreshButton.setVisible (serial);
     connectButton.setVisible (serial);
     portListCB.setVisible (serial);
 
-    // The two inputs never run together.
-    if (! serial)
-        closeSerialInput();
-
     if (oscButton.getToggleState())
-    {
-        bridge.startOscInput();
         resetButton.setEnabled (true);
-    }
-    else
-    {
-        bridge.stopOscInput();
-    }
 
     // The input section's painted hints depend on the source.
     repaint();
@@ -296,7 +288,7 @@ void MainComponent::updateStatus()
     }
 
     const auto input = StatusText::input (status);
-    const auto receivers = BridgeConfiguration::receiverStates (receiverPlans, status);
+    const auto receivers = runner.receiverStates (status);
     auto output = Receivers::overall (StatusText::output (status), receivers);
 
     // A refused edit is said for a while; a bad output key for as long as it stays,
