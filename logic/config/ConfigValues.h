@@ -53,44 +53,46 @@ struct FieldSpec
     presets, repairs, the window's controls) is derived from these rows, so a new
     setting is one row here plus its control.
 
-    Columns: key, kind, value before anything is loaded, text for an empty field,
-    what presets do with it, where the user edits it.
+    Columns: the member's name in the code, the key (the setting's name in the
+    settings file, in presets.xml and on the control that shows it, which files in
+    the field rely on and so never changes), kind, value before anything is loaded,
+    text for an empty field, what presets do with it, where the user edits it.
 */
-#define VANTOREL_CONFIG_FIELDS(FIELD)                                                    \
-    FIELD (portListCB,      itemId,     0,     nullptr,           never,     mainWindow) \
-    FIELD (quatsOscActive,  flag,       false, nullptr,           always,    mainWindow) \
-    FIELD (quatsOscAddress, oscAddress, "",    "/quaternions",    whenGiven, mainWindow) \
-    FIELD (quatsKey,        text,       "",    "qW, qX, -qY, qZ", whenGiven, mainWindow) \
-    FIELD (rollOscActive,   flag,       false, nullptr,           always,    mainWindow) \
-    FIELD (pitchOscActive,  flag,       false, nullptr,           always,    mainWindow) \
-    FIELD (yawOscActive,    flag,       false, nullptr,           always,    mainWindow) \
-    FIELD (rpyOscActive,    flag,       false, nullptr,           always,    mainWindow) \
-    FIELD (rollOscAddress,  oscAddress, "",    "/roll",           whenGiven, mainWindow) \
-    FIELD (pitchOscAddress, oscAddress, "",    "/pitch",          whenGiven, mainWindow) \
-    FIELD (yawOscAddress,   oscAddress, "",    "/yaw",            whenGiven, mainWindow) \
-    FIELD (rpyOscAddress,   oscAddress, "",    "/rpy",            whenGiven, mainWindow) \
-    FIELD (rollOscMin,      numberText, "",    nullptr,           whenGiven, mainWindow) \
-    FIELD (pitchOscMin,     numberText, "",    nullptr,           whenGiven, mainWindow) \
-    FIELD (yawOscMin,       numberText, "",    nullptr,           whenGiven, mainWindow) \
-    FIELD (rollOscMax,      numberText, "",    nullptr,           whenGiven, mainWindow) \
-    FIELD (pitchOscMax,     numberText, "",    nullptr,           whenGiven, mainWindow) \
-    FIELD (yawOscMax,       numberText, "",    nullptr,           whenGiven, mainWindow) \
-    FIELD (yprOrderCB,      itemId,     1,     nullptr,           whenGiven, mainWindow) \
-    FIELD (ipAddress,       text,       "",    nullptr,           never,     mainWindow) \
-    FIELD (portNumber,      numberText, "",    nullptr,           whenGiven, mainWindow) \
-    FIELD (inputKey,        text,       "qW, qX, qY, qZ", "qW, qX, qY, qZ", never, optionsWindow) \
-    FIELD (resetYawOnly,    flag,       false, nullptr,           never,     optionsWindow) \
-    FIELD (inputSource,     text,       "",    nullptr,           never,     nowhere)    \
-    FIELD (serialPortName,  text,       "",    nullptr,           never,     nowhere)    \
-    FIELD (receivers,       receiverList, "",  nullptr,           never,     optionsWindow) \
-    FIELD (mountingRotation, text,      "",    nullptr,           never,     optionsWindow) \
-    FIELD (smoothing,       itemId,     1,     nullptr,           never,     optionsWindow) \
-    FIELD (smoothingMinCutoff, numberText, "", nullptr,           never,     optionsWindow) \
-    FIELD (smoothingBeta,   numberText, "",    nullptr,           never,     optionsWindow) \
-    FIELD (driftPull,       flag,       false, nullptr,           never,     optionsWindow) \
-    FIELD (driftWindow,     numberText, "",    nullptr,           never,     optionsWindow) \
-    FIELD (driftTimeConstant, numberText, "",  nullptr,           never,     optionsWindow) \
-    FIELD (sendRateLimit,   numberText, "",    nullptr,           never,     optionsWindow)
+#define VANTOREL_CONFIG_FIELDS(FIELD)                                                                                             \
+    FIELD (portListCB,         "portListCB",         itemId,       0,                nullptr,           never,     mainWindow)    \
+    FIELD (quatsOscActive,     "quatsOscActive",     flag,         false,            nullptr,           always,    mainWindow)    \
+    FIELD (quatsOscAddress,    "quatsOscAddress",    oscAddress,   "",               "/quaternions",    whenGiven, mainWindow)    \
+    FIELD (quatsKey,           "quatsKey",           text,         "",               "qW, qX, -qY, qZ", whenGiven, mainWindow)    \
+    FIELD (rollOscActive,      "rollOscActive",      flag,         false,            nullptr,           always,    mainWindow)    \
+    FIELD (pitchOscActive,     "pitchOscActive",     flag,         false,            nullptr,           always,    mainWindow)    \
+    FIELD (yawOscActive,       "yawOscActive",       flag,         false,            nullptr,           always,    mainWindow)    \
+    FIELD (rpyOscActive,       "rpyOscActive",       flag,         false,            nullptr,           always,    mainWindow)    \
+    FIELD (rollOscAddress,     "rollOscAddress",     oscAddress,   "",               "/roll",           whenGiven, mainWindow)    \
+    FIELD (pitchOscAddress,    "pitchOscAddress",    oscAddress,   "",               "/pitch",          whenGiven, mainWindow)    \
+    FIELD (yawOscAddress,      "yawOscAddress",      oscAddress,   "",               "/yaw",            whenGiven, mainWindow)    \
+    FIELD (rpyOscAddress,      "rpyOscAddress",      oscAddress,   "",               "/rpy",            whenGiven, mainWindow)    \
+    FIELD (rollOscMin,         "rollOscMin",         numberText,   "",               nullptr,           whenGiven, mainWindow)    \
+    FIELD (pitchOscMin,        "pitchOscMin",        numberText,   "",               nullptr,           whenGiven, mainWindow)    \
+    FIELD (yawOscMin,          "yawOscMin",          numberText,   "",               nullptr,           whenGiven, mainWindow)    \
+    FIELD (rollOscMax,         "rollOscMax",         numberText,   "",               nullptr,           whenGiven, mainWindow)    \
+    FIELD (pitchOscMax,        "pitchOscMax",        numberText,   "",               nullptr,           whenGiven, mainWindow)    \
+    FIELD (yawOscMax,          "yawOscMax",          numberText,   "",               nullptr,           whenGiven, mainWindow)    \
+    FIELD (yprOrderCB,         "yprOrderCB",         itemId,       1,                nullptr,           whenGiven, mainWindow)    \
+    FIELD (ipAddress,          "ipAddress",          text,         "",               nullptr,           never,     mainWindow)    \
+    FIELD (portNumber,         "portNumber",         numberText,   "",               nullptr,           whenGiven, mainWindow)    \
+    FIELD (inputKey,           "inputKey",           text,         "qW, qX, qY, qZ", "qW, qX, qY, qZ",  never,     optionsWindow) \
+    FIELD (resetYawOnly,       "resetYawOnly",       flag,         false,            nullptr,           never,     optionsWindow) \
+    FIELD (inputSource,        "inputSource",        text,         "",               nullptr,           never,     nowhere)       \
+    FIELD (serialPortName,     "serialPortName",     text,         "",               nullptr,           never,     nowhere)       \
+    FIELD (receivers,          "receivers",          receiverList, "",               nullptr,           never,     optionsWindow) \
+    FIELD (mountingRotation,   "mountingRotation",   text,         "",               nullptr,           never,     optionsWindow) \
+    FIELD (smoothing,          "smoothing",          itemId,       1,                nullptr,           never,     optionsWindow) \
+    FIELD (smoothingMinCutoff, "smoothingMinCutoff", numberText,   "",               nullptr,           never,     optionsWindow) \
+    FIELD (smoothingBeta,      "smoothingBeta",      numberText,   "",               nullptr,           never,     optionsWindow) \
+    FIELD (driftPull,          "driftPull",          flag,         false,            nullptr,           never,     optionsWindow) \
+    FIELD (driftWindow,        "driftWindow",        numberText,   "",               nullptr,           never,     optionsWindow) \
+    FIELD (driftTimeConstant,  "driftTimeConstant",  numberText,   "",               nullptr,           never,     optionsWindow) \
+    FIELD (sendRateLimit,      "sendRateLimit",      numberText,   "",               nullptr,           never,     optionsWindow)
 
 /** The C++ type that holds a field of each kind. */
 template <FieldKind kind> struct FieldValueType                   { using Type = juce::String; };
@@ -100,8 +102,8 @@ template <>               struct FieldValueType<FieldKind::itemId> { using Type 
 /** The rows of the table, by name (ConfigFields::quatsKey) and as a whole (all). */
 namespace ConfigFields
 {
-#define VANTOREL_FIELD_SPEC(name, kind, initial, whenEmpty, presets, place) \
-    inline constexpr FieldSpec name { #name, FieldKind::kind, whenEmpty, PresetUse::presets, FieldPlace::place };
+#define VANTOREL_FIELD_SPEC(name, key, kind, initial, whenEmpty, presets, place) \
+    inline constexpr FieldSpec name { key, FieldKind::kind, whenEmpty, PresetUse::presets, FieldPlace::place };
     VANTOREL_CONFIG_FIELDS (VANTOREL_FIELD_SPEC)
 #undef VANTOREL_FIELD_SPEC
 
@@ -115,13 +117,13 @@ namespace ConfigFields
 
 /**
     The whole configuration as the user sees it: texts as typed, combo boxes as
-    selected item IDs, switches as bools. Each member bears its settings key.
+    selected item IDs, switches as bools. Each member is a row of the table above.
 
     A plain value: copy it, compare it, hand it to any thread.
 */
 struct ConfigValues
 {
-#define VANTOREL_FIELD_MEMBER(name, kind, initial, ...) \
+#define VANTOREL_FIELD_MEMBER(name, key, kind, initial, ...) \
     FieldValueType<FieldKind::kind>::Type name { initial };
     VANTOREL_CONFIG_FIELDS (VANTOREL_FIELD_MEMBER)
 #undef VANTOREL_FIELD_MEMBER
