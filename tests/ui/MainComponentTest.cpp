@@ -205,7 +205,7 @@ TEST_F (MainComponentTest, EveryMainWindowFieldHasOneControlOfItsKind)
         SCOPED_TRACE (field->key);
         std::vector<juce::Component*> named;
 
-        for (auto* child : c->getChildren())
+        for (auto* child : Access::allComponents (*c))
             if (child->getName() == field->key)
                 named.push_back (child);
 
@@ -777,8 +777,8 @@ TEST_F (MainComponentTest, ATallerPanelMovesOnlyTheFooter)
 {
     auto c = makeComponent();
     c->setSize (300, 700);
-    EXPECT_EQ (Access::presetsCB (*c).getBounds(), juce::Rectangle<int> (10, 590, 280, 25));
-    EXPECT_EQ (Access::serialButton (*c).getBounds(), juce::Rectangle<int> (10, 100, 135, 30));
+    EXPECT_EQ (Access::boundsInWindow (*c, Access::presetsCB (*c)), juce::Rectangle<int> (10, 590, 280, 25));
+    EXPECT_EQ (Access::boundsInWindow (*c, Access::serialButton (*c)), juce::Rectangle<int> (10, 100, 135, 30));
 
     const auto image = c->createComponentSnapshot (c->getLocalBounds());
     const auto accent = juce::Colour (0xff6580c8);
