@@ -226,6 +226,29 @@ TEST_F (MainComponentTest, EveryMainWindowFieldHasOneControlOfItsKind)
     }
 }
 
+TEST_F (MainComponentTest, TabGoesThroughTheControlsRowByRowFromTheTop)
+{
+    auto c = makeComponent();
+    const auto reached = c->createKeyboardFocusTraverser()->getAllComponents (c.get());
+
+    // Every field and switch is reached, whichever panel holds it.
+    for (auto* field : Access::editableFields (*c))
+        EXPECT_NE (std::find (reached.begin(), reached.end(), field), reached.end()) << field->getName();
+
+    for (auto* toggle : Access::outputToggles (*c))
+        EXPECT_NE (std::find (reached.begin(), reached.end(), toggle), reached.end()) << toggle->getName();
+
+    // In the order a person reads the window: top to bottom, left to right.
+    for (size_t i = 1; i < reached.size(); ++i)
+    {
+        const auto before = Access::boundsInWindow (*c, *reached[i - 1]);
+        const auto after = Access::boundsInWindow (*c, *reached[i]);
+        EXPECT_TRUE (std::make_pair (before.getY(), before.getX()) < std::make_pair (after.getY(), after.getX()))
+            << reached[i - 1]->getName() << " " << before.toString() << " before "
+            << reached[i]->getName() << " " << after.toString();
+    }
+}
+
 TEST_F (MainComponentTest, RestoresEveryKeyWithoutCallbacksAndAppliesOnce)
 {
     const Pairs stored {
