@@ -53,8 +53,10 @@ work=/tmp/vantorel-window-shots
 port=/dev/ttyACM97
 pids=()
 
+# Last started first: a writer goes before the terminal it writes to.
 stop_all() {
-    for p in "${pids[@]}"; do
+    for (( i = ${#pids[@]} - 1; i >= 0; i-- )); do
+        p="${pids[i]}"
         kill "$p" 2>/dev/null || true
         wait "$p" 2>/dev/null || true
     done
