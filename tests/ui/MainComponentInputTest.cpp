@@ -136,7 +136,7 @@ TEST_F (MainComponentInputTest, AHeldInputPortIsNamedInTheTitleBarWithoutAMessag
     const auto after = c->createComponentSnapshot (c->getLocalBounds());
     EXPECT_GT (countNear (after, statusArea, darkColour), 20);
     EXPECT_EQ (countNear (before, statusArea, darkColour), 0);
-    EXPECT_EQ (Access::oscButton (*c).getBounds(), juce::Rectangle<int> (155, 100, 135, 30));
+    EXPECT_EQ (Access::boundsInWindow (*c, Access::oscButton (*c)), juce::Rectangle<int> (155, 100, 135, 30));
 
     // The destination's bar says it sends.
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownOutputStatus (*c).text == "sending"; }));

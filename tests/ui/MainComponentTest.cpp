@@ -205,7 +205,7 @@ TEST_F (MainComponentTest, EveryMainWindowFieldHasOneControlOfItsKind)
         SCOPED_TRACE (field->key);
         std::vector<juce::Component*> named;
 
-        for (auto* child : c->getChildren())
+        for (auto* child : Access::allComponents (*c))
             if (child->getName() == field->key)
                 named.push_back (child);
 
@@ -223,6 +223,29 @@ TEST_F (MainComponentTest, EveryMainWindowFieldHasOneControlOfItsKind)
             case FieldKind::itemId:  EXPECT_NE (dynamic_cast<juce::ComboBox*> (named.front()), nullptr); break;
             default:                 EXPECT_NE (dynamic_cast<juce::Label*> (named.front()), nullptr); break;
         }
+    }
+}
+
+TEST_F (MainComponentTest, TabGoesThroughTheControlsRowByRowFromTheTop)
+{
+    auto c = makeComponent();
+    const auto reached = c->createKeyboardFocusTraverser()->getAllComponents (c.get());
+
+    // Every field and switch is reached, whichever panel holds it.
+    for (auto* field : Access::editableFields (*c))
+        EXPECT_NE (std::find (reached.begin(), reached.end(), field), reached.end()) << field->getName();
+
+    for (auto* toggle : Access::outputToggles (*c))
+        EXPECT_NE (std::find (reached.begin(), reached.end(), toggle), reached.end()) << toggle->getName();
+
+    // In the order a person reads the window: top to bottom, left to right.
+    for (size_t i = 1; i < reached.size(); ++i)
+    {
+        const auto before = Access::boundsInWindow (*c, *reached[i - 1]);
+        const auto after = Access::boundsInWindow (*c, *reached[i]);
+        EXPECT_TRUE (std::make_pair (before.getY(), before.getX()) < std::make_pair (after.getY(), after.getX()))
+            << reached[i - 1]->getName() << " " << before.toString() << " before "
+            << reached[i]->getName() << " " << after.toString();
     }
 }
 
@@ -777,8 +800,8 @@ TEST_F (MainComponentTest, ATallerPanelMovesOnlyTheFooter)
 {
     auto c = makeComponent();
     c->setSize (300, 700);
-    EXPECT_EQ (Access::presetsCB (*c).getBounds(), juce::Rectangle<int> (10, 590, 280, 25));
-    EXPECT_EQ (Access::serialButton (*c).getBounds(), juce::Rectangle<int> (10, 100, 135, 30));
+    EXPECT_EQ (Access::boundsInWindow (*c, Access::presetsCB (*c)), juce::Rectangle<int> (10, 590, 280, 25));
+    EXPECT_EQ (Access::boundsInWindow (*c, Access::serialButton (*c)), juce::Rectangle<int> (10, 100, 135, 30));
 
     const auto image = c->createComponentSnapshot (c->getLocalBounds());
     const auto accent = juce::Colour (0xff6580c8);

@@ -7,52 +7,76 @@
 /** Reaches the window's controls the way a person would see them. */
 struct MainComponentTestAccess
 {
-#define VANTOREL_CONTROL(Type, name) \
-    static Type& name (MainComponent& c) { return c.name; }
+#define VANTOREL_CONTROL(Type, name, path) \
+    static Type& name (MainComponent& c) { return c.path; }
 
-    VANTOREL_CONTROL (juce::TextButton, serialButton)
-    VANTOREL_CONTROL (juce::TextButton, oscButton)
-    VANTOREL_CONTROL (juce::TextButton, refreshButton)
-    VANTOREL_CONTROL (juce::TextButton, connectButton)
-    VANTOREL_CONTROL (juce::TextButton, resetButton)
-    VANTOREL_CONTROL (juce::TextButton, optionsButton)
-    VANTOREL_CONTROL (juce::TextButton, quatsOscActive)
-    VANTOREL_CONTROL (juce::TextButton, rollOscActive)
-    VANTOREL_CONTROL (juce::TextButton, pitchOscActive)
-    VANTOREL_CONTROL (juce::TextButton, yawOscActive)
-    VANTOREL_CONTROL (juce::TextButton, rpyOscActive)
-    VANTOREL_CONTROL (juce::ComboBox, portListCB)
-    VANTOREL_CONTROL (juce::ComboBox, yprOrderCB)
-    VANTOREL_CONTROL (juce::ComboBox, presetsCB)
-    VANTOREL_CONTROL (juce::Label, rollLabel)
-    VANTOREL_CONTROL (juce::Label, pitchLabel)
-    VANTOREL_CONTROL (juce::Label, yawLabel)
-    VANTOREL_CONTROL (juce::Label, quatsKey)
-    VANTOREL_CONTROL (juce::Label, quatsOscAddress)
-    VANTOREL_CONTROL (juce::Label, rollOscAddress)
-    VANTOREL_CONTROL (juce::Label, pitchOscAddress)
-    VANTOREL_CONTROL (juce::Label, yawOscAddress)
-    VANTOREL_CONTROL (juce::Label, rpyOscAddress)
-    VANTOREL_CONTROL (juce::Label, rollOscMin)
-    VANTOREL_CONTROL (juce::Label, pitchOscMin)
-    VANTOREL_CONTROL (juce::Label, yawOscMin)
-    VANTOREL_CONTROL (juce::Label, rollOscMax)
-    VANTOREL_CONTROL (juce::Label, pitchOscMax)
-    VANTOREL_CONTROL (juce::Label, yawOscMax)
-    VANTOREL_CONTROL (juce::Label, rollValueLabel)
-    VANTOREL_CONTROL (juce::Label, pitchValueLabel)
-    VANTOREL_CONTROL (juce::Label, yawValueLabel)
-    VANTOREL_CONTROL (juce::Label, ipAddress)
-    VANTOREL_CONTROL (juce::Label, portNumber)
-    VANTOREL_CONTROL (Bridge, bridge)
-    VANTOREL_CONTROL (juce::Array<int>, quatsKeyOrder)
-    VANTOREL_CONTROL (juce::Array<int>, quatsKeySigns)
-    VANTOREL_CONTROL (StatusText::Short, shownInputStatus)
-    VANTOREL_CONTROL (StatusText::Short, shownOutputStatus)
-    VANTOREL_CONTROL (ConfigValues, config)
-    VANTOREL_CONTROL (int, configurationRuns)
+    VANTOREL_CONTROL (juce::TextButton, serialButton, inputPanel.serialButton)
+    VANTOREL_CONTROL (juce::TextButton, oscButton, inputPanel.oscButton)
+    VANTOREL_CONTROL (juce::TextButton, refreshButton, inputPanel.refreshButton)
+    VANTOREL_CONTROL (juce::TextButton, connectButton, inputPanel.connectButton)
+    VANTOREL_CONTROL (juce::TextButton, resetButton, orientationPanel.resetButton)
+    VANTOREL_CONTROL (juce::TextButton, optionsButton, optionsButton)
+    VANTOREL_CONTROL (juce::TextButton, quatsOscActive, outputPanel.quaternionRow.switchButton)
+    VANTOREL_CONTROL (juce::TextButton, rollOscActive, outputPanel.rollRow.switchButton)
+    VANTOREL_CONTROL (juce::TextButton, pitchOscActive, outputPanel.pitchRow.switchButton)
+    VANTOREL_CONTROL (juce::TextButton, yawOscActive, outputPanel.yawRow.switchButton)
+    VANTOREL_CONTROL (juce::TextButton, rpyOscActive, outputPanel.combinedRow.switchButton)
+    VANTOREL_CONTROL (juce::ComboBox, portListCB, inputPanel.portList)
+    VANTOREL_CONTROL (juce::ComboBox, yprOrderCB, outputPanel.combinedRow.order)
+    VANTOREL_CONTROL (juce::ComboBox, presetsCB, outputPanel.presets)
+    VANTOREL_CONTROL (juce::Label, rollLabel, orientationPanel.rollLabel)
+    VANTOREL_CONTROL (juce::Label, pitchLabel, orientationPanel.pitchLabel)
+    VANTOREL_CONTROL (juce::Label, yawLabel, orientationPanel.yawLabel)
+    VANTOREL_CONTROL (juce::Label, quatsKey, outputPanel.quaternionRow.key)
+    VANTOREL_CONTROL (juce::Label, quatsOscAddress, outputPanel.quaternionRow.address)
+    VANTOREL_CONTROL (juce::Label, rollOscAddress, outputPanel.rollRow.address)
+    VANTOREL_CONTROL (juce::Label, pitchOscAddress, outputPanel.pitchRow.address)
+    VANTOREL_CONTROL (juce::Label, yawOscAddress, outputPanel.yawRow.address)
+    VANTOREL_CONTROL (juce::Label, rpyOscAddress, outputPanel.combinedRow.address)
+    VANTOREL_CONTROL (juce::Label, rollOscMin, outputPanel.rollRow.minimum)
+    VANTOREL_CONTROL (juce::Label, pitchOscMin, outputPanel.pitchRow.minimum)
+    VANTOREL_CONTROL (juce::Label, yawOscMin, outputPanel.yawRow.minimum)
+    VANTOREL_CONTROL (juce::Label, rollOscMax, outputPanel.rollRow.maximum)
+    VANTOREL_CONTROL (juce::Label, pitchOscMax, outputPanel.pitchRow.maximum)
+    VANTOREL_CONTROL (juce::Label, yawOscMax, outputPanel.yawRow.maximum)
+    VANTOREL_CONTROL (juce::Label, rollValueLabel, outputPanel.rollRow.value)
+    VANTOREL_CONTROL (juce::Label, pitchValueLabel, outputPanel.pitchRow.value)
+    VANTOREL_CONTROL (juce::Label, yawValueLabel, outputPanel.yawRow.value)
+    VANTOREL_CONTROL (juce::Label, ipAddress, outputPanel.host)
+    VANTOREL_CONTROL (juce::Label, portNumber, outputPanel.port)
+    VANTOREL_CONTROL (Bridge, bridge, bridge)
+    VANTOREL_CONTROL (juce::Array<int>, quatsKeyOrder, quatsKeyOrder)
+    VANTOREL_CONTROL (juce::Array<int>, quatsKeySigns, quatsKeySigns)
+    VANTOREL_CONTROL (ConfigValues, config, config)
+    VANTOREL_CONTROL (int, configurationRuns, configurationRuns)
 
 #undef VANTOREL_CONTROL
+
+    /** The status texts shown on the right of the input and output title bars. */
+    static const StatusText::Short& shownInputStatus (MainComponent& c)   { return c.inputPanel.getShownStatus(); }
+    static const StatusText::Short& shownOutputStatus (MainComponent& c)  { return c.outputPanel.getShownStatus(); }
+
+    /** Where a control sits in the window, whichever panel holds it. */
+    static juce::Rectangle<int> boundsInWindow (MainComponent& c, juce::Component& control)
+    {
+        return c.getLocalArea (control.getParentComponent(), control.getBounds());
+    }
+
+    /** Every component in the window, panels and the controls in them. */
+    static std::vector<juce::Component*> allComponents (juce::Component& parent)
+    {
+        std::vector<juce::Component*> found;
+
+        for (auto* child : parent.getChildren())
+        {
+            found.push_back (child);
+
+            for (auto* inner : allComponents (*child))
+                found.push_back (inner);
+        }
+
+        return found;
+    }
 
     /** What the footer says about the settings file, line by line. */
     static juce::StringArray settingsFooterLines (MainComponent& c) { return c.settingsFooterLines(); }
@@ -63,14 +87,14 @@ struct MainComponentTestAccess
     /** The fourteen editable fields, in construction order. */
     static std::vector<juce::Label*> editableFields (MainComponent& c)
     {
-        return { &c.quatsOscAddress, &c.quatsKey, &c.rollOscAddress, &c.pitchOscAddress, &c.yawOscAddress,
-                 &c.rpyOscAddress, &c.rollOscMin, &c.pitchOscMin, &c.yawOscMin, &c.rollOscMax,
-                 &c.pitchOscMax, &c.yawOscMax, &c.ipAddress, &c.portNumber };
+        return { &quatsOscAddress (c), &quatsKey (c), &rollOscAddress (c), &pitchOscAddress (c), &yawOscAddress (c),
+                 &rpyOscAddress (c), &rollOscMin (c), &pitchOscMin (c), &yawOscMin (c), &rollOscMax (c),
+                 &pitchOscMax (c), &yawOscMax (c), &ipAddress (c), &portNumber (c) };
     }
 
     /** The five output toggles. */
     static std::vector<juce::TextButton*> outputToggles (MainComponent& c)
     {
-        return { &c.quatsOscActive, &c.rollOscActive, &c.pitchOscActive, &c.yawOscActive, &c.rpyOscActive };
+        return { &quatsOscActive (c), &rollOscActive (c), &pitchOscActive (c), &yawOscActive (c), &rpyOscActive (c) };
     }
 };

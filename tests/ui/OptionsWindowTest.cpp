@@ -100,6 +100,42 @@ TEST_F (OptionsWindowTest, OpensFromTheHeaderButtonAndWithCtrlCommaAndEscapeHide
     EXPECT_EQ (shownOptions (*c), nullptr);
 }
 
+TEST_F (OptionsWindowTest, TheShortcutsWorkWhereverTheFocusIsInTheWindow)
+{
+    // On the desktop, so that keys go the way a person's do: from the focused
+    // control up through the panel that holds it to the window.
+    auto c = makeComponent();
+    c->addToDesktop (0);
+    c->setVisible (true);
+    auto& bridge = Access::bridge (*c);
+
+    struct Case
+    {
+        juce::Component* control;
+        double yaw;   // a pose unlike the one before, so that only a Reset zeroes it
+    };
+
+    for (const auto& [control, yaw] : { Case { &Access::oscButton (*c), 40.0 },
+                                        Case { &Access::resetButton (*c), -30.0 },
+                                        Case { &Access::rollOscMin (*c), 70.0 },
+                                        Case { &Access::presetsCB (*c), 10.0 } })
+    {
+        SCOPED_TRACE (juce::String ("the control focused before the pose at yaw ") + juce::String (yaw));
+        control->grabKeyboardFocus();
+        ASSERT_TRUE (control->hasKeyboardFocus (false));
+
+        const auto pose = Orientation::fromEulerAngles (yaw, 10.0, 5.0);
+        bridge.processSample (pose);
+        EXPECT_TRUE (c->getPeer()->handleKeyPress (juce::KeyPress ('r')));
+        bridge.processSample (pose);
+        EXPECT_NEAR (bridge.getYaw(), 0.0f, 1e-4f);
+    }
+
+    Access::ipAddress (*c).grabKeyboardFocus();
+    EXPECT_TRUE (c->getPeer()->handleKeyPress (juce::KeyPress (',', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_NE (shownOptions (*c), nullptr);
+}
+
 TEST_F (OptionsWindowTest, TheHeaderButtonCoversNothingTheHeaderPaints)
 {
     auto c = makeComponent();

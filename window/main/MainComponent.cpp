@@ -1,8 +1,12 @@
 #include "window/main/MainComponent.h"
+#include "logic/config/DisplayText.h"
 #include "logic/config/EngineSettings.h"
+#include "logic/serial/SerialPortNames.h"
+#include "window/look/WholeText.h"
 
 #include <EmbeddedResources.h>
 
+#include <cstring>
 #include <iostream>
 
 namespace
@@ -18,88 +22,50 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
     : brandFont (fontFromMemory (EmbeddedResources::Tbold_ttf, EmbeddedResources::Tbold_ttfSize)),
       textFont (fontFromMemory (EmbeddedResources::segoeui_ttf, EmbeddedResources::segoeui_ttfSize)),
       labelFont (fontFromMemory (EmbeddedResources::segoeui_ttf, EmbeddedResources::segoeui_ttfSize)),
-      serialImage (juce::ImageCache::getFromMemory (EmbeddedResources::serial_png, EmbeddedResources::serial_pngSize)),
+      inputPanel (panelLook, *this),
+      orientationPanel (panelLook, *this),
+      outputPanel (panelLook),
+      footer (panelLook),
       settingsFolder (settingsFolderToUse),
       presetsSearchStart (presetsSearchStartToUse),
       programFolder (programFolderToUse)
 {
-    auto setUpCommandButton = [this] (juce::TextButton& button, const juce::String& text, bool hasOnColour)
-    {
-        button.setButtonText (text);
-        button.setColour (juce::TextButton::buttonColourId, accentColour);
+    panelLook.setUpButton (optionsButton, "Options", false);
+    optionsButton.addListener (this);
+    addAndMakeVisible (optionsButton);
 
-        if (hasOnColour)
-            button.setColour (juce::TextButton::buttonOnColourId, onColour);
-
-        button.setLookAndFeel (&vantorelLookAndFeel);
-        button.addListener (this);
-        addAndMakeVisible (button);
-    };
-
-    setUpCommandButton (serialButton, "Serial", true);
-    serialButton.setToggleState (true, juce::dontSendNotification);
-    setUpCommandButton (oscButton, "OSC", true);
-    setUpCommandButton (refreshButton, "Refresh", false);
-    setUpCommandButton (connectButton, "Connect", true);
-    setUpCommandButton (resetButton, "Reset", false);
-    setUpCommandButton (optionsButton, "Options", false);
+    for (auto* panel : std::initializer_list<juce::Component*> { &inputPanel, &orientationPanel, &outputPanel, &footer })
+        addAndMakeVisible (panel);
 
     struct Toggle
     {
-        juce::TextButton* button;
-        const char* text;
+        MessageRow* row;
         const FieldSpec& field;
     };
 
-    for (auto [toggle, text, field] : { Toggle { &quatsOscActive, "Q", ConfigFields::quatsOscActive },
-                                        Toggle { &rollOscActive, "R", ConfigFields::rollOscActive },
-                                        Toggle { &pitchOscActive, "P", ConfigFields::pitchOscActive },
-                                        Toggle { &yawOscActive, "Y", ConfigFields::yawOscActive },
-                                        Toggle { &rpyOscActive, "3", ConfigFields::rpyOscActive } })
+    for (auto [row, field] : { Toggle { &outputPanel.quaternionRow, ConfigFields::quatsOscActive },
+                               Toggle { &outputPanel.rollRow, ConfigFields::rollOscActive },
+                               Toggle { &outputPanel.pitchRow, ConfigFields::pitchOscActive },
+                               Toggle { &outputPanel.yawRow, ConfigFields::yawOscActive },
+                               Toggle { &outputPanel.combinedRow, ConfigFields::rpyOscActive } })
     {
-        fieldControls.bind (field, *toggle);
-        toggle->setButtonText (text);
-        toggle->setClickingTogglesState (true);
-        toggle->onClick = [this] { applyConfiguration(); };
-        toggle->setColour (juce::TextButton::buttonColourId, accentColour);
-        toggle->setColour (juce::TextButton::buttonOnColourId, onColour);
-        toggle->setLookAndFeel (&vantorelLookAndFeel);
-        addAndMakeVisible (toggle);
+        fieldControls.bind (field, row->switchButton);
+        row->switchButton.onClick = [this] { applyConfiguration(); };
     }
 
-    portListCB.setEditableText (false);
-    portListCB.setJustificationType (juce::Justification::centred);
-    portListCB.setTextWhenNothingSelected ("select device");
-    portListCB.setLookAndFeel (&vantorelLookAndFeel);
-    portListCB.onChange = [this] { applyConfiguration(); };
-    fieldControls.bind (ConfigFields::portListCB, portListCB);
-    addAndMakeVisible (portListCB);
+    inputPanel.portList.onChange = [this] { applyConfiguration(); };
+    fieldControls.bind (ConfigFields::portListCB, inputPanel.portList);
     refreshPortList();
 
-    yprOrderCB.setEditableText (false);
-    yprOrderCB.setJustificationType (juce::Justification::centred);
-    yprOrderCB.addItemList (EngineSettings::orderItemTexts(), 1);
-    yprOrderCB.setSelectedId (1, juce::dontSendNotification);
-    yprOrderCB.setLookAndFeel (&vantorelLookAndFeel);
-    yprOrderCB.onChange = [this] { applyConfiguration(); };
-    fieldControls.bind (ConfigFields::yprOrderCB, yprOrderCB);
-    addAndMakeVisible (yprOrderCB);
+    auto& order = outputPanel.combinedRow.order;
+    order.addItemList (EngineSettings::orderItemTexts(), 1);
+    order.setSelectedId (1, juce::dontSendNotification);
+    order.onChange = [this] { applyConfiguration(); };
+    fieldControls.bind (ConfigFields::yprOrderCB, order);
 
-    presetsCB.setEditableText (false);
-    presetsCB.setJustificationType (juce::Justification::centred);
-    presetsCB.setLookAndFeel (&vantorelLookAndFeel);
-    presetsCB.onChange = [this] { applyPreset (presetsCB.getSelectedId()); };
+    outputPanel.presets.onChange = [this] { applyPreset (outputPanel.presets.getSelectedId()); };
     loadPresetsFile();
     fillPresetsBox();
-    addAndMakeVisible (presetsCB);
-
-    for (auto* display : { &rollLabel, &pitchLabel, &yawLabel, &rollValueLabel, &pitchValueLabel, &yawValueLabel })
-    {
-        display->setFont (labelFont.withPointHeight (13.0f));
-        display->setJustificationType (juce::Justification::centredRight);
-        display->setColour (juce::Label::textColourId, lightColour);
-        addAndMakeVisible (display);
-    }
 
     struct TextField
     {
@@ -107,20 +73,22 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
         const FieldSpec& field;
     };
 
-    for (auto [label, field] : { TextField { &quatsOscAddress, ConfigFields::quatsOscAddress },
-                                TextField { &quatsKey, ConfigFields::quatsKey },
-                                TextField { &rollOscAddress, ConfigFields::rollOscAddress },
-                                TextField { &pitchOscAddress, ConfigFields::pitchOscAddress },
-                                TextField { &yawOscAddress, ConfigFields::yawOscAddress },
-                                TextField { &rpyOscAddress, ConfigFields::rpyOscAddress },
-                                TextField { &rollOscMin, ConfigFields::rollOscMin },
-                                TextField { &pitchOscMin, ConfigFields::pitchOscMin },
-                                TextField { &yawOscMin, ConfigFields::yawOscMin },
-                                TextField { &rollOscMax, ConfigFields::rollOscMax },
-                                TextField { &pitchOscMax, ConfigFields::pitchOscMax },
-                                TextField { &yawOscMax, ConfigFields::yawOscMax },
-                                TextField { &ipAddress, ConfigFields::ipAddress },
-                                TextField { &portNumber, ConfigFields::portNumber } })
+    auto& out = outputPanel;
+
+    for (auto [label, field] : { TextField { &out.quaternionRow.address, ConfigFields::quatsOscAddress },
+                                TextField { &out.quaternionRow.key, ConfigFields::quatsKey },
+                                TextField { &out.rollRow.address, ConfigFields::rollOscAddress },
+                                TextField { &out.pitchRow.address, ConfigFields::pitchOscAddress },
+                                TextField { &out.yawRow.address, ConfigFields::yawOscAddress },
+                                TextField { &out.combinedRow.address, ConfigFields::rpyOscAddress },
+                                TextField { &out.rollRow.minimum, ConfigFields::rollOscMin },
+                                TextField { &out.pitchRow.minimum, ConfigFields::pitchOscMin },
+                                TextField { &out.yawRow.minimum, ConfigFields::yawOscMin },
+                                TextField { &out.rollRow.maximum, ConfigFields::rollOscMax },
+                                TextField { &out.pitchRow.maximum, ConfigFields::pitchOscMax },
+                                TextField { &out.yawRow.maximum, ConfigFields::yawOscMax },
+                                TextField { &out.host, ConfigFields::ipAddress },
+                                TextField { &out.port, ConfigFields::portNumber } })
     {
         fieldControls.bind (field, *label);
         label->setEditable (false, true, false);
@@ -136,16 +104,9 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
         {
             label->onTextChange = [this] { applyConfiguration(); };
         }
-
-        label->setLookAndFeel (&vantorelLookAndFeel);
-        label->setColour (juce::Label::textColourId, darkColour);
-        label->setColour (juce::Label::backgroundColourId, lightColour);
-        label->setFont (labelFont.withPointHeight (13.0f));
-        label->setJustificationType (juce::Justification::centred);
-        addAndMakeVisible (label);
     }
 
-    addAndMakeVisible (headView);
+    footer.settingsLines = [this] { return settingsFooterLines(); };
 
     // The shortcuts (keyPressed) need the focus somewhere in this window.
     setWantsKeyboardFocus (true);
@@ -176,46 +137,359 @@ MainComponent::~MainComponent()
 
 void MainComponent::resized()
 {
-    // A fixed panel: the places do not depend on the component's size.
-    serialButton.setBounds (10, 100, 135, 30);
-    oscButton.setBounds (155, 100, 135, 30);
-    refreshButton.setBounds (10, 140, 135, 30);
-    connectButton.setBounds (155, 140, 135, 30);
-    portListCB.setBounds (155, 180, 135, 30);
-
-    rollLabel.setBounds (70, 280, 65, 20);
-    pitchLabel.setBounds (70, 300, 65, 20);
-    yawLabel.setBounds (70, 320, 65, 20);
-    resetButton.setBounds (155, 280, 135, 60);
+    // Fixed places: only the footer follows the window's bottom.
     optionsButton.setBounds (118, 9, 64, 22);
-    headView.setBounds (220, 220, 50, 50);
+    inputPanel.setBounds (0, 40, 300, 180);
+    orientationPanel.setBounds (0, 220, 300, 130);
+    outputPanel.setBounds (0, 350, 300, 265);
+    footer.setBounds (0, getHeight() - Footer::height, 300, Footer::height);
+}
 
-    quatsOscActive.setBounds (10, 410, 25, 25);
-    quatsOscAddress.setBounds (40, 410, 105, 25);
-    quatsKey.setBounds (155, 410, 135, 25);
+void MainComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (Palette::dark);
 
-    rollOscActive.setBounds (10, 440, 25, 25);
-    pitchOscActive.setBounds (10, 470, 25, 25);
-    yawOscActive.setBounds (10, 500, 25, 25);
-    rpyOscActive.setBounds (10, 530, 25, 25);
+    // Every text is drawn whole: where a platform's font engine measures it wider
+    // than its place, it is squeezed a little rather than cut (see WholeText).
+    g.setColour (Palette::accent);
+    g.setFont (brandFont.withPointHeight (25.0f));
+    WholeText::draw (g, "velmora", { 10, 0, 90, 38 }, juce::Justification::bottomLeft);
 
-    rollOscAddress.setBounds (40, 440, 105, 25);
-    pitchOscAddress.setBounds (40, 470, 105, 25);
-    yawOscAddress.setBounds (40, 500, 105, 25);
-    rpyOscAddress.setBounds (40, 530, 105, 25);
+    g.setColour (Palette::light);
+    g.setFont (textFont.withPointHeight (17.0f));
+    WholeText::draw (g, "Vantorel", { 100, 0, 190, 33 }, juce::Justification::bottomRight);
+}
 
-    rollOscMin.setBounds (155, 440, 40, 25);
-    pitchOscMin.setBounds (155, 470, 40, 25);
-    yawOscMin.setBounds (155, 500, 40, 25);
-    rollOscMax.setBounds (200, 440, 40, 25);
-    pitchOscMax.setBounds (200, 470, 40, 25);
-    yawOscMax.setBounds (200, 500, 40, 25);
-    rollValueLabel.setBounds (245, 440, 45, 25);
-    pitchValueLabel.setBounds (245, 470, 45, 25);
-    yawValueLabel.setBounds (245, 500, 45, 25);
+juce::StringArray MainComponent::settingsFooterLines() const
+{
+    return settingsFile != nullptr ? SettingsMessages::footerLines (*settingsFile) : juce::StringArray();
+}
 
-    yprOrderCB.setBounds (155, 530, 135, 25);
-    ipAddress.setBounds (10, 560, 135, 25);
-    portNumber.setBounds (155, 560, 135, 25);
-    presetsCB.setBounds (10, 590, 280, 25);
+void MainComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &inputPanel.serialButton)
+    {
+        inputPanel.serialButton.setToggleState (true, juce::dontSendNotification);
+        inputPanel.oscButton.setToggleState (false, juce::dontSendNotification);
+        updateInputSource();
+        rememberInput();
+    }
+    else if (button == &inputPanel.oscButton)
+    {
+        inputPanel.serialButton.setToggleState (false, juce::dontSendNotification);
+        inputPanel.oscButton.setToggleState (true, juce::dontSendNotification);
+        updateInputSource();
+        rememberInput();
+    }
+    else if (button == &inputPanel.refreshButton)
+    {
+        refreshPortList();
+    }
+    else if (button == &inputPanel.connectButton)
+    {
+        if (inputPanel.connectButton.getToggleState())
+            closeSerialInput();
+        else if (connectSerialPort())
+            showSerialEngaged();
+
+        rememberInput();
+    }
+    else if (button == &orientationPanel.resetButton)
+    {
+        resetOrientation();
+    }
+    else if (button == &optionsButton)
+    {
+        showOptions();
+    }
+}
+
+void MainComponent::resetOrientation()
+{
+    if (orientationPanel.resetButton.isEnabled())
+        bridge.resetOrientation();
+}
+
+bool MainComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress ('r'))
+    {
+        resetOrientation();
+        return true;
+    }
+
+    if (key == juce::KeyPress (',', juce::ModifierKeys::commandModifier, 0))
+    {
+        showOptions();
+        return true;
+    }
+
+    return false;
+}
+
+OptionsWindow& MainComponent::makeOptionsWindow()
+{
+    if (optionsWindow == nullptr)
+    {
+        optionsWindow = std::make_unique<OptionsWindow> (vantorelLookAndFeel, textFont, labelFont);
+        auto& options = optionsWindow->getOptions();
+        options.setPresets (presetsXml.getEntries());
+        options.write (config);
+        options.showCalibration (bridge.getCalibration());
+        options.onChange = [this] { applyConfiguration(); };
+        options.onStartCalibration = [this] { bridge.startCalibration(); };
+        options.onCancelCalibration = [this] { bridge.cancelCalibration(); };
+        optionsWindow->centreAroundComponent (this, optionsWindow->getWidth(), optionsWindow->getHeight());
+    }
+
+    return *optionsWindow;
+}
+
+void MainComponent::showOptions()
+{
+    makeOptionsWindow().open();
+}
+
+void MainComponent::showCalibration()
+{
+    auto& window = makeOptionsWindow();
+
+    if (window.isVisible())
+        window.getOptions().showPage (OptionsComponent::Page::mounting);
+    else
+        window.openAtCalibration();
+}
+
+void MainComponent::showSerialEngaged()
+{
+    inputPanel.showSerialEngaged (true);
+    orientationPanel.resetButton.setEnabled (true);
+}
+
+void MainComponent::resumeInput()
+{
+    const auto resumed = runner.resumeInput (config);
+
+    if (resumed.source == EngineSettings::InputSource::osc)
+    {
+        inputPanel.serialButton.setToggleState (false, juce::dontSendNotification);
+        inputPanel.oscButton.setToggleState (true, juce::dontSendNotification);
+        showSerialClosed();
+        showInputSource();
+    }
+    else if (resumed.source == EngineSettings::InputSource::serial && config.serialPortName.isNotEmpty())
+    {
+        if (resumed.serialEngaged)
+            showSerialEngaged();
+
+        // A port not plugged in yet is not in the list: the box still names it.
+        if (inputPanel.portList.getSelectedId() == 0)
+            showPortInBox (config.serialPortName);
+    }
+
+    rememberInput();
+}
+
+void MainComponent::rememberInput()
+{
+    auto source = EngineSettings::InputSource::none;
+
+    if (inputPanel.oscButton.getToggleState())
+        source = EngineSettings::InputSource::osc;
+    else if (inputPanel.connectButton.getToggleState())
+        source = EngineSettings::InputSource::serial;
+
+    auto portName = config.serialPortName;
+
+    if (source == EngineSettings::InputSource::serial && bridge.isSerialEngaged())
+        portName = bridge.getStatus().serialPort;
+
+    const auto text = EngineSettings::inputSourceText (source);
+
+    if (text != config.inputSource || portName != config.serialPortName)
+    {
+        config.inputSource = text;
+        config.serialPortName = portName;
+        saveSettings();
+    }
+}
+
+void MainComponent::closeSerialInput()
+{
+    bridge.disconnectSerial();
+    showSerialClosed();
+}
+
+void MainComponent::showSerialClosed()
+{
+    inputPanel.showSerialEngaged (false);
+    // Without a port there is no pose to reset to (OSC input enables it again).
+    orientationPanel.resetButton.setEnabled (false);
+}
+
+bool MainComponent::connectSerialPort()
+{
+    // By name: the list may be older than the system's table.
+    return bridge.connectSerial (boxPortName(), false);
+}
+
+juce::String MainComponent::boxPortName() const
+{
+    if (const int id = inputPanel.portList.getSelectedId(); id > 0)
+        return listedPortNames[id - 1];
+
+    return inputPanel.portList.getText().isNotEmpty() ? unlistedPortName : juce::String();
+}
+
+void MainComponent::showPortInBox (const juce::String& name)
+{
+    auto listed = listedPortNames.indexOf (name);
+
+    if (listed < 0)
+        listed = bridge.findListedPort (name);
+
+    if (juce::isPositiveAndBelow (listed, inputPanel.portList.getNumItems()))
+    {
+        inputPanel.portList.setSelectedItemIndex (listed, juce::dontSendNotification);
+        return;
+    }
+
+    // A by-id path is long; the device's name in it is what a person knows.
+    unlistedPortName = name;
+    const auto device = name.contains ("/serial/by-id/")
+                            ? juce::String (byIdDeviceName (name.fromLastOccurrenceOf ("/", false, false).toStdString()))
+                            : juce::String();
+    inputPanel.portList.setText (device.isNotEmpty() ? device : name, juce::dontSendNotification);
+}
+
+void MainComponent::updateInputSource()
+{
+    // The two inputs never run together.
+    if (! inputPanel.serialButton.getToggleState())
+        closeSerialInput();
+
+    showInputSource();
+
+    if (inputPanel.oscButton.getToggleState())
+        bridge.startOscInput();
+    else
+        bridge.stopOscInput();
+}
+
+void MainComponent::showInputSource()
+{
+    inputPanel.showSerialControls (inputPanel.serialButton.getToggleState());
+
+    if (inputPanel.oscButton.getToggleState())
+        orientationPanel.resetButton.setEnabled (true);
+
+    // The input section's painted hints depend on the source.
+    repaint();
+}
+
+void MainComponent::refreshPortList()
+{
+    listedPortNames = bridge.getPortNames();
+
+    // Asynchronous, so a dropped selection reaches the engine and the settings
+    // through the box's own onChange.
+    inputPanel.portList.clear();
+    inputPanel.portList.addItemList (bridge.getPortLabels(), 1);
+}
+
+void MainComponent::timerCallback()
+{
+    const auto roll = bridge.getRoll();
+    const auto pitch = bridge.getPitch();
+    const auto yaw = bridge.getYaw();
+
+    showIfChanged (orientationPanel.rollLabel, shownValues[0], roll, DisplayText::angle);
+    showIfChanged (orientationPanel.pitchLabel, shownValues[1], pitch, DisplayText::angle);
+    showIfChanged (orientationPanel.yawLabel, shownValues[2], yaw, DisplayText::angle);
+
+    showIfChanged (outputPanel.rollRow.value, shownValues[3], bridge.getScaledRoll(), DisplayText::value);
+    showIfChanged (outputPanel.pitchRow.value, shownValues[4], bridge.getScaledPitch(), DisplayText::value);
+    showIfChanged (outputPanel.yawRow.value, shownValues[5], bridge.getScaledYaw(), DisplayText::value);
+
+    orientationPanel.headView.setOrientation (roll, pitch, yaw);
+
+    updateStatus();
+    updateCalibration();
+
+    // Once a second: a few file lookups.
+    if (++ticksSincePresetsCheck >= 20)
+    {
+        ticksSincePresetsCheck = 0;
+        reloadPresetsIfChanged();
+    }
+}
+
+void MainComponent::updateStatus()
+{
+    // Pulled on the display timer; only a bar whose words changed is painted again.
+    const auto status = bridge.getStatus();
+
+    // A Connect is answered on the engine's reader: when the port then refuses, the
+    // controls offer Connect again (the bar says why) and the input is none.
+    if (inputPanel.connectButton.getToggleState() && status.serial == SerialReconnect::State::refused)
+    {
+        showSerialClosed();
+        rememberInput();
+    }
+
+    const auto input = StatusText::input (status);
+    const auto receivers = runner.receiverStates (status);
+    auto output = Receivers::overall (StatusText::output (status), receivers);
+
+    // A refused edit is said for a while; a bad output key for as long as it stays,
+    // where the quaternion message is on (only it uses the key).
+    if (outputNote.text.isNotEmpty() && juce::Time::getMillisecondCounter() >= outputNoteUntil)
+        outputNote = {};
+
+    if (outputNote.text.isNotEmpty())
+        output = outputNote;
+    else if (quatsKeyBad && outputPanel.quaternionRow.switchButton.getToggleState())
+        output = { "quaternion key not applied", StatusText::Tone::attention };
+
+    if (optionsWindow != nullptr)
+        optionsWindow->getOptions().showReceiverStates (receivers);
+
+    inputPanel.showStatus (input);
+    outputPanel.showStatus (output);
+}
+
+void MainComponent::updateCalibration()
+{
+    auto calibration = bridge.getCalibration();
+
+    if (calibration.startCount != seenCalibrationStarts)
+    {
+        // Started here, or by "/bridge/calibrate" from the tracker: either way the
+        // steps are shown where the user can follow them.
+        seenCalibrationStarts = calibration.startCount;
+
+        if (calibration.active)
+            showCalibration();
+    }
+    else if (calibration.active && (optionsWindow == nullptr || ! optionsWindow->isVisible()))
+    {
+        // The window was closed part way: nothing runs on where no one sees it.
+        bridge.cancelCalibration();
+        calibration = bridge.getCalibration();
+    }
+
+    if (optionsWindow != nullptr)
+        optionsWindow->getOptions().showCalibration (calibration);
+}
+
+void MainComponent::showIfChanged (juce::Label& label, std::optional<float>& shown, float value,
+                                   juce::String (*format) (float))
+{
+    // The display ticks whether or not the tracker moves: an unchanged value costs
+    // no text formatting. Compared bit for bit, so -0 and NaN show as they would.
+    if (shown.has_value() && std::memcmp (&*shown, &value, sizeof (value)) == 0)
+        return;
+
+    shown = value;
+    label.setText (format (value), juce::dontSendNotification);
 }

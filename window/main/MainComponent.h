@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "engine/configuration/ConfigurationRunner.h"
-#include "window/headview/BinauralHeadView.h"
 #include "logic/config/ConfigValues.h"
 #include "logic/config/EngineSettings.h"
 #include "logic/config/PresetsFile.h"
@@ -15,13 +14,18 @@
 #include "logic/config/SettingsStore.h"
 #include "window/controls/FieldControls.h"
 #include "window/options/OptionsWindow.h"
-#include "window/look/Palette.h"
 #include "window/look/VantorelLookAndFeel.h"
+#include "window/main/Footer.h"
+#include "window/main/InputPanel.h"
+#include "window/main/OrientationPanel.h"
+#include "window/main/OutputPanel.h"
+#include "window/main/PanelLook.h"
 
 struct MainComponentTestAccess;
 
-/** The window's content: every control, the engine, the head view, the
-    settings file and the presets. All of it lives on the message thread.
+/** The window's content: the header, the input, orientation and output panels
+    and the footer, and what ties them together: the engine, the configuration,
+    the settings file and the presets. All of it lives on the message thread.
 */
 class MainComponent : public juce::Component,
                       public juce::Button::Listener,
@@ -42,9 +46,9 @@ public:
     */
     ~MainComponent() override;
 
-    /** [message thread] */
+    /** [message thread] The background and the header's words. */
     void paint (juce::Graphics&) override;
-    /** [message thread] Places every control at its fixed place. */
+    /** [message thread] Places the panels at their fixed places, the footer at the bottom. */
     void resized() override;
 
     /** [message thread] Input source, Refresh, Connect, Reset and Options. */
@@ -140,10 +144,6 @@ private:
     void updateCalibration();
     /** Makes the Options window, hidden, if it does not exist yet. */
     OptionsWindow& makeOptionsWindow();
-    /** Draws a status text in a title bar, right of its title. */
-    void drawStatus (juce::Graphics&, const StatusText::Short&, juce::Rectangle<int> titleBar,
-                     const juce::String& title) const;
-
     /** What the footer says about the settings file instead of its usual texts;
         none while all is well.
     */
@@ -157,33 +157,29 @@ private:
                                juce::String (*format) (float));
 
     VantorelLookAndFeel vantorelLookAndFeel;
+    const juce::Font brandFont, textFont, labelFont;
+    // What the panels share; it refers to the look and feel and the fonts above.
+    const PanelLook panelLook { vantorelLookAndFeel, textFont, labelFont };
+
     std::unique_ptr<SettingsFile> settingsFile;   // opened by loadSettings
 
-    juce::TextButton serialButton, oscButton, refreshButton, connectButton, resetButton;
-    juce::TextButton quatsOscActive, rollOscActive, pitchOscActive, yawOscActive, rpyOscActive;
     // In the header's free space between the brand word and the title.
     juce::TextButton optionsButton;
-
-    juce::ComboBox portListCB, yprOrderCB, presetsCB;
+    InputPanel inputPanel;
+    OrientationPanel orientationPanel;
+    OutputPanel outputPanel;
+    Footer footer;
 
     // The port box shows labels; these are the names the ports are kept by: the
     // listed ports' in item order, and the one resumed that the list does not hold.
     juce::StringArray listedPortNames;
     juce::String unlistedPortName;
 
-    juce::Label rollLabel, pitchLabel, yawLabel;
-    juce::Label quatsKey;
     // The quaternion layout in force: the last valid key's.
     juce::Array<int> quatsKeyOrder, quatsKeySigns;
-    juce::Label quatsOscAddress, rollOscAddress, pitchOscAddress, yawOscAddress, rpyOscAddress;
-    juce::Label rollOscMin, pitchOscMin, yawOscMin;
-    juce::Label rollOscMax, pitchOscMax, yawOscMax;
-    juce::Label rollValueLabel, pitchValueLabel, yawValueLabel;
-    // The engine values last shown by rollLabel, pitchLabel, yawLabel and the three
-    // value labels, in that order; empty until the first tick.
+    // The engine values last shown by the roll, pitch and yaw read-outs and the
+    // three value labels, in that order; empty until the first tick.
     std::array<std::optional<float>, 6> shownValues;
-    // The status texts shown on the right of the input and output title bars.
-    StatusText::Short shownInputStatus, shownOutputStatus;
     // Why the last edit of a range field was refused; shown in the output bar instead
     // of its status until the next change of the configuration or outputNoteUntil.
     StatusText::Short outputNote;
@@ -198,11 +194,6 @@ private:
     int ticksSincePresetsCheck = 0;
     // How often the configuration was applied: each user edit applies it once.
     int configurationRuns = 0;
-    const juce::Rectangle<int> inputTitleBar { 10, 40, 280, 50 }, outputTitleBar { 10, 350, 280, 50 };
-    // Below the presets box, to the window's bottom: the version, or two lines about
-    // the settings file.
-    juce::Rectangle<int> footerArea() const   { return { 10, getHeight() - 33, 280, 32 }; }
-    juce::Label ipAddress, portNumber;
 
     // Every configuration control, bound to its row of the configuration table.
     FieldControls fieldControls;
@@ -213,16 +204,6 @@ private:
     // through bridge.
     ConfigurationRunner runner;
     Bridge& bridge { runner.getEngine() };
-
-    const juce::Colour accentColour { Palette::accent };
-    const juce::Colour lightColour { Palette::light };
-    const juce::Colour darkColour { Palette::dark };
-    const juce::Colour onColour { Palette::on };
-
-    juce::Font brandFont, textFont, labelFont;
-    juce::Image serialImage;
-
-    BinauralHeadView headView;
 
     // The parsed presets file, owning its root element.
     PresetsFile presetsXml;

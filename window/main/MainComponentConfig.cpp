@@ -42,14 +42,14 @@ void MainComponent::applyConfiguration()
     auto values = readControls();
 
     // The port is kept by its name, which does not move when another device comes first.
-    if (portListCB.getSelectedId() > 0)
+    if (inputPanel.portList.getSelectedId() > 0)
         values.serialPortName = boxPortName();
 
     // A change supersedes the note about a refused edit.
     if (outputNote.text.isNotEmpty())
     {
         outputNote = {};
-        repaint (outputTitleBar);
+        outputPanel.repaint (outputPanel.titleBar);
     }
 
     // With a bad key the switch and the address still apply, as the button and the
@@ -83,12 +83,12 @@ void MainComponent::loadSettings()
 {
     settingsFile = std::make_unique<SettingsFile> (SettingsStore::fileIn (settingsFolder),
                                                    SettingsStore::millisecondsBeforeSaving);
-    settingsFile->onStateChange = [this] { repaint (footerArea()); };
+    settingsFile->onStateChange = [this] { footer.repaint (footer.textArea); };
     const auto stored = settingsFile->getAllProperties();
 
     if (! SettingsStore::shouldRestore (stored))
     {
-        ipAddress.setText ("127.0.0.1", juce::dontSendNotification);
+        outputPanel.host.setText ("127.0.0.1", juce::dontSendNotification);
         applyPreset (1);
         return;
     }
@@ -99,13 +99,13 @@ void MainComponent::loadSettings()
     // Older files only know the place.
     if (config.serialPortName.isNotEmpty())
     {
-        portListCB.setSelectedId (0, juce::dontSendNotification);
+        inputPanel.portList.setSelectedId (0, juce::dontSendNotification);
         const auto listed = listedPortNames.indexOf (config.serialPortName) >= 0
                                 ? listedPortNames.indexOf (config.serialPortName)
                                 : bridge.findListedPort (config.serialPortName);
 
-        if (juce::isPositiveAndBelow (listed, portListCB.getNumItems()))
-            portListCB.setSelectedItemIndex (listed, juce::dontSendNotification);
+        if (juce::isPositiveAndBelow (listed, inputPanel.portList.getNumItems()))
+            inputPanel.portList.setSelectedItemIndex (listed, juce::dontSendNotification);
     }
 
     applyConfiguration();
@@ -136,12 +136,12 @@ void MainComponent::reloadPresetsIfChanged()
         return;
 
     // The preset picked stays shown while the file still has it.
-    const auto selected = presetsCB.getSelectedId();
-    presetsCB.clear (juce::dontSendNotification);
+    const auto selected = outputPanel.presets.getSelectedId();
+    outputPanel.presets.clear (juce::dontSendNotification);
     fillPresetsBox();
 
     if (selected > 0 && presetsXml.findPreset (selected) != nullptr)
-        presetsCB.setSelectedId (selected, juce::dontSendNotification);
+        outputPanel.presets.setSelectedId (selected, juce::dontSendNotification);
 
     if (optionsWindow != nullptr)
         optionsWindow->getOptions().setPresets (presetsXml.getEntries());
@@ -178,9 +178,9 @@ void MainComponent::fillPresetsBox()
 {
     // Each entry's item ID is its preset's ID, whatever the order in the file.
     for (const auto& entry : presetsXml.getEntries())
-        presetsCB.addItem (entry.name, entry.id);
+        outputPanel.presets.addItem (entry.name, entry.id);
 
-    presetsCB.setTextWhenNothingSelected (presetsXml.getPlaceholderText());
+    outputPanel.presets.setTextWhenNothingSelected (presetsXml.getPlaceholderText());
 }
 
 void MainComponent::applyPreset (int presetId)
