@@ -54,9 +54,9 @@ std::vector<OutputSettings> receivers (int port)
         s.roll = { true, "/r", 0.0f, 1.0f };
         s.pitch = { true, "/p", 180.0f, -180.0f };
         s.yaw = { true, "/y", -1.0f, 1.0f };
-        s.rpyEnabled = true;
-        s.rpyAddress = "/rotation";
-        s.rpyOrder = OscFormat::rpyOrders[(size_t) i].code;
+        s.combinedEnabled = true;
+        s.combinedAddress = "/rotation";
+        s.combinedOrder = OscFormat::combinedOrders[(size_t) i].code;
         s.host = "127.0.0.1";
         s.port = port;
         list.push_back (s);

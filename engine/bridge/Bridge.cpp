@@ -7,46 +7,12 @@
 #include <cmath>
 #include <cstring>
 
-namespace
-{
-std::optional<OscFloatMessage> makeMessage (const juce::String& address, int numFloats)
-{
-    if (const auto pattern = OscFormat::makeAddressPattern (address))
-        return OscFloatMessage (*pattern, numFloats);
-
-    return std::nullopt;
-}
-
-template <typename Config>
-void describeMessages (const Config& config, bool& anyMessageOn, juce::StringArray& rejectedAddresses)
-{
-    const auto consider = [&] (bool enabled, bool encoded, const juce::String& address)
-    {
-        if (! enabled)
-            return;
-
-        anyMessageOn = true;
-
-        if (! encoded)
-            rejectedAddresses.addIfNotAlreadyThere (address);
-    };
-
-    consider (config.quatEnabled && OscFormat::isQuaternionFormat (config.quatOrder, config.quatSigns),
-              config.quatMessage.has_value(), config.quatAddress);
-
-    for (auto* angle : { &config.roll, &config.pitch, &config.yaw })
-        consider (angle->enabled, angle->message.has_value(), angle->address);
-
-    consider (config.rpyEnabled && config.rpyOrderIndex >= 0, config.rpyMessage.has_value(), config.rpyAddress);
-}
-}
-
 Bridge::Bridge()
 {
     static_assert (std::atomic<InputKey>::is_always_lock_free, "the inputs read the key on every sample");
 
     auto config = std::make_shared<OutputConfig>();
-    config->destination = makeDestination ({}, 0, nullptr);
+    config->main = { std::make_shared<const OutputMessages> (OutputSettings()), makeDestination ({}, 0, nullptr) };
     outputConfig = std::move (config);
 }
 
@@ -106,91 +72,65 @@ void Bridge::processSample (const Quaternion& input)
 
     const auto config = std::atomic_load (&outputConfig);
     const auto angles = Orientation::toEulerAngles (relative);
-    const auto roll = config->roll.scale (angles.roll);
-    const auto pitch = config->pitch.scale (angles.pitch);
-    const auto yaw = config->yaw.scale (angles.yaw);
+    const auto& main = *config->main.messages;
+    const auto values = main.valuesFor (relative, angles);
 
     rollDegrees.store (angles.roll);
     pitchDegrees.store (angles.pitch);
     yawDegrees.store (angles.yaw);
-    scaledRoll.store (roll);
-    scaledPitch.store (pitch);
-    scaledYaw.store (yaw);
+    scaledRoll.store (values.roll);
+    scaledPitch.store (values.pitch);
+    scaledYaw.store (values.yaw);
 
     const OutputDestination::Pose pose { relative, angles };
     const std::lock_guard<std::mutex> lock (senderLock);
 
     // A destination with a rate limit may keep the pose for its slot instead.
-    if (config->destination->offer (pose, now, config->maxRate))
-        sendOutputs (*config, *config->destination, relative, roll, pitch, yaw);
+    if (config->main.destination->offer (pose, now, main.getSettings().maxRate))
+        sendOutputs (main, *config->main.destination, values);
     else
-        sendWhenDue (config->destination->dueTime());
+        sendWhenDue (config->main.destination->dueTime());
 
     // Each receiver maps the same angles into its own ranges, through the same code,
     // so it sends what the main output would with its settings, bit for bit.
     for (const auto& receiver : config->receivers)
     {
-        if (receiver.destination->offer (pose, now, receiver.config->maxRate))
-            sendPose (*receiver.config, *receiver.destination, pose);
+        if (receiver.destination->offer (pose, now, receiver.messages->getSettings().maxRate))
+            sendPose (receiver, pose);
         else
             sendWhenDue (receiver.destination->dueTime());
     }
 }
 
-void Bridge::sendPose (const OutputConfig& config, const OutputDestination& destination,
-                       const OutputDestination::Pose& pose)
+void Bridge::sendPose (const Output& output, const OutputDestination::Pose& pose)
 {
     // [a sending thread, holding senderLock] Scaled with the settings in force now.
-    sendOutputs (config, destination, pose.relative, config.roll.scale (pose.angles.roll),
-                 config.pitch.scale (pose.angles.pitch), config.yaw.scale (pose.angles.yaw));
+    sendOutputs (*output.messages, *output.destination, output.messages->valuesFor (pose.relative, pose.angles));
 }
 
-void Bridge::sendOutputs (const OutputConfig& config, const OutputDestination& destination,
-                          const Quaternion& relative, float roll, float pitch, float yaw)
+void Bridge::sendOutputs (const OutputMessages& messages, const OutputDestination& destination,
+                          const MessageKinds::Values& values)
 {
     // [input thread, holding senderLock] Each message goes out as its own datagram, in
-    // this order; one whose address the library rejected is skipped without holding up
-    // the others.
-    if (config.quatEnabled && OscFormat::isQuaternionFormat (config.quatOrder, config.quatSigns))
+    // the table's order; one whose address the library rejected is skipped without
+    // holding up the others.
+    for (size_t k = 0; k < MessageKinds::count; ++k)
     {
-        if (config.quatMessage)
-        {
-            const auto args = OscFormat::quaternionArguments (relative, config.quatOrder, config.quatSigns);
-            send (*config.quatMessage, destination, args.data());
-        }
-        else
+        const auto& message = messages.getMessage (k);
+
+        if (! message.sent)
+            continue;
+
+        if (! message.encoded)
         {
             droppedForAddress.fetch_add (1, std::memory_order_relaxed);
+            continue;
         }
+
+        float args[MessageKinds::maxArguments];
+        MessageKinds::kinds[k].arguments (messages, values, args);
+        send (*message.encoded, destination, args);
     }
-
-    sendAngle (config.roll, destination, roll);
-    sendAngle (config.pitch, destination, pitch);
-    sendAngle (config.yaw, destination, yaw);
-
-    if (config.rpyEnabled && config.rpyOrderIndex >= 0)
-    {
-        if (config.rpyMessage)
-        {
-            const auto args = OscFormat::rpyArguments (config.rpyOrderIndex, roll, pitch, yaw);
-            send (*config.rpyMessage, destination, args.data());
-        }
-        else
-        {
-            droppedForAddress.fetch_add (1, std::memory_order_relaxed);
-        }
-    }
-}
-
-void Bridge::sendAngle (const OutputConfig::Angle& angle, const OutputDestination& destination, float value)
-{
-    if (! angle.enabled)
-        return;
-
-    if (angle.message)
-        send (*angle.message, destination, &value);
-    else
-        droppedForAddress.fetch_add (1, std::memory_order_relaxed);
 }
 
 void Bridge::send (const OscFloatMessage& message, const OutputDestination& destination, const float* values)
@@ -247,8 +187,7 @@ void Bridge::setMotion (const MotionSettings& motion)
 void Bridge::setMaxRate (double sendsPerSecond)
 {
     // Whatever a file holds, a limit is a positive number of sends a second.
-    const auto rate = std::isfinite (sendsPerSecond) && sendsPerSecond > 0.0 ? sendsPerSecond : 0.0;
-    changeConfig ([rate] (OutputConfig& c) { c.maxRate = rate; });
+    changeMainOutput ([sendsPerSecond] (OutputSettings& s) { s.maxRate = sendsPerSecond; });
 }
 
 void Bridge::startCalibration()
@@ -304,8 +243,8 @@ void Bridge::setOscTarget (const juce::String& host, int port)
     // samples keep the old one, with the old messages.
     changeConfig ([&] (OutputConfig& c)
     {
-        if (c.destination->getHost() != host || c.destination->getPort() != port)
-            c.destination = makeDestination (host, port, c.destination.get());
+        if (c.main.destination->getHost() != host || c.main.destination->getPort() != port)
+            c.main.destination = makeDestination (host, port, c.main.destination.get());
     });
 }
 
@@ -328,7 +267,7 @@ void Bridge::forEachDestination (Visit&& visit)
         if (config == nullptr)
             continue;
 
-        visit (*config->destination);
+        visit (*config->main.destination);
 
         for (auto& receiver : config->receivers)
             visit (*receiver.destination);
@@ -362,7 +301,7 @@ void Bridge::setReceivers (const std::vector<OutputSettings>& receivers)
             previous.push_back (receiver.destination);
     }
 
-    std::vector<ReceiverOutput> outputs;
+    std::vector<Output> outputs;
     outputs.reserve (receivers.size());
 
     for (const auto& settings : receivers)
@@ -384,7 +323,7 @@ void Bridge::setReceivers (const std::vector<OutputSettings>& receivers)
             destination = makeDestination (settings.host, settings.port, nullptr);
         }
 
-        outputs.push_back ({ OutputConfig::from (settings), std::move (destination) });
+        outputs.push_back ({ std::make_shared<const OutputMessages> (settings), std::move (destination) });
     }
 
     changeConfig ([&outputs] (OutputConfig& c) { c.receivers = std::move (outputs); });
@@ -408,9 +347,9 @@ void Bridge::publishConfig()
     if (pendingConfig == nullptr)
         return;
 
-    const auto limited = pendingConfig->maxRate > 0.0
-                         || std::any_of (pendingConfig->receivers.begin(), pendingConfig->receivers.end(),
-                                         [] (const ReceiverOutput& r) { return r.config->maxRate > 0.0; });
+    const auto isLimited = [] (const Output& o) { return o.messages->getSettings().maxRate > 0.0; };
+    const auto limited = isLimited (pendingConfig->main)
+                         || std::any_of (pendingConfig->receivers.begin(), pendingConfig->receivers.end(), isLimited);
 
     std::atomic_store (&outputConfig, std::shared_ptr<const OutputConfig> (std::move (pendingConfig)));
     pendingConfig = nullptr;
@@ -443,84 +382,51 @@ Bridge::ConfigurationBatch::~ConfigurationBatch()
         bridge.publishConfig();
 }
 
-void Bridge::OutputConfig::setQuaternion (bool enabled, const juce::String& address,
-                                          juce::Array<int> order, juce::Array<int> signs)
+template <typename Edit>
+void Bridge::changeMainOutput (Edit&& edit)
 {
-    quatEnabled = enabled;
-    quatAddress = address;
-    quatOrder = std::move (order);
-    quatSigns = std::move (signs);
-    quatMessage = makeMessage (address, 4);
-}
-
-Bridge::OutputConfig::Angle Bridge::OutputConfig::makeAngle (bool enabled, const juce::String& address,
-                                                             float min, float max)
-{
-    // Whatever a file or a caller holds, no message carries NaN or an infinity: a
-    // bound that is not finite counts as 0, as an empty range field reads.
-    const auto finite = [] (float bound) { return std::isfinite (bound) ? bound : 0.0f; };
-    return { enabled, address, finite (min), finite (max), makeMessage (address, 1) };
-}
-
-void Bridge::OutputConfig::setRpy (bool enabled, const juce::String& address, const juce::String& order)
-{
-    rpyEnabled = enabled;
-    rpyAddress = address;
-    rpyOrder = order;
-    rpyOrderIndex = OscFormat::findRpyOrder (order);
-    rpyMessage = makeMessage (address, 3);
-}
-
-std::shared_ptr<const Bridge::OutputConfig> Bridge::OutputConfig::from (const OutputSettings& s)
-{
-    auto c = std::make_shared<OutputConfig>();
-    c->setQuaternion (s.quatEnabled, s.quatAddress, s.quatOrder, s.quatSigns);
-    c->roll = makeAngle (s.roll.enabled, s.roll.address, s.roll.min, s.roll.max);
-    c->pitch = makeAngle (s.pitch.enabled, s.pitch.address, s.pitch.min, s.pitch.max);
-    c->yaw = makeAngle (s.yaw.enabled, s.yaw.address, s.yaw.min, s.yaw.max);
-    c->setRpy (s.rpyEnabled, s.rpyAddress, s.rpyOrder);
-    c->maxRate = std::isfinite (s.maxRate) && s.maxRate > 0.0 ? s.maxRate : 0.0;
-    return c;
+    changeConfig ([&] (OutputConfig& c)
+    {
+        auto settings = c.main.messages->getSettings();
+        edit (settings);
+        c.main.messages = std::make_shared<const OutputMessages> (settings);
+    });
 }
 
 void Bridge::setQuaternionOutput (bool enabled, const juce::String& address,
                                   juce::Array<int> order, juce::Array<int> signs)
 {
-    changeConfig ([&] (OutputConfig& c)
+    changeMainOutput ([&] (OutputSettings& s)
     {
-        c.setQuaternion (enabled, address, std::move (order), std::move (signs));
+        s.quatEnabled = enabled;
+        s.quatAddress = address;
+        s.quatOrder = std::move (order);
+        s.quatSigns = std::move (signs);
     });
 }
 
 void Bridge::setRollOutput (bool enabled, const juce::String& address, float min, float max)
 {
-    setAngleOutput (&OutputConfig::roll, enabled, address, min, max);
+    changeMainOutput ([&] (OutputSettings& s) { s.roll = { enabled, address, min, max }; });
 }
 
 void Bridge::setPitchOutput (bool enabled, const juce::String& address, float min, float max)
 {
-    setAngleOutput (&OutputConfig::pitch, enabled, address, min, max);
+    changeMainOutput ([&] (OutputSettings& s) { s.pitch = { enabled, address, min, max }; });
 }
 
 void Bridge::setYawOutput (bool enabled, const juce::String& address, float min, float max)
 {
-    setAngleOutput (&OutputConfig::yaw, enabled, address, min, max);
-}
-
-void Bridge::setAngleOutput (OutputConfig::Angle OutputConfig::* angle, bool enabled,
-                             const juce::String& address, float min, float max)
-{
-    changeConfig ([&] (OutputConfig& c)
-    {
-        c.*angle = OutputConfig::makeAngle (enabled, address, min, max);
-    });
+    changeMainOutput ([&] (OutputSettings& s) { s.yaw = { enabled, address, min, max }; });
 }
 
 void Bridge::setRpyOutput (bool enabled, const juce::String& address, const juce::String& order)
 {
-    changeConfig ([&] (OutputConfig& c)
+    changeMainOutput ([&] (OutputSettings& s)
     {
-        c.setRpy (enabled, address, order);
+        s.combinedEnabled = enabled;
+        s.combinedAddress = address;
+        s.combinedOrder = order;
     });
 }
 
@@ -618,20 +524,20 @@ EngineStatus Bridge::getStatus()
     status.activity = activityMeter.read (inputActivity, now);
 
     const auto config = std::atomic_load (&outputConfig);
-    describeMessages (*config, status.anyMessageOn, status.rejectedAddresses);
+    config->main.messages->describe (status.anyMessageOn, status.rejectedAddresses);
 
     for (const auto& receiver : config->receivers)
     {
         EngineStatus::Receiver r;
         r.host = receiver.destination->getHost();
         r.port = receiver.destination->getPort();
-        describeMessages (*receiver.config, r.anyMessageOn, r.rejectedAddresses);
+        receiver.messages->describe (r.anyMessageOn, r.rejectedAddresses);
         status.receivers.push_back (std::move (r));
     }
 
     status.droppedForAddress = droppedForAddress.load (std::memory_order_relaxed);
-    status.host = config->destination->getHost();
-    status.port = config->destination->getPort();
+    status.host = config->main.destination->getHost();
+    status.port = config->main.destination->getPort();
 
     // A socket the system would not give is asked for again; the samples meanwhile
     // send through the others.
@@ -644,9 +550,9 @@ EngineStatus Bridge::getStatus()
 
     {
         const std::lock_guard<std::mutex> lock (senderLock);
-        status.output = config->destination->getState();
-        status.lookupRunning = config->destination->isLookupRunning();
-        mainError = config->destination->getError();
+        status.output = config->main.destination->getState();
+        status.lookupRunning = config->main.destination->isLookupRunning();
+        mainError = config->main.destination->getError();
 
         for (size_t i = 0; i < config->receivers.size(); ++i)
         {

@@ -4,7 +4,7 @@
 #include "logic/status/EngineStatus.h"
 #include "engine/network/HostResolver.h"
 #include "logic/orientation/Orientation.h"
-#include "logic/output/OscFloatMessage.h"
+#include "logic/output/OutputMessages.h"
 #include "engine/network/OutputDestination.h"
 #include "logic/output/OutputSettings.h"
 #include "logic/input/SerialLineFramer.h"
@@ -310,79 +310,41 @@ public:
 
 private:
     //==============================================================================
-    struct OutputConfig;
-
-    /** An extra receiver as a sample sees it: its own settings, and the destination it
-        sends to (whose address a lookup may still fill in, under senderLock). */
-    struct ReceiverOutput
+    /** One destination as a sample sees it: its messages made ready from its settings,
+        and the destination it sends to (whose address a lookup may still fill in, under
+        senderLock). */
+    struct Output
     {
-        std::shared_ptr<const OutputConfig> config;
+        std::shared_ptr<const OutputMessages> messages;
         std::shared_ptr<OutputDestination> destination;
     };
 
-    /** The output settings, immutable once published. Each message's address and type
-        tags are encoded once when a setting changes: an address the OSC library rejects
-        leaves its message empty, and only that message is then skipped. */
+    /** The output configuration, immutable once published: the main output and the
+        extra receivers. */
     struct OutputConfig
     {
-        /** One angle's own message; min and max are what -180 and +180 degrees map to. */
-        struct Angle
-        {
-            bool enabled = false;
-            juce::String address;
-            float min = 0.0f, max = 0.0f;
-            std::optional<OscFloatMessage> message;
-
-            float scale (float degrees) const noexcept  { return Orientation::scaleAngle (degrees, min, max); }
-        };
-
-        bool quatEnabled = false, rpyEnabled = false;
-        juce::String quatAddress;
-        juce::Array<int> quatOrder, quatSigns;
-        Angle roll, pitch, yaw;
-        juce::String rpyAddress, rpyOrder;
-
-        std::optional<OscFloatMessage> quatMessage, rpyMessage;
-        int rpyOrderIndex = -1;
-
-        // At most this many message sets a second; 0 sends every sample.
-        double maxRate = 0.0;
-
-        // Where the main output goes, published with its messages; none in a
-        // receiver's own config.
-        std::shared_ptr<OutputDestination> destination;
-
-        // The extra receivers; each one's own config holds none.
-        std::vector<ReceiverOutput> receivers;
-
-        void setQuaternion (bool enabled, const juce::String& address, juce::Array<int> order, juce::Array<int> signs);
-        static Angle makeAngle (bool enabled, const juce::String& address, float min, float max);
-        void setRpy (bool enabled, const juce::String& address, const juce::String& order);
-
-        /** The messages of one output's settings, encoded as the setters encode them. */
-        static std::shared_ptr<const OutputConfig> from (const OutputSettings& settings);
+        Output main;
+        std::vector<Output> receivers;
     };
 
     template <typename Change>
     void changeConfig (Change&& change);
     void publishConfig();
-    void setAngleOutput (OutputConfig::Angle OutputConfig::* angle, bool enabled,
-                         const juce::String& address, float min, float max);
+    template <typename Edit>
+    void changeMainOutput (Edit&& edit);
 
     std::shared_ptr<OutputDestination> makeDestination (const juce::String& host, int port,
                                                         const OutputDestination* previous);
     template <typename Visit>
     void forEachDestination (Visit&& visit);
-    void sendOutputs (const OutputConfig& config, const OutputDestination& destination,
-                      const Quaternion& relative, float roll, float pitch, float yaw);
-    void sendPose (const OutputConfig& config, const OutputDestination& destination,
-                   const OutputDestination::Pose& pose);
+    void sendOutputs (const OutputMessages& messages, const OutputDestination& destination,
+                      const MessageKinds::Values& values);
+    void sendPose (const Output& output, const OutputDestination::Pose& pose);
     void sendWhenDue (double dueTime);
-    void sendDue (const OutputConfig& config, OutputDestination& destination, double now, double& earliest);
+    void sendDue (const Output& output, double now, double& earliest);
     void startDueSender();
     void stopDueSender();
     void runDueSender();
-    void sendAngle (const OutputConfig::Angle& angle, const OutputDestination& destination, float value);
     void send (const OscFloatMessage& message, const OutputDestination& destination, const float* values);
 
     // An opening of the port, shared by the Bridge and its reader's thread, so that

@@ -12,7 +12,7 @@ void apply (Bridge& bridge, const EngineSettings::BridgeValues& values)
     bridge.setRollOutput (values.roll.enabled, values.roll.address, values.roll.min, values.roll.max);
     bridge.setPitchOutput (values.pitch.enabled, values.pitch.address, values.pitch.min, values.pitch.max);
     bridge.setYawOutput (values.yaw.enabled, values.yaw.address, values.yaw.min, values.yaw.max);
-    bridge.setRpyOutput (values.rpyEnabled, values.rpyAddress, values.rpyOrder);
+    bridge.setRpyOutput (values.combinedEnabled, values.combinedAddress, values.combinedOrder);
     bridge.setOscTarget (values.host, values.port);
     bridge.setMaxRate (values.maxRate);
     bridge.setReceivers (values.receivers);

@@ -303,9 +303,9 @@ TEST (BridgeDelivery, APresetChangeIsSeenWholeAtEachPort)
     b.host = "127.0.0.1";
     b.port = sinkB.port();
     b.pitch = { true, "/b/pitch", -1.0f, 1.0f };
-    b.rpyEnabled = true;
-    b.rpyAddress = "/b/ypr";
-    b.rpyOrder = "ypr";
+    b.combinedEnabled = true;
+    b.combinedAddress = "/b/ypr";
+    b.combinedOrder = "ypr";
 
     // Each with a receiver of its own, as presets with extra receivers have: those
     // too go with their own settings only.

@@ -68,9 +68,9 @@ OutputSettings yawReceiver (int port, double maxRate)
 {
     OutputSettings s;
     s.yaw = { true, "/yaw", -180.0f, 180.0f };
-    s.rpyEnabled = true;
-    s.rpyAddress = "/ypr";
-    s.rpyOrder = "ypr";
+    s.combinedEnabled = true;
+    s.combinedAddress = "/ypr";
+    s.combinedOrder = "ypr";
     s.host = "127.0.0.1";
     s.port = port;
     s.maxRate = maxRate;

@@ -22,9 +22,9 @@ OutputSettings mainSettings()
     s.roll = { true, "/roll", -180.0f, 180.0f };
     s.pitch = { true, "/pitch", -180.0f, 180.0f };
     s.yaw = { true, "/yaw", -180.0f, 180.0f };
-    s.rpyEnabled = true;
-    s.rpyAddress = "/SceneRotator/ypr";
-    s.rpyOrder = "ypr";
+    s.combinedEnabled = true;
+    s.combinedAddress = "/SceneRotator/ypr";
+    s.combinedOrder = "ypr";
     return s;
 }
 
@@ -47,16 +47,16 @@ OutputSettings anglesReceiver()
     s.roll = { true, "/r", 0.0f, 1.0f };
     s.pitch = { false, "/p", 0.0f, 1.0f };
     s.yaw = { true, "/y", 1.0f, -1.0f };
-    s.rpyEnabled = true;
-    s.rpyAddress = "/rotation";
-    s.rpyOrder = "pyr";
+    s.combinedEnabled = true;
+    s.combinedAddress = "/rotation";
+    s.combinedOrder = "pyr";
     return s;
 }
 
 int messagesPerSample (const OutputSettings& s)
 {
     return (s.quatEnabled ? 1 : 0) + (s.roll.enabled ? 1 : 0) + (s.pitch.enabled ? 1 : 0)
-         + (s.yaw.enabled ? 1 : 0) + (s.rpyEnabled ? 1 : 0);
+         + (s.yaw.enabled ? 1 : 0) + (s.combinedEnabled ? 1 : 0);
 }
 
 /** Gives a bridge's main output these settings. */
@@ -67,7 +67,7 @@ void applyAsMain (Bridge& bridge, const OutputSettings& s)
     bridge.setRollOutput (s.roll.enabled, s.roll.address, s.roll.min, s.roll.max);
     bridge.setPitchOutput (s.pitch.enabled, s.pitch.address, s.pitch.min, s.pitch.max);
     bridge.setYawOutput (s.yaw.enabled, s.yaw.address, s.yaw.min, s.yaw.max);
-    bridge.setRpyOutput (s.rpyEnabled, s.rpyAddress, s.rpyOrder);
+    bridge.setRpyOutput (s.combinedEnabled, s.combinedAddress, s.combinedOrder);
     bridge.setOscTarget (s.host, s.port);
 }
 

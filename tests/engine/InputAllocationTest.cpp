@@ -137,9 +137,9 @@ TEST (InputAllocations, ProcessingASampleForFourReceiversAllocatesNothingOnceRun
     receiver.roll = { true, "/r", 0.0f, 1.0f };
     receiver.pitch = { true, "/p", 0.0f, 1.0f };
     receiver.yaw = { true, "/y", 0.0f, 1.0f };
-    receiver.rpyEnabled = true;
-    receiver.rpyAddress = "/a/rather/long/address/for/the/combined/message";
-    receiver.rpyOrder = "pyr";
+    receiver.combinedEnabled = true;
+    receiver.combinedAddress = "/a/rather/long/address/for/the/combined/message";
+    receiver.combinedOrder = "pyr";
     receiver.host = "127.0.0.1";
     receiver.port = peer.getPort();
     bridge.setReceivers ({ receiver, receiver, receiver, receiver });
