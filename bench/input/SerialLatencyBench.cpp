@@ -348,7 +348,12 @@ int main (int argc, char** argv)
     serial::setPortScanDirectory (folder.path().c_str());
 
     Bridge bridge;
-    bridge.setQuaternionOutput (true, "/q", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
+    OutputSettings mainOutput;
+    mainOutput.quatEnabled = true;
+    mainOutput.quatAddress = "/q";
+    mainOutput.quatOrder = { 0, 1, 2, 3 };
+    mainOutput.quatSigns = { 1, 1, 1, 1 };
+    bridge.setOutputs (mainOutput, {});
     bridge.portIndex = bridge.getPortNames().indexOf (juce::String (folder.path() + "/ttyUSB0"));
 
     if (! connectAndOpen (bridge))
@@ -363,7 +368,12 @@ int main (int argc, char** argv)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
     std::printf ("%d lines a run at %.0f lines a second\n", lines, perSecond);
-    const auto aimBridge = [&bridge] (int port) { bridge.setOscTarget ("127.0.0.1", port); };
+    const auto aimBridge = [&bridge, &mainOutput] (int port)
+    {
+        mainOutput.host = "127.0.0.1";
+        mainOutput.port = port;
+        bridge.setOutputs (mainOutput, {});
+    };
     report ("message thread free:", run (aimBridge, tracker, lines, perSecond, 0));
     report ("message thread held 200 ms:", run (aimBridge, tracker, lines, perSecond, 200));
 

@@ -49,8 +49,14 @@ void trackerReturns (benchmark::State& state)
 
     TestSupport::OscSink sink;
     Bridge bridge;
-    bridge.setOscTarget ("127.0.0.1", sink.port());
-    bridge.setQuaternionOutput (true, "/q", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
+    OutputSettings mainOutput;
+    mainOutput.host = "127.0.0.1";
+    mainOutput.port = sink.port();
+    mainOutput.quatEnabled = true;
+    mainOutput.quatAddress = "/q";
+    mainOutput.quatOrder = { 0, 1, 2, 3 };
+    mainOutput.quatSigns = { 1, 1, 1, 1 };
+    bridge.setOutputs (mainOutput, {});
 
     auto tracker = std::make_unique<PseudoTerminal>();
     ::symlink (tracker->devicePath().c_str(), path.c_str());

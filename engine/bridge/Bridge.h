@@ -113,18 +113,39 @@ public:
     float getScaledYaw() const noexcept;
 
     //==============================================================================
-    /** [message thread] Aims the output at host:port. The destination is part of the
-        output configuration: it takes effect with the messages set beside it (with any
-        ConfigurationBatch open, together with the batch), so no sample goes with the
-        old messages to the new destination or the new ones to the old. The sender's
-        socket is replaced only when either differs from the current destination. A
-        numeric address takes effect at once; a name is looked up on the resolver's
-        thread, so this never waits, and the last address found keeps serving until
-        the lookup ends. A name that does not resolve sends nothing and is looked up
-        again every few seconds; a name found is looked up again every 30 s, and soon
-        after a datagram to it failed, so an address that changed is followed.
-        Messages go to the address found without any further lookup. */
-    void setOscTarget (const juce::String& host, int port);
+    /** [message thread] The outputs: the main one and the extra receivers, each
+        described the same way, replacing the last ones. Every sample sends each
+        destination the messages its own settings switch on (MessageKinds lists them),
+        computed from the same sample and reference (a receiver whose settings equal
+        the main output's sends bit for bit what the main output sends), over a socket
+        of its own to its own host and port.
+
+        All of it is published at once: a sample goes with all of the old outputs or
+        all of the new, never the new messages to the old destination or the old ones
+        to the new. An address the OSC library rejects skips only that message (the
+        status names it); a bound that is not finite counts as 0, as an empty range
+        field reads; the quaternion goes only with four entries in both its order and
+        its signs, the combined message only with one of the orders "rpy", "ypr",
+        "pry", "yrp", "ryp", "pyr".
+
+        Destinations: the main output's socket is kept while its host and port stay as
+        they were; a receiver aimed at the host and port of one in the last set takes
+        that one's socket and the address found for it. So an unchanged destination is
+        neither reopened nor looked up again. A numeric address takes effect at once; a
+        name is looked up on the resolver's thread, so this never waits, and the last
+        address found keeps serving until the lookup ends. A name that does not resolve
+        sends nothing and is looked up again every few seconds; a name found is looked
+        up again every 30 s, and soon after a datagram to it failed, so an address that
+        changed is followed. Messages go to the address found without any further
+        lookup. A receiver's rejected address or unresolved host touches only that
+        receiver. getStatus reports the receivers in the order given here.
+
+        Rate limits (OutputSettings::maxRate, each destination its own): at most that
+        many message sets a second, always the newest sample, the last of a motion
+        within one period after it stops; 0 (or anything not a positive number) sends
+        every sample. A kept sample is scaled and encoded with the settings in force
+        when it goes. */
+    void setOutputs (const OutputSettings& main, const std::vector<OutputSettings>& receivers);
 
     /** [message thread] Replaces the name lookup (UdpSockets::resolve), the wait
         between tries of a name that did not resolve and the wait before a name found
@@ -139,63 +160,6 @@ public:
         a stand-in that fails as a system out of sockets does. */
     void setSocketOpener (std::function<UdpSockets::OpenedSocket()> openSocket);
 
-    /** [message thread] The extra receivers, replacing the last set. Every sample sends
-        each of them the messages its own settings define, computed from the same sample
-        and reference as the main output's (bit for bit what the main output sends with
-        those settings), over a socket of its own to its own destination; host and port
-        are handled as setOscTarget handles the main ones. A receiver's address that the
-        library rejects, or a host that does not resolve, touches only that receiver.
-
-        The set is published whole (with any ConfigurationBatch open, together with the
-        batch): a sample goes to all of the old set or all of the new. A receiver aimed
-        at the host and port of one in the last set takes that one's socket and the
-        address found for it, so an unchanged destination is neither reopened nor looked
-        up again. getStatus reports them in the order given here. */
-    void setReceivers (const std::vector<OutputSettings>& receivers);
-
-    /** [message thread] The quaternion message: argument k carries component order[k]
-        (0 = w, 1 = x, 2 = y, 3 = z) times signs[k]; sent only when both hold four entries. */
-    void setQuaternionOutput (bool enabled, const juce::String& address,
-                              juce::Array<int> order, juce::Array<int> signs);
-
-    /** [message thread] The roll message; min and max are the values -180 and +180
-        degrees map to. */
-    void setRollOutput (bool enabled, const juce::String& address, float min, float max);
-
-    /** [message thread] The pitch message, as setRollOutput. */
-    void setPitchOutput (bool enabled, const juce::String& address, float min, float max);
-
-    /** [message thread] The yaw message, as setRollOutput. */
-    void setYawOutput (bool enabled, const juce::String& address, float min, float max);
-
-    /** [message thread] The combined message; order is one of "rpy", "ypr", "pry",
-        "yrp", "ryp", "pyr" (any other text sends nothing). */
-    void setRpyOutput (bool enabled, const juce::String& address, const juce::String& order);
-
-    /** [message thread] While one exists, the output setters' changes are collected and
-        take effect together when it is destroyed, so no sample is sent with some of the
-        new settings and some of the old. Batches may nest; the outermost one publishes.
-
-        @code
-        {
-            const Bridge::ConfigurationBatch batch (bridge);
-            bridge.setRollOutput (...);
-            bridge.setPitchOutput (...);
-        }
-        @endcode
-    */
-    class ConfigurationBatch
-    {
-    public:
-        explicit ConfigurationBatch (Bridge& bridgeToChange);
-        ~ConfigurationBatch();
-
-    private:
-        Bridge& bridge;
-
-        JUCE_DECLARE_NON_COPYABLE (ConfigurationBatch)
-    };
-
     //==============================================================================
     /** [message thread] How every sample's motion is shaped before its angles are
         taken: the mounting (applied first, right after the input key), smoothing, and
@@ -204,14 +168,6 @@ public:
         smoothing numbers keep the filter's state (it starts afresh when switched on or
         when the mounting changes); the drift pull switched off forgets what it learned. */
     void setMotion (const MotionSettings& motion);
-
-    /** [message thread] The main output's send-rate limit: at most this many message
-        sets a second, always the newest sample, the last of a motion within one period
-        after it stops; 0 (or anything not a positive number) sends every sample. A
-        kept sample is scaled and encoded with the settings in force when it goes. Part
-        of the output configuration, as setOscTarget is. Each receiver's limit is its
-        OutputSettings::maxRate. */
-    void setMaxRate (double sendsPerSecond);
 
     /** What the mounting calibration is doing, for the window and the headless bridge. */
     struct CalibrationState
@@ -327,16 +283,11 @@ private:
         std::vector<Output> receivers;
     };
 
-    template <typename Change>
-    void changeConfig (Change&& change);
-    void publishConfig();
-    template <typename Edit>
-    void changeMainOutput (Edit&& edit);
+    void publishConfig (std::shared_ptr<const OutputConfig> config);
 
     std::shared_ptr<OutputDestination> makeDestination (const juce::String& host, int port,
                                                         const OutputDestination* previous);
-    template <typename Visit>
-    void forEachDestination (Visit&& visit);
+    void forEachDestination (const std::function<void (OutputDestination&)>& visit);
     void sendOutputs (const OutputMessages& messages, const OutputDestination& destination,
                       const MessageKinds::Values& values);
     void sendPose (const Output& output, const OutputDestination::Pose& pose);
@@ -458,10 +409,6 @@ private:
     // Replaced as a whole on the message thread, read once per sample by the input
     // thread (std::atomic_load / std::atomic_store).
     std::shared_ptr<const OutputConfig> outputConfig;
-
-    // Changes collected by an open ConfigurationBatch; message thread only.
-    std::shared_ptr<OutputConfig> pendingConfig;
-    int batchDepth = 0;
 
     // The output sockets and the buffer each message is encoded into. The input thread
     // sends while the message thread may reaim a destination and a resolver's thread

@@ -6,16 +6,7 @@ void apply (Bridge& bridge, const EngineSettings::BridgeValues& values)
 {
     bridge.portIndex = values.portIndex;
 
-    const Bridge::ConfigurationBatch batch (bridge);
-
-    bridge.setQuaternionOutput (values.quatEnabled, values.quatAddress, values.quatOrder, values.quatSigns);
-    bridge.setRollOutput (values.roll.enabled, values.roll.address, values.roll.min, values.roll.max);
-    bridge.setPitchOutput (values.pitch.enabled, values.pitch.address, values.pitch.min, values.pitch.max);
-    bridge.setYawOutput (values.yaw.enabled, values.yaw.address, values.yaw.min, values.yaw.max);
-    bridge.setRpyOutput (values.combinedEnabled, values.combinedAddress, values.combinedOrder);
-    bridge.setOscTarget (values.host, values.port);
-    bridge.setMaxRate (values.maxRate);
-    bridge.setReceivers (values.receivers);
+    bridge.setOutputs (values, values.receivers);
 
     // A key that does not parse leaves the last valid one in force.
     if (values.inputKey.has_value())

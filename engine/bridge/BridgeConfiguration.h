@@ -8,12 +8,11 @@
     bridge both use, so the two never drift apart. */
 namespace BridgeConfiguration
 {
-    /** [message thread] Sets the serial port index, the five messages, the
-        destination and the extra receivers as one batch (the input thread sees all of
-        it or none), then the input key (when it parses) and the reset mode. The
-        quaternion's order and signs are taken as given; with a key that does not
-        parse the caller passes its last valid ones (or none), while the switch and
-        the address apply as they are. */
+    /** [message thread] Sets the serial port index, the main output and the extra
+        receivers, published together (the input thread sees all of it or none), then
+        the input key (when it parses) and the reset mode. The quaternion's order and
+        signs are taken as given; with a key that does not parse the caller passes its
+        last valid ones (or none), while the switch and the address apply as they are. */
     void apply (Bridge& bridge, const EngineSettings::BridgeValues& values);
 
     /** [any thread] The words for each of the four receiver rows: a row the engine

@@ -690,13 +690,8 @@ struct CheckedOutput
         aimed.host = "127.0.0.1";
         aimed.port = referencePeer.getPort();
 
-        const Bridge::ConfigurationBatch batch (reference);
-        reference.setQuaternionOutput (aimed.quatEnabled, aimed.quatAddress, aimed.quatOrder, aimed.quatSigns);
-        reference.setRollOutput (aimed.roll.enabled, aimed.roll.address, aimed.roll.min, aimed.roll.max);
-        reference.setPitchOutput (aimed.pitch.enabled, aimed.pitch.address, aimed.pitch.min, aimed.pitch.max);
-        reference.setYawOutput (aimed.yaw.enabled, aimed.yaw.address, aimed.yaw.min, aimed.yaw.max);
-        reference.setRpyOutput (aimed.combinedEnabled, aimed.combinedAddress, aimed.combinedOrder);
-        reference.setOscTarget (aimed.host, aimed.port);
+        aimed.maxRate = 0.0;   // the reference sends every sample it is given
+        reference.setOutputs (aimed, {});
 
         perSample = (settings.quatEnabled ? 1 : 0) + (settings.roll.enabled ? 1 : 0) + (settings.pitch.enabled ? 1 : 0)
                   + (settings.yaw.enabled ? 1 : 0) + (settings.combinedEnabled ? 1 : 0);

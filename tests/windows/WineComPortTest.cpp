@@ -263,8 +263,14 @@ TEST (WineComPort, TrackerLinesBecomeExactlyOneSampleEach)
 {
     OscSink sink;
     Bridge bridge;
-    bridge.setOscTarget ("127.0.0.1", sink.port());
-    bridge.setQuaternionOutput (true, "/q", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
+    OutputSettings mainOutput;
+    mainOutput.host = "127.0.0.1";
+    mainOutput.port = sink.port();
+    mainOutput.quatEnabled = true;
+    mainOutput.quatAddress = "/q";
+    mainOutput.quatOrder = { 0, 1, 2, 3 };
+    mainOutput.quatSigns = { 1, 1, 1, 1 };
+    bridge.setOutputs (mainOutput, {});
 
     const auto names = bridge.getPortNames();
     bridge.portIndex = names.indexOf (trackerPortName);
@@ -386,8 +392,14 @@ TEST (WineComPort, TheBridgeReadsATrackerOnComOneHundredFifty)
 {
     OscSink sink;
     Bridge bridge;
-    bridge.setOscTarget ("127.0.0.1", sink.port());
-    bridge.setQuaternionOutput (true, "/q", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
+    OutputSettings mainOutput;
+    mainOutput.host = "127.0.0.1";
+    mainOutput.port = sink.port();
+    mainOutput.quatEnabled = true;
+    mainOutput.quatAddress = "/q";
+    mainOutput.quatOrder = { 0, 1, 2, 3 };
+    mainOutput.quatSigns = { 1, 1, 1, 1 };
+    bridge.setOutputs (mainOutput, {});
 
     const auto names = bridge.getPortNames();
     bridge.portIndex = names.indexOf ("COM150");
@@ -407,8 +419,14 @@ TEST (WineComPort, AnOpenThatTakesLongHoldsNeitherTheMessageThreadNorDisconnect)
 {
     OscSink sink;
     Bridge bridge;
-    bridge.setOscTarget ("127.0.0.1", sink.port());
-    bridge.setQuaternionOutput (true, "/q", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
+    OutputSettings mainOutput;
+    mainOutput.host = "127.0.0.1";
+    mainOutput.port = sink.port();
+    mainOutput.quatEnabled = true;
+    mainOutput.quatAddress = "/q";
+    mainOutput.quatOrder = { 0, 1, 2, 3 };
+    mainOutput.quatSigns = { 1, 1, 1, 1 };
+    bridge.setOutputs (mainOutput, {});
 
     TrackerEnd tracker;
     ASSERT_TRUE (tracker.isOpen());
