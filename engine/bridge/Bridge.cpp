@@ -1,7 +1,6 @@
 #include "engine/bridge/Bridge.h"
 
 #include <chrono>
-#include <cstring>
 
 Bridge::Bridge()
 {
@@ -27,6 +26,8 @@ Bridge::~Bridge()
 //==============================================================================
 void Bridge::processSample (const Quaternion& input)
 {
+    // [an input's thread] The input key is already applied: the parser that decoded
+    // the sample read it with the key. PoseStages lists the whole path.
     auto sample = input;
 
     if (! Orientation::normalise (sample))
@@ -37,7 +38,23 @@ void Bridge::processSample (const Quaternion& input)
 
     inputActivity.countSample();
     const auto now = clock.load (std::memory_order_relaxed)();
+    feedCalibration (sample, now);
 
+    Quaternion pose;
+    {
+        const juce::SpinLock::ScopedLockType lock (orientationLock);
+        pose = poseStages.process (sample, now);
+    }
+
+    const auto config = std::atomic_load (&outputConfig);
+    const OutputDestination::Pose withAngles { pose, Orientation::toEulerAngles (pose) };
+    const auto mainValues = config->main.messages->valuesFor (pose, withAngles.angles);
+    showAngles (withAngles.angles, mainValues);
+    sendToEach (*config, withAngles, mainValues, now);
+}
+
+void Bridge::feedCalibration (const Quaternion& sample, double now)
+{
     // The calibration takes the sample as the tracker gave it, before any mounting.
     if (calibrationFed.load (std::memory_order_relaxed))
     {
@@ -46,109 +63,23 @@ void Bridge::processSample (const Quaternion& input)
         if (calibrating)
             calibrationSteps.add (sample, now);
     }
+}
 
-    Quaternion relative;
-
-    {
-        const juce::SpinLock::ScopedLockType lock (orientationLock);
-
-        if (motionSettings.mounting)
-            sample = MountingCalibration::apply (sample, *motionSettings.mounting);
-
-        sampleQuat = sample;
-        const auto smoothed = motionSettings.smoothingEnabled ? smoothing.process (sample, now) : sample;
-        relative = Orientation::relativeTo (referenceQuat, smoothed);
-
-        if (motionSettings.drift.enabled)
-            relative = driftPull.process (relative, now);
-
-        relativeQuat = relative;
-    }
-
-    const auto config = std::atomic_load (&outputConfig);
-    const auto angles = Orientation::toEulerAngles (relative);
-    const auto& main = *config->main.messages;
-    const auto values = main.valuesFor (relative, angles);
-
+void Bridge::showAngles (const EulerAngles& angles, const MessageKinds::Values& mainValues) noexcept
+{
     rollDegrees.store (angles.roll);
     pitchDegrees.store (angles.pitch);
     yawDegrees.store (angles.yaw);
-    scaledRoll.store (values.roll);
-    scaledPitch.store (values.pitch);
-    scaledYaw.store (values.yaw);
-
-    const OutputDestination::Pose pose { relative, angles };
-    const std::lock_guard<std::mutex> lock (senderLock);
-
-    // A destination with a rate limit may keep the pose for its slot instead.
-    if (config->main.destination->offer (pose, now, main.getSettings().maxRate))
-        sendOutputs (main, *config->main.destination, values);
-    else
-        sendWhenDue (config->main.destination->dueTime());
-
-    // Each receiver maps the same angles into its own ranges, through the same code,
-    // so it sends what the main output would with its settings, bit for bit.
-    for (const auto& receiver : config->receivers)
-    {
-        if (receiver.destination->offer (pose, now, receiver.messages->getSettings().maxRate))
-            sendPose (receiver, pose);
-        else
-            sendWhenDue (receiver.destination->dueTime());
-    }
-}
-
-void Bridge::sendPose (const Output& output, const OutputDestination::Pose& pose)
-{
-    // [a sending thread, holding senderLock] Scaled with the settings in force now.
-    sendOutputs (*output.messages, *output.destination, output.messages->valuesFor (pose.relative, pose.angles));
-}
-
-void Bridge::sendOutputs (const OutputMessages& messages, const OutputDestination& destination,
-                          const MessageKinds::Values& values)
-{
-    // [input thread, holding senderLock] Each message goes out as its own datagram, in
-    // the table's order; one whose address the library rejected is skipped without
-    // holding up the others.
-    for (size_t k = 0; k < MessageKinds::count; ++k)
-    {
-        const auto& message = messages.getMessage (k);
-
-        if (! message.sent)
-            continue;
-
-        if (! message.encoded)
-        {
-            droppedForAddress.fetch_add (1, std::memory_order_relaxed);
-            continue;
-        }
-
-        float args[MessageKinds::maxArguments];
-        MessageKinds::kinds[k].arguments (messages, values, args);
-        send (*message.encoded, destination, args);
-    }
-}
-
-void Bridge::send (const OscFloatMessage& message, const OutputDestination& destination, const float* values)
-{
-    // The buffer grows only for a longer message than any before, after a change.
-    const auto size = message.getSize();
-
-    if (sendBuffer.size() < size)
-        sendBuffer.resize (size);
-
-    message.write (values, sendBuffer.data());
-    destination.send (sendBuffer.data(), (int) size);
+    scaledRoll.store (mainValues.roll);
+    scaledPitch.store (mainValues.pitch);
+    scaledYaw.store (mainValues.yaw);
 }
 
 void Bridge::resetOrientation()
 {
     const auto yawOnly = resetYawOnly.load();
     const juce::SpinLock::ScopedLockType lock (orientationLock);
-    referenceQuat = yawOnly ? Orientation::headingOf (sampleQuat) : sampleQuat;
-
-    // The next sample is the new reference as it is: no swing from the old pose.
-    smoothing.reset();
-    driftPull.reset();
+    poseStages.reset (yawOnly);
 }
 
 double Bridge::steadyClock()
@@ -164,19 +95,7 @@ void Bridge::setClock (Clock newClock)
 void Bridge::setMotion (const MotionSettings& motion)
 {
     const juce::SpinLock::ScopedLockType lock (orientationLock);
-
-    // Smoothing switched on, or a new mounting (a new frame, not a motion), starts the
-    // filter afresh rather than gliding from a pose long gone.
-    const auto& was = motionSettings.mounting;
-    const auto sameMounting = motion.mounting.has_value() == was.has_value()
-                              && (! was || std::memcmp (&*motion.mounting, &*was, sizeof (Quaternion)) == 0);
-
-    if ((motion.smoothingEnabled && ! motionSettings.smoothingEnabled) || ! sameMounting)
-        smoothing.reset();
-
-    smoothing.setSettings (motion.smoothing);
-    driftPull.setSettings (motion.drift);
-    motionSettings = motion;
+    poseStages.setMotion (motion);
 }
 
 void Bridge::startCalibration()

@@ -14,6 +14,7 @@
 #include "engine/network/UdpSockets.h"
 #include "logic/motion/MotionSettings.h"
 #include "logic/motion/MountingCalibration.h"
+#include "logic/path/PoseStages.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_osc/juce_osc.h>
@@ -35,20 +36,22 @@
     pitch and yaw, maps each into its output range and sends the enabled OSC messages,
     to the main destination and to each extra receiver as its own settings say.
 
-    Between the two, the motion stages shape the sample: the mounting, smoothing, the
-    drift pull; and each destination's send-rate limit decides when its messages go.
+    Between the two, the pose stages shape the sample (PoseStages, which lists a
+    sample's whole path: the mounting, smoothing, the Reset reference, the drift pull);
+    then each destination's messages are made (OutputMessages) and its send-rate limit
+    decides when they go.
 
     Threads: configuration, connecting and the getters run on the message thread;
     samples are processed on their input's thread; Reset comes from any. The
     output configuration is an immutable snapshot swapped atomically, so a sample never
     sees half of a change (the destination and the extra receivers' settings, rate
     limits and destinations are part of it); the input key, the reset mode and the
-    results are atomics; the sample, the reference and the motion stages share one
-    small lock; the output sockets and the rate limits' schedules are guarded, by one
-    lock for all, against being replaced while they send. Host names are looked up on
-    resolver threads, whose results come in under that same lock. A sample that a rate
-    limit keeps for its slot is sent by the due sender, a thread of the engine's own
-    that sleeps until the earliest slot, under that lock too.
+    results are atomics; the pose stages (the last sample, the reference, the motion
+    stages) are behind one small lock; the output sockets and the rate limits'
+    schedules are guarded, by one lock for all, against being replaced while they send.
+    Host names are looked up on resolver threads, whose results come in under that same
+    lock. A sample that a rate limit keeps for its slot is sent by the due sender, a
+    thread of the engine's own that sleeps until the earliest slot, under that lock too.
     The status (getStatus) is put together on the message thread from its own state,
     the inputs' atomic counters and the destinations' states under that lock.
 */
@@ -288,6 +291,10 @@ private:
     std::shared_ptr<OutputDestination> makeDestination (const juce::String& host, int port,
                                                         const OutputDestination* previous);
     void forEachDestination (const std::function<void (OutputDestination&)>& visit);
+    void feedCalibration (const Quaternion& sample, double now);
+    void showAngles (const EulerAngles& angles, const MessageKinds::Values& mainValues) noexcept;
+    void sendToEach (const OutputConfig& config, const OutputDestination::Pose& pose,
+                     const MessageKinds::Values& mainValues, double now);
     void sendOutputs (const OutputMessages& messages, const OutputDestination& destination,
                       const MessageKinds::Values& values);
     void sendPose (const Output& output, const OutputDestination::Pose& pose);
@@ -374,16 +381,11 @@ private:
     // Messages not sent because their address was rejected; bumped by the input thread.
     std::atomic<std::uint64_t> droppedForAddress { 0 };
 
-    // The sample path's state: written by the input thread in processSample, by
-    // resetOrientation, which either thread may call, and by setMotion on the message
-    // thread; orientationLock guards all of it. sampleQuat is the last sample as
-    // mounted, before smoothing (what Reset takes); relativeQuat the final pose, the
-    // one the angles and the head view show.
+    // The pose stages (mounting, smoothing, reference, drift pull): fed by the input
+    // threads in processSample, reset by resetOrientation, which either thread may call,
+    // and set by setMotion on the message thread; orientationLock guards them.
     juce::SpinLock orientationLock;
-    Quaternion relativeQuat, sampleQuat, referenceQuat;
-    MotionSettings motionSettings;
-    OneEuroFilter smoothing;
-    DriftPull driftPull;
+    PoseStages poseStages;
 
     // The calibration in progress: started from any thread, fed by the input threads,
     // read and cancelled on the message thread. calibrationLock guards all of it;
