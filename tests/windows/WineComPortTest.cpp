@@ -149,6 +149,19 @@ namespace
 
         return got;
     }
+
+    // The sample's components as they came, one message a sample, to the sink's port.
+    OutputSettings quaternionTo (int port)
+    {
+        OutputSettings s;
+        s.host = "127.0.0.1";
+        s.port = port;
+        s.quatEnabled = true;
+        s.quatAddress = "/q";
+        s.quatOrder = { 0, 1, 2, 3 };
+        s.quatSigns = { 1, 1, 1, 1 };
+        return s;
+    }
 }
 
 TEST (WineComPort, RegisteredPortsAreListedWithTheirComNamesAndPaths)
@@ -263,14 +276,7 @@ TEST (WineComPort, TrackerLinesBecomeExactlyOneSampleEach)
 {
     OscSink sink;
     Bridge bridge;
-    OutputSettings mainOutput;
-    mainOutput.host = "127.0.0.1";
-    mainOutput.port = sink.port();
-    mainOutput.quatEnabled = true;
-    mainOutput.quatAddress = "/q";
-    mainOutput.quatOrder = { 0, 1, 2, 3 };
-    mainOutput.quatSigns = { 1, 1, 1, 1 };
-    bridge.setOutputs (mainOutput, {});
+    bridge.setOutputs (quaternionTo (sink.port()), {});
 
     const auto names = bridge.getPortNames();
     bridge.portIndex = names.indexOf (trackerPortName);
@@ -392,14 +398,7 @@ TEST (WineComPort, TheBridgeReadsATrackerOnComOneHundredFifty)
 {
     OscSink sink;
     Bridge bridge;
-    OutputSettings mainOutput;
-    mainOutput.host = "127.0.0.1";
-    mainOutput.port = sink.port();
-    mainOutput.quatEnabled = true;
-    mainOutput.quatAddress = "/q";
-    mainOutput.quatOrder = { 0, 1, 2, 3 };
-    mainOutput.quatSigns = { 1, 1, 1, 1 };
-    bridge.setOutputs (mainOutput, {});
+    bridge.setOutputs (quaternionTo (sink.port()), {});
 
     const auto names = bridge.getPortNames();
     bridge.portIndex = names.indexOf ("COM150");
@@ -419,14 +418,7 @@ TEST (WineComPort, AnOpenThatTakesLongHoldsNeitherTheMessageThreadNorDisconnect)
 {
     OscSink sink;
     Bridge bridge;
-    OutputSettings mainOutput;
-    mainOutput.host = "127.0.0.1";
-    mainOutput.port = sink.port();
-    mainOutput.quatEnabled = true;
-    mainOutput.quatAddress = "/q";
-    mainOutput.quatOrder = { 0, 1, 2, 3 };
-    mainOutput.quatSigns = { 1, 1, 1, 1 };
-    bridge.setOutputs (mainOutput, {});
+    bridge.setOutputs (quaternionTo (sink.port()), {});
 
     TrackerEnd tracker;
     ASSERT_TRUE (tracker.isOpen());
