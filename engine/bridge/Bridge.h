@@ -286,11 +286,14 @@ private:
         std::vector<Output> receivers;
     };
 
+    // The outputs' configuration (BridgeOutputs.cpp).
     void publishConfig (std::shared_ptr<const OutputConfig> config);
-
     std::shared_ptr<OutputDestination> makeDestination (const juce::String& host, int port,
                                                         const OutputDestination* previous);
     void forEachDestination (const std::function<void (OutputDestination&)>& visit);
+
+    // The sample path (Bridge.cpp), then per destination its messages and its send
+    // (BridgeSend.cpp), now or at its slot (BridgeDueSender.cpp).
     void feedCalibration (const Quaternion& sample, double now);
     void showAngles (const EulerAngles& angles, const MessageKinds::Values& mainValues) noexcept;
     void sendToEach (const OutputConfig& config, const OutputDestination::Pose& pose,
