@@ -7,6 +7,7 @@
 #include "engine/serial/SerialPort.h"
 #include "serial/PseudoTerminal.h"
 #include "support/OscSink.h"
+#include "support/QuaternionOutput.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,14 +50,7 @@ void trackerReturns (benchmark::State& state)
 
     TestSupport::OscSink sink;
     Bridge bridge;
-    OutputSettings mainOutput;
-    mainOutput.host = "127.0.0.1";
-    mainOutput.port = sink.port();
-    mainOutput.quatEnabled = true;
-    mainOutput.quatAddress = "/q";
-    mainOutput.quatOrder = { 0, 1, 2, 3 };
-    mainOutput.quatSigns = { 1, 1, 1, 1 };
-    bridge.setOutputs (mainOutput, {});
+    bridge.setOutputs (TestSupport::quaternionTo (sink.port()), {});
 
     auto tracker = std::make_unique<PseudoTerminal>();
     ::symlink (tracker->devicePath().c_str(), path.c_str());

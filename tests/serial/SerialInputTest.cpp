@@ -2,6 +2,7 @@
 #include "engine/serial/SerialPort.h"
 #include "serial/PseudoTerminal.h"
 #include "support/OscSink.h"
+#include "support/QuaternionOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +34,7 @@ namespace
             ASSERT_TRUE (tracker.isOpen() && other.isOpen());
             serial::setPortScanDirectory (folder.path().c_str());
 
-            mainOutput.host = "127.0.0.1";
-            mainOutput.port = sink.port();
-            mainOutput.quatEnabled = true;
-            mainOutput.quatAddress = "/q";
-            mainOutput.quatOrder = { 0, 1, 2, 3 };
-            mainOutput.quatSigns = { 1, 1, 1, 1 };
+            mainOutput = TestSupport::quaternionTo (sink.port());
             bridge.setOutputs (mainOutput, {});
         }
 

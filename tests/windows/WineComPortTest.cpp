@@ -2,6 +2,7 @@
 #include "logic/orientation/Orientation.h"
 #include "engine/serial/SerialPort.h"
 #include "support/OscSink.h"
+#include "support/QuaternionOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -149,19 +150,6 @@ namespace
 
         return got;
     }
-
-    // The sample's components as they came, one message a sample, to the sink's port.
-    OutputSettings quaternionTo (int port)
-    {
-        OutputSettings s;
-        s.host = "127.0.0.1";
-        s.port = port;
-        s.quatEnabled = true;
-        s.quatAddress = "/q";
-        s.quatOrder = { 0, 1, 2, 3 };
-        s.quatSigns = { 1, 1, 1, 1 };
-        return s;
-    }
 }
 
 TEST (WineComPort, RegisteredPortsAreListedWithTheirComNamesAndPaths)
@@ -276,7 +264,7 @@ TEST (WineComPort, TrackerLinesBecomeExactlyOneSampleEach)
 {
     OscSink sink;
     Bridge bridge;
-    bridge.setOutputs (quaternionTo (sink.port()), {});
+    bridge.setOutputs (TestSupport::quaternionTo (sink.port()), {});
 
     const auto names = bridge.getPortNames();
     bridge.portIndex = names.indexOf (trackerPortName);
@@ -398,7 +386,7 @@ TEST (WineComPort, TheBridgeReadsATrackerOnComOneHundredFifty)
 {
     OscSink sink;
     Bridge bridge;
-    bridge.setOutputs (quaternionTo (sink.port()), {});
+    bridge.setOutputs (TestSupport::quaternionTo (sink.port()), {});
 
     const auto names = bridge.getPortNames();
     bridge.portIndex = names.indexOf ("COM150");
@@ -418,7 +406,7 @@ TEST (WineComPort, AnOpenThatTakesLongHoldsNeitherTheMessageThreadNorDisconnect)
 {
     OscSink sink;
     Bridge bridge;
-    bridge.setOutputs (quaternionTo (sink.port()), {});
+    bridge.setOutputs (TestSupport::quaternionTo (sink.port()), {});
 
     TrackerEnd tracker;
     ASSERT_TRUE (tracker.isOpen());
