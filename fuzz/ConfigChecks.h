@@ -68,14 +68,14 @@ namespace fuzz
         }
 
         const juce::StringArray orderCodes { "rpy", "ypr", "pry", "yrp", "ryp", "pyr" };
-        check (engine.rpyOrder.isEmpty() || orderCodes.contains (engine.rpyOrder), "the combined order is one the engine knows");
+        check (engine.combinedOrder.isEmpty() || orderCodes.contains (engine.combinedOrder), "the combined order is one the engine knows");
         check (engine.portIndex >= -1, "a port index or none");
 
         check (engine.quatAddress == repaired["quatsOscAddress"]
                    && engine.roll.address == repaired["rollOscAddress"]
                    && engine.pitch.address == repaired["pitchOscAddress"]
                    && engine.yaw.address == repaired["yawOscAddress"]
-                   && engine.rpyAddress == repaired["rpyOscAddress"],
+                   && engine.combinedAddress == repaired["rpyOscAddress"],
                "the engine gets the repaired addresses");
 
         check (sameNumber (engine.roll.min, EngineSettings::readLeadingNumber (repaired["rollOscMin"]))

@@ -54,9 +54,9 @@ std::vector<OutputSettings> receivers (int port)
         s.roll = { true, "/r", 0.0f, 1.0f };
         s.pitch = { true, "/p", 180.0f, -180.0f };
         s.yaw = { true, "/y", -1.0f, 1.0f };
-        s.rpyEnabled = true;
-        s.rpyAddress = "/rotation";
-        s.rpyOrder = OscFormat::rpyOrders[(size_t) i].code;
+        s.combinedEnabled = true;
+        s.combinedAddress = "/rotation";
+        s.combinedOrder = OscFormat::combinedOrders[(size_t) i].code;
         s.host = "127.0.0.1";
         s.port = port;
         list.push_back (s);
@@ -69,7 +69,7 @@ std::vector<OutputSettings> receivers (int port)
 // rate limit that lets every sample through at once.
 constexpr double unreachedRate = 1.0e6;
 
-void switchEveryStageOn (Bridge& bridge)
+void switchEveryStageOn (Bridge& bridge, OutputSettings& mainOutput)
 {
     MotionSettings motion;
     motion.mounting = Orientation::aboutAxis (1, 45.0);
@@ -77,16 +77,18 @@ void switchEveryStageOn (Bridge& bridge)
     motion.smoothing = OneEuroFilter::settingsFor (OneEuroFilter::Strength::medium);
     motion.drift.enabled = true;
     bridge.setMotion (motion);
-    bridge.setMaxRate (unreachedRate);
+    mainOutput.maxRate = unreachedRate;
 }
 
 void processSample (benchmark::State& state, bool stagesOn)
 {
     Bridge bridge;
-    BenchSupport::configureAllMessages (bridge, sink().getBoundPort());
+    auto mainOutput = BenchSupport::allMessages (sink().getBoundPort());
 
     if (stagesOn)
-        switchEveryStageOn (bridge);
+        switchEveryStageOn (bridge, mainOutput);
+
+    bridge.setOutputs (mainOutput, {});
 
     for (auto _ : state)
         bridge.processSample (sample);
@@ -95,18 +97,18 @@ void processSample (benchmark::State& state, bool stagesOn)
 void processSampleFiveDestinations (benchmark::State& state, bool stagesOn)
 {
     Bridge bridge;
-    BenchSupport::configureAllMessages (bridge, sink().getBoundPort());
+    auto mainOutput = BenchSupport::allMessages (sink().getBoundPort());
     auto list = receivers (sink().getBoundPort());
 
     if (stagesOn)
     {
-        switchEveryStageOn (bridge);
+        switchEveryStageOn (bridge, mainOutput);
 
         for (auto& receiver : list)
             receiver.maxRate = unreachedRate;
     }
 
-    bridge.setReceivers (list);
+    bridge.setOutputs (mainOutput, list);
 
     for (auto _ : state)
         bridge.processSample (sample);
@@ -117,9 +119,12 @@ void processSampleFiveDestinations (benchmark::State& state, bool stagesOn)
 void processSampleSilently (benchmark::State& state, bool stagesOn)
 {
     Bridge bridge;
+    OutputSettings mainOutput;
 
     if (stagesOn)
-        switchEveryStageOn (bridge);
+        switchEveryStageOn (bridge, mainOutput);
+
+    bridge.setOutputs (mainOutput, {});
 
     for (auto _ : state)
         bridge.processSample (sample);
@@ -153,10 +158,8 @@ std::vector<juce::MemoryBlock> captureDatagrams (bool withReceivers)
     capture.bindToPort (0, "127.0.0.1");
 
     Bridge bridge;
-    BenchSupport::configureAllMessages (bridge, capture.getBoundPort());
-
-    if (withReceivers)
-        bridge.setReceivers (receivers (capture.getBoundPort()));
+    const auto port = capture.getBoundPort();
+    bridge.setOutputs (BenchSupport::allMessages (port), withReceivers ? receivers (port) : std::vector<OutputSettings>());
 
     bridge.processSample (sample);
 

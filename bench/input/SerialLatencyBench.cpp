@@ -11,6 +11,7 @@
 #include "engine/bridge/Bridge.h"
 #include "engine/serial/SerialPort.h"
 #include "serial/PseudoTerminal.h"
+#include "support/QuaternionOutput.h"
 
 #include "logic/output/OscFloatMessage.h"
 
@@ -348,7 +349,8 @@ int main (int argc, char** argv)
     serial::setPortScanDirectory (folder.path().c_str());
 
     Bridge bridge;
-    bridge.setQuaternionOutput (true, "/q", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
+    const auto aimBridge = [&bridge] (int port) { bridge.setOutputs (TestSupport::quaternionTo (port), {}); };
+    aimBridge (0);   // nowhere yet: each run aims it at its own receiver
     bridge.portIndex = bridge.getPortNames().indexOf (juce::String (folder.path() + "/ttyUSB0"));
 
     if (! connectAndOpen (bridge))
@@ -363,7 +365,6 @@ int main (int argc, char** argv)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
     std::printf ("%d lines a run at %.0f lines a second\n", lines, perSecond);
-    const auto aimBridge = [&bridge] (int port) { bridge.setOscTarget ("127.0.0.1", port); };
     report ("message thread free:", run (aimBridge, tracker, lines, perSecond, 0));
     report ("message thread held 200 ms:", run (aimBridge, tracker, lines, perSecond, 200));
 

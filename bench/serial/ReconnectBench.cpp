@@ -7,6 +7,7 @@
 #include "engine/serial/SerialPort.h"
 #include "serial/PseudoTerminal.h"
 #include "support/OscSink.h"
+#include "support/QuaternionOutput.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,8 +50,7 @@ void trackerReturns (benchmark::State& state)
 
     TestSupport::OscSink sink;
     Bridge bridge;
-    bridge.setOscTarget ("127.0.0.1", sink.port());
-    bridge.setQuaternionOutput (true, "/q", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
+    bridge.setOutputs (TestSupport::quaternionTo (sink.port()), {});
 
     auto tracker = std::make_unique<PseudoTerminal>();
     ::symlink (tracker->devicePath().c_str(), path.c_str());

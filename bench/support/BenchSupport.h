@@ -24,13 +24,27 @@ inline std::string loadAverage()
     return one + " " + five + " " + fifteen;
 }
 
+/** Every message on, to 127.0.0.1:port, in the layout of a common rotator plug-in. */
+inline OutputSettings allMessages (int port)
+{
+    OutputSettings s;
+    s.host = "127.0.0.1";
+    s.port = port;
+    s.quatEnabled = true;
+    s.quatAddress = "/SceneRotator/quaternions";
+    s.quatOrder = { 0, 1, 2, 3 };
+    s.quatSigns = { 1, 1, -1, 1 };
+    s.roll = { true, "/roll", -180.0f, 180.0f };
+    s.pitch = { true, "/pitch", -180.0f, 180.0f };
+    s.yaw = { true, "/yaw", -180.0f, 180.0f };
+    s.combinedEnabled = true;
+    s.combinedAddress = "/SceneRotator/ypr";
+    s.combinedOrder = "ypr";
+    return s;
+}
+
 inline void configureAllMessages (Bridge& bridge, int port)
 {
-    bridge.setOscTarget ("127.0.0.1", port);
-    bridge.setQuaternionOutput (true, "/SceneRotator/quaternions", { 0, 1, 2, 3 }, { 1, 1, -1, 1 });
-    bridge.setRollOutput (true, "/roll", -180.0f, 180.0f);
-    bridge.setPitchOutput (true, "/pitch", -180.0f, 180.0f);
-    bridge.setYawOutput (true, "/yaw", -180.0f, 180.0f);
-    bridge.setRpyOutput (true, "/SceneRotator/ypr", "ypr");
+    bridge.setOutputs (allMessages (port), {});
 }
 } // namespace BenchSupport

@@ -1,52 +1,13 @@
 #include "engine/bridge/Bridge.h"
 
-#include "logic/output/OscFormat.h"
-
-#include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstring>
-
-namespace
-{
-std::optional<OscFloatMessage> makeMessage (const juce::String& address, int numFloats)
-{
-    if (const auto pattern = OscFormat::makeAddressPattern (address))
-        return OscFloatMessage (*pattern, numFloats);
-
-    return std::nullopt;
-}
-
-template <typename Config>
-void describeMessages (const Config& config, bool& anyMessageOn, juce::StringArray& rejectedAddresses)
-{
-    const auto consider = [&] (bool enabled, bool encoded, const juce::String& address)
-    {
-        if (! enabled)
-            return;
-
-        anyMessageOn = true;
-
-        if (! encoded)
-            rejectedAddresses.addIfNotAlreadyThere (address);
-    };
-
-    consider (config.quatEnabled && OscFormat::isQuaternionFormat (config.quatOrder, config.quatSigns),
-              config.quatMessage.has_value(), config.quatAddress);
-
-    for (auto* angle : { &config.roll, &config.pitch, &config.yaw })
-        consider (angle->enabled, angle->message.has_value(), angle->address);
-
-    consider (config.rpyEnabled && config.rpyOrderIndex >= 0, config.rpyMessage.has_value(), config.rpyAddress);
-}
-}
 
 Bridge::Bridge()
 {
     static_assert (std::atomic<InputKey>::is_always_lock_free, "the inputs read the key on every sample");
 
     auto config = std::make_shared<OutputConfig>();
-    config->destination = makeDestination ({}, 0, nullptr);
+    config->main = { std::make_shared<const OutputMessages> (OutputSettings()), makeDestination ({}, 0, nullptr) };
     outputConfig = std::move (config);
 }
 
@@ -59,13 +20,14 @@ Bridge::~Bridge()
     // No sample runs now, and no kept one is sent after this. The destinations go
     // before senderLock, which their lookup results take.
     stopDueSender();
-    pendingConfig.reset();
     std::atomic_store (&outputConfig, std::shared_ptr<const OutputConfig>());
 }
 
 //==============================================================================
 void Bridge::processSample (const Quaternion& input)
 {
+    // [an input's thread] The input key is already applied: the parser that decoded
+    // the sample read it with the key. PoseStages lists the whole path.
     auto sample = input;
 
     if (! Orientation::normalise (sample))
@@ -76,7 +38,23 @@ void Bridge::processSample (const Quaternion& input)
 
     inputActivity.countSample();
     const auto now = clock.load (std::memory_order_relaxed)();
+    feedCalibration (sample, now);
 
+    Quaternion pose;
+    {
+        const juce::SpinLock::ScopedLockType lock (orientationLock);
+        pose = poseStages.process (sample, now);
+    }
+
+    const auto config = std::atomic_load (&outputConfig);
+    const OutputDestination::Pose withAngles { pose, Orientation::toEulerAngles (pose) };
+    const auto mainValues = config->main.messages->valuesFor (pose, withAngles.angles);
+    showAngles (withAngles.angles, mainValues);
+    sendToEach (*config, withAngles, mainValues, now);
+}
+
+void Bridge::feedCalibration (const Quaternion& sample, double now)
+{
     // The calibration takes the sample as the tracker gave it, before any mounting.
     if (calibrationFed.load (std::memory_order_relaxed))
     {
@@ -85,135 +63,23 @@ void Bridge::processSample (const Quaternion& input)
         if (calibrating)
             calibrationSteps.add (sample, now);
     }
+}
 
-    Quaternion relative;
-
-    {
-        const juce::SpinLock::ScopedLockType lock (orientationLock);
-
-        if (motionSettings.mounting)
-            sample = MountingCalibration::apply (sample, *motionSettings.mounting);
-
-        sampleQuat = sample;
-        const auto smoothed = motionSettings.smoothingEnabled ? smoothing.process (sample, now) : sample;
-        relative = Orientation::relativeTo (referenceQuat, smoothed);
-
-        if (motionSettings.drift.enabled)
-            relative = driftPull.process (relative, now);
-
-        relativeQuat = relative;
-    }
-
-    const auto config = std::atomic_load (&outputConfig);
-    const auto angles = Orientation::toEulerAngles (relative);
-    const auto roll = config->roll.scale (angles.roll);
-    const auto pitch = config->pitch.scale (angles.pitch);
-    const auto yaw = config->yaw.scale (angles.yaw);
-
+void Bridge::showAngles (const EulerAngles& angles, const MessageKinds::Values& mainValues) noexcept
+{
     rollDegrees.store (angles.roll);
     pitchDegrees.store (angles.pitch);
     yawDegrees.store (angles.yaw);
-    scaledRoll.store (roll);
-    scaledPitch.store (pitch);
-    scaledYaw.store (yaw);
-
-    const OutputDestination::Pose pose { relative, angles };
-    const std::lock_guard<std::mutex> lock (senderLock);
-
-    // A destination with a rate limit may keep the pose for its slot instead.
-    if (config->destination->offer (pose, now, config->maxRate))
-        sendOutputs (*config, *config->destination, relative, roll, pitch, yaw);
-    else
-        sendWhenDue (config->destination->dueTime());
-
-    // Each receiver maps the same angles into its own ranges, through the same code,
-    // so it sends what the main output would with its settings, bit for bit.
-    for (const auto& receiver : config->receivers)
-    {
-        if (receiver.destination->offer (pose, now, receiver.config->maxRate))
-            sendPose (*receiver.config, *receiver.destination, pose);
-        else
-            sendWhenDue (receiver.destination->dueTime());
-    }
-}
-
-void Bridge::sendPose (const OutputConfig& config, const OutputDestination& destination,
-                       const OutputDestination::Pose& pose)
-{
-    // [a sending thread, holding senderLock] Scaled with the settings in force now.
-    sendOutputs (config, destination, pose.relative, config.roll.scale (pose.angles.roll),
-                 config.pitch.scale (pose.angles.pitch), config.yaw.scale (pose.angles.yaw));
-}
-
-void Bridge::sendOutputs (const OutputConfig& config, const OutputDestination& destination,
-                          const Quaternion& relative, float roll, float pitch, float yaw)
-{
-    // [input thread, holding senderLock] Each message goes out as its own datagram, in
-    // this order; one whose address the library rejected is skipped without holding up
-    // the others.
-    if (config.quatEnabled && OscFormat::isQuaternionFormat (config.quatOrder, config.quatSigns))
-    {
-        if (config.quatMessage)
-        {
-            const auto args = OscFormat::quaternionArguments (relative, config.quatOrder, config.quatSigns);
-            send (*config.quatMessage, destination, args.data());
-        }
-        else
-        {
-            droppedForAddress.fetch_add (1, std::memory_order_relaxed);
-        }
-    }
-
-    sendAngle (config.roll, destination, roll);
-    sendAngle (config.pitch, destination, pitch);
-    sendAngle (config.yaw, destination, yaw);
-
-    if (config.rpyEnabled && config.rpyOrderIndex >= 0)
-    {
-        if (config.rpyMessage)
-        {
-            const auto args = OscFormat::rpyArguments (config.rpyOrderIndex, roll, pitch, yaw);
-            send (*config.rpyMessage, destination, args.data());
-        }
-        else
-        {
-            droppedForAddress.fetch_add (1, std::memory_order_relaxed);
-        }
-    }
-}
-
-void Bridge::sendAngle (const OutputConfig::Angle& angle, const OutputDestination& destination, float value)
-{
-    if (! angle.enabled)
-        return;
-
-    if (angle.message)
-        send (*angle.message, destination, &value);
-    else
-        droppedForAddress.fetch_add (1, std::memory_order_relaxed);
-}
-
-void Bridge::send (const OscFloatMessage& message, const OutputDestination& destination, const float* values)
-{
-    // The buffer grows only for a longer message than any before, after a change.
-    const auto size = message.getSize();
-
-    if (sendBuffer.size() < size)
-        sendBuffer.resize (size);
-
-    message.write (values, sendBuffer.data());
-    destination.send (sendBuffer.data(), (int) size);
+    scaledRoll.store (mainValues.roll);
+    scaledPitch.store (mainValues.pitch);
+    scaledYaw.store (mainValues.yaw);
 }
 
 void Bridge::resetOrientation()
 {
     const auto yawOnly = resetYawOnly.load();
     const juce::SpinLock::ScopedLockType lock (orientationLock);
-    referenceQuat = yawOnly ? Orientation::headingOf (sampleQuat) : sampleQuat;
-
-    // The next sample is the new reference as it is: no swing from the old pose.
-    smoothing.reset();
-    driftPull.reset();
+    poseStages.reset (yawOnly);
 }
 
 double Bridge::steadyClock()
@@ -229,26 +95,7 @@ void Bridge::setClock (Clock newClock)
 void Bridge::setMotion (const MotionSettings& motion)
 {
     const juce::SpinLock::ScopedLockType lock (orientationLock);
-
-    // Smoothing switched on, or a new mounting (a new frame, not a motion), starts the
-    // filter afresh rather than gliding from a pose long gone.
-    const auto& was = motionSettings.mounting;
-    const auto sameMounting = motion.mounting.has_value() == was.has_value()
-                              && (! was || std::memcmp (&*motion.mounting, &*was, sizeof (Quaternion)) == 0);
-
-    if ((motion.smoothingEnabled && ! motionSettings.smoothingEnabled) || ! sameMounting)
-        smoothing.reset();
-
-    smoothing.setSettings (motion.smoothing);
-    driftPull.setSettings (motion.drift);
-    motionSettings = motion;
-}
-
-void Bridge::setMaxRate (double sendsPerSecond)
-{
-    // Whatever a file holds, a limit is a positive number of sends a second.
-    const auto rate = std::isfinite (sendsPerSecond) && sendsPerSecond > 0.0 ? sendsPerSecond : 0.0;
-    changeConfig ([rate] (OutputConfig& c) { c.maxRate = rate; });
+    poseStages.setMotion (motion);
 }
 
 void Bridge::startCalibration()
@@ -296,377 +143,3 @@ float Bridge::getYaw() const noexcept           { return yawDegrees.load(); }
 float Bridge::getScaledRoll() const noexcept    { return scaledRoll.load(); }
 float Bridge::getScaledPitch() const noexcept   { return scaledPitch.load(); }
 float Bridge::getScaledYaw() const noexcept     { return scaledYaw.load(); }
-
-//==============================================================================
-void Bridge::setOscTarget (const juce::String& host, int port)
-{
-    // The new destination goes out with the configuration it is part of; until then
-    // samples keep the old one, with the old messages.
-    changeConfig ([&] (OutputConfig& c)
-    {
-        if (c.destination->getHost() != host || c.destination->getPort() != port)
-            c.destination = makeDestination (host, port, c.destination.get());
-    });
-}
-
-std::shared_ptr<OutputDestination> Bridge::makeDestination (const juce::String& host, int port,
-                                                            const OutputDestination* previous)
-{
-    auto destination = std::make_shared<OutputDestination> (senderLock, destinationOptions);
-    destination->aim (host, port, previous);
-    return destination;
-}
-
-template <typename Visit>
-void Bridge::forEachDestination (Visit&& visit)
-{
-    // Only the message thread replaces the configuration, so these stay in force.
-    const auto current = std::atomic_load (&outputConfig);
-
-    for (auto* config : { static_cast<const OutputConfig*> (pendingConfig.get()), current.get() })
-    {
-        if (config == nullptr)
-            continue;
-
-        visit (*config->destination);
-
-        for (auto& receiver : config->receivers)
-            visit (*receiver.destination);
-    }
-}
-
-void Bridge::setHostLookUp (HostResolver::LookUp lookUp, int retryIntervalMs, int refreshIntervalMs)
-{
-    destinationOptions.lookUp = std::move (lookUp);
-    destinationOptions.retryIntervalMs = retryIntervalMs;
-    destinationOptions.refreshIntervalMs = refreshIntervalMs;
-    forEachDestination ([this] (OutputDestination& d) { d.setOptions (destinationOptions); });
-}
-
-void Bridge::setSocketOpener (std::function<UdpSockets::OpenedSocket()> openSocket)
-{
-    destinationOptions.openSocket = std::move (openSocket);
-    forEachDestination ([this] (OutputDestination& d) { d.setOptions (destinationOptions); });
-}
-
-void Bridge::setReceivers (const std::vector<OutputSettings>& receivers)
-{
-    // The destinations of the set in force (or being collected by a batch), each free
-    // to be taken over once by a receiver aimed at the same host and port.
-    std::vector<std::shared_ptr<OutputDestination>> previous;
-    {
-        const auto current = pendingConfig != nullptr ? std::shared_ptr<const OutputConfig> (pendingConfig)
-                                                      : std::atomic_load (&outputConfig);
-
-        for (auto& receiver : current->receivers)
-            previous.push_back (receiver.destination);
-    }
-
-    std::vector<ReceiverOutput> outputs;
-    outputs.reserve (receivers.size());
-
-    for (const auto& settings : receivers)
-    {
-        const auto same = std::find_if (previous.begin(), previous.end(), [&settings] (const auto& d)
-        {
-            return d->getHost() == settings.host && d->getPort() == settings.port;
-        });
-
-        std::shared_ptr<OutputDestination> destination;
-
-        if (same != previous.end())
-        {
-            destination = *same;
-            previous.erase (same);
-        }
-        else
-        {
-            destination = makeDestination (settings.host, settings.port, nullptr);
-        }
-
-        outputs.push_back ({ OutputConfig::from (settings), std::move (destination) });
-    }
-
-    changeConfig ([&outputs] (OutputConfig& c) { c.receivers = std::move (outputs); });
-}
-
-template <typename Change>
-void Bridge::changeConfig (Change&& change)
-{
-    // Only the message thread writes, so copying the current snapshot cannot lose a change.
-    if (pendingConfig == nullptr)
-        pendingConfig = std::make_shared<OutputConfig> (*std::atomic_load (&outputConfig));
-
-    change (*pendingConfig);
-
-    if (batchDepth == 0)
-        publishConfig();
-}
-
-void Bridge::publishConfig()
-{
-    if (pendingConfig == nullptr)
-        return;
-
-    const auto limited = pendingConfig->maxRate > 0.0
-                         || std::any_of (pendingConfig->receivers.begin(), pendingConfig->receivers.end(),
-                                         [] (const ReceiverOutput& r) { return r.config->maxRate > 0.0; });
-
-    std::atomic_store (&outputConfig, std::shared_ptr<const OutputConfig> (std::move (pendingConfig)));
-    pendingConfig = nullptr;
-
-    // The due sender runs from the first limit on; a running one looks at the new
-    // limits and destinations at once.
-    if (limited)
-        startDueSender();
-
-    if (dueSender.joinable())
-    {
-        {
-            const std::lock_guard<std::mutex> lock (senderLock);
-            ++dueSenderWakes;
-        }
-
-        dueWake.notify_one();
-    }
-}
-
-Bridge::ConfigurationBatch::ConfigurationBatch (Bridge& bridgeToChange)
-    : bridge (bridgeToChange)
-{
-    ++bridge.batchDepth;
-}
-
-Bridge::ConfigurationBatch::~ConfigurationBatch()
-{
-    if (--bridge.batchDepth == 0)
-        bridge.publishConfig();
-}
-
-void Bridge::OutputConfig::setQuaternion (bool enabled, const juce::String& address,
-                                          juce::Array<int> order, juce::Array<int> signs)
-{
-    quatEnabled = enabled;
-    quatAddress = address;
-    quatOrder = std::move (order);
-    quatSigns = std::move (signs);
-    quatMessage = makeMessage (address, 4);
-}
-
-Bridge::OutputConfig::Angle Bridge::OutputConfig::makeAngle (bool enabled, const juce::String& address,
-                                                             float min, float max)
-{
-    // Whatever a file or a caller holds, no message carries NaN or an infinity: a
-    // bound that is not finite counts as 0, as an empty range field reads.
-    const auto finite = [] (float bound) { return std::isfinite (bound) ? bound : 0.0f; };
-    return { enabled, address, finite (min), finite (max), makeMessage (address, 1) };
-}
-
-void Bridge::OutputConfig::setRpy (bool enabled, const juce::String& address, const juce::String& order)
-{
-    rpyEnabled = enabled;
-    rpyAddress = address;
-    rpyOrder = order;
-    rpyOrderIndex = OscFormat::findRpyOrder (order);
-    rpyMessage = makeMessage (address, 3);
-}
-
-std::shared_ptr<const Bridge::OutputConfig> Bridge::OutputConfig::from (const OutputSettings& s)
-{
-    auto c = std::make_shared<OutputConfig>();
-    c->setQuaternion (s.quatEnabled, s.quatAddress, s.quatOrder, s.quatSigns);
-    c->roll = makeAngle (s.roll.enabled, s.roll.address, s.roll.min, s.roll.max);
-    c->pitch = makeAngle (s.pitch.enabled, s.pitch.address, s.pitch.min, s.pitch.max);
-    c->yaw = makeAngle (s.yaw.enabled, s.yaw.address, s.yaw.min, s.yaw.max);
-    c->setRpy (s.rpyEnabled, s.rpyAddress, s.rpyOrder);
-    c->maxRate = std::isfinite (s.maxRate) && s.maxRate > 0.0 ? s.maxRate : 0.0;
-    return c;
-}
-
-void Bridge::setQuaternionOutput (bool enabled, const juce::String& address,
-                                  juce::Array<int> order, juce::Array<int> signs)
-{
-    changeConfig ([&] (OutputConfig& c)
-    {
-        c.setQuaternion (enabled, address, std::move (order), std::move (signs));
-    });
-}
-
-void Bridge::setRollOutput (bool enabled, const juce::String& address, float min, float max)
-{
-    setAngleOutput (&OutputConfig::roll, enabled, address, min, max);
-}
-
-void Bridge::setPitchOutput (bool enabled, const juce::String& address, float min, float max)
-{
-    setAngleOutput (&OutputConfig::pitch, enabled, address, min, max);
-}
-
-void Bridge::setYawOutput (bool enabled, const juce::String& address, float min, float max)
-{
-    setAngleOutput (&OutputConfig::yaw, enabled, address, min, max);
-}
-
-void Bridge::setAngleOutput (OutputConfig::Angle OutputConfig::* angle, bool enabled,
-                             const juce::String& address, float min, float max)
-{
-    changeConfig ([&] (OutputConfig& c)
-    {
-        c.*angle = OutputConfig::makeAngle (enabled, address, min, max);
-    });
-}
-
-void Bridge::setRpyOutput (bool enabled, const juce::String& address, const juce::String& order)
-{
-    changeConfig ([&] (OutputConfig& c)
-    {
-        c.setRpy (enabled, address, order);
-    });
-}
-
-//==============================================================================
-bool Bridge::startOscInput()
-{
-    // A restart lets go of the port before binding it again.
-    if (! stopOscInput())
-        return false;
-
-    activityMeter.restart (inputActivity, juce::Time::getMillisecondCounterHiRes());
-    oscInputState = EngineStatus::OscInput::portInUse;
-
-    // juce::OSCReceiver::connect would bind with address reuse on, so a second
-    // instance would share the port and one of the two would silently hear nothing.
-    auto socket = std::make_unique<juce::DatagramSocket> (false);
-
-    if (! UdpSockets::bindExclusively (*socket, OscFormat::trackerPort))
-        return false;
-
-    inputSocket = std::move (socket);
-
-    if (! trackerReceiver.start (*inputSocket, [this] (const char* data, size_t size) { datagramReceived (data, size); }))
-    {
-        inputSocket.reset();
-        return false;
-    }
-
-    oscInputState = EngineStatus::OscInput::listening;
-    return true;
-}
-
-bool Bridge::stopOscInput()
-{
-    trackerReceiver.stop();
-    inputSocket.reset();
-    oscInputState = EngineStatus::OscInput::off;
-    return true;
-}
-
-void Bridge::datagramReceived (const char* data, size_t size)
-{
-    const auto reading = TrackerParser::readDatagram (data, size, inputKey.load());
-
-    // Meant for the tracker, but not what it takes: counted, so the window can say so.
-    if (reading.malformed)
-        inputActivity.countMalformed();
-
-    // Another program's OSC on the same port: not the tracker's fault, counted apart.
-    if (reading.other)
-        inputActivity.countOther();
-
-    handle (reading.event);
-}
-
-void Bridge::handle (const TrackerParser::Event& event)
-{
-    switch (event.kind)
-    {
-        case TrackerParser::Event::Kind::sample:   processSample (event.sample); break;
-        case TrackerParser::Event::Kind::reset:    resetOrientation(); break;
-        case TrackerParser::Event::Kind::calibrate: startCalibration(); break;
-        case TrackerParser::Event::Kind::nothing:  break;
-    }
-}
-
-//==============================================================================
-EngineStatus Bridge::getStatus()
-{
-    EngineStatus status;
-    const auto now = juce::Time::getMillisecondCounterHiRes();
-
-    status.osc = oscInputState;
-    status.oscPort = OscFormat::trackerPort;
-    {
-        const std::lock_guard<std::mutex> lock (serialLinkLock);
-        status.serial = serialLink.getState();
-        status.serialPort = serialLink.getPortName();
-        status.serialReason = serialLink.getReason();
-    }
-
-    // A port the reader opened again is a new input: its activity is measured afresh.
-    if (const auto reopenings = serialReopenings.load(); reopenings != reopeningsMeasured)
-    {
-        reopeningsMeasured = reopenings;
-        activityMeter.restartFrom (inputActivity, samplesAtOpening.load(), malformedAtOpening.load(), now);
-    }
-
-    // The window keeps the two inputs apart; should both run, OSC is the one that listens.
-    if (oscInputState != EngineStatus::OscInput::off)
-        status.input = EngineStatus::Input::osc;
-    else if (status.serial != SerialReconnect::State::closed)
-        status.input = EngineStatus::Input::serial;
-
-    status.activity = activityMeter.read (inputActivity, now);
-
-    const auto config = std::atomic_load (&outputConfig);
-    describeMessages (*config, status.anyMessageOn, status.rejectedAddresses);
-
-    for (const auto& receiver : config->receivers)
-    {
-        EngineStatus::Receiver r;
-        r.host = receiver.destination->getHost();
-        r.port = receiver.destination->getPort();
-        describeMessages (*receiver.config, r.anyMessageOn, r.rejectedAddresses);
-        status.receivers.push_back (std::move (r));
-    }
-
-    status.droppedForAddress = droppedForAddress.load (std::memory_order_relaxed);
-    status.host = config->destination->getHost();
-    status.port = config->destination->getPort();
-
-    // A socket the system would not give is asked for again; the samples meanwhile
-    // send through the others.
-    forEachDestination ([] (OutputDestination& d) { d.reopenIfClosed(); });
-
-    // Read under the lock, put into words after it: only codes cross from the
-    // sending thread, and the words are made here.
-    int mainError = 0;
-    std::vector<int> receiverErrors (config->receivers.size());
-
-    {
-        const std::lock_guard<std::mutex> lock (senderLock);
-        status.output = config->destination->getState();
-        status.lookupRunning = config->destination->isLookupRunning();
-        mainError = config->destination->getError();
-
-        for (size_t i = 0; i < config->receivers.size(); ++i)
-        {
-            const auto& destination = *config->receivers[i].destination;
-            status.receivers[i].output = destination.getState();
-            status.receivers[i].lookupRunning = destination.isLookupRunning();
-            receiverErrors[i] = destination.getError();
-        }
-    }
-
-    const auto describe = [] (EngineStatus::Output output, int error)
-    {
-        const auto failed = output == EngineStatus::Output::noSocket || output == EngineStatus::Output::notSent;
-        return failed ? UdpSockets::describeError (error) : juce::String();
-    };
-
-    status.failure = describe (status.output, mainError);
-
-    for (size_t i = 0; i < config->receivers.size(); ++i)
-        status.receivers[i].failure = describe (status.receivers[i].output, receiverErrors[i]);
-
-    return status;
-}

@@ -4,7 +4,7 @@
 #include "logic/status/EngineStatus.h"
 #include "engine/network/HostResolver.h"
 #include "logic/orientation/Orientation.h"
-#include "logic/output/OscFloatMessage.h"
+#include "logic/output/OutputMessages.h"
 #include "engine/network/OutputDestination.h"
 #include "logic/output/OutputSettings.h"
 #include "logic/input/SerialLineFramer.h"
@@ -14,6 +14,7 @@
 #include "engine/network/UdpSockets.h"
 #include "logic/motion/MotionSettings.h"
 #include "logic/motion/MountingCalibration.h"
+#include "logic/path/PoseStages.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_osc/juce_osc.h>
@@ -35,20 +36,22 @@
     pitch and yaw, maps each into its output range and sends the enabled OSC messages,
     to the main destination and to each extra receiver as its own settings say.
 
-    Between the two, the motion stages shape the sample: the mounting, smoothing, the
-    drift pull; and each destination's send-rate limit decides when its messages go.
+    Between the two, the pose stages shape the sample (PoseStages, which lists a
+    sample's whole path: the mounting, smoothing, the Reset reference, the drift pull);
+    then each destination's messages are made (OutputMessages) and its send-rate limit
+    decides when they go.
 
     Threads: configuration, connecting and the getters run on the message thread;
     samples are processed on their input's thread; Reset comes from any. The
     output configuration is an immutable snapshot swapped atomically, so a sample never
     sees half of a change (the destination and the extra receivers' settings, rate
     limits and destinations are part of it); the input key, the reset mode and the
-    results are atomics; the sample, the reference and the motion stages share one
-    small lock; the output sockets and the rate limits' schedules are guarded, by one
-    lock for all, against being replaced while they send. Host names are looked up on
-    resolver threads, whose results come in under that same lock. A sample that a rate
-    limit keeps for its slot is sent by the due sender, a thread of the engine's own
-    that sleeps until the earliest slot, under that lock too.
+    results are atomics; the pose stages (the last sample, the reference, the motion
+    stages) are behind one small lock; the output sockets and the rate limits'
+    schedules are guarded, by one lock for all, against being replaced while they send.
+    Host names are looked up on resolver threads, whose results come in under that same
+    lock. A sample that a rate limit keeps for its slot is sent by the due sender, a
+    thread of the engine's own that sleeps until the earliest slot, under that lock too.
     The status (getStatus) is put together on the message thread from its own state,
     the inputs' atomic counters and the destinations' states under that lock.
 */
@@ -113,18 +116,39 @@ public:
     float getScaledYaw() const noexcept;
 
     //==============================================================================
-    /** [message thread] Aims the output at host:port. The destination is part of the
-        output configuration: it takes effect with the messages set beside it (with any
-        ConfigurationBatch open, together with the batch), so no sample goes with the
-        old messages to the new destination or the new ones to the old. The sender's
-        socket is replaced only when either differs from the current destination. A
-        numeric address takes effect at once; a name is looked up on the resolver's
-        thread, so this never waits, and the last address found keeps serving until
-        the lookup ends. A name that does not resolve sends nothing and is looked up
-        again every few seconds; a name found is looked up again every 30 s, and soon
-        after a datagram to it failed, so an address that changed is followed.
-        Messages go to the address found without any further lookup. */
-    void setOscTarget (const juce::String& host, int port);
+    /** [message thread] The outputs: the main one and the extra receivers, each
+        described the same way, replacing the last ones. Every sample sends each
+        destination the messages its own settings switch on (MessageKinds lists them),
+        computed from the same sample and reference (a receiver whose settings equal
+        the main output's sends bit for bit what the main output sends), over a socket
+        of its own to its own host and port.
+
+        All of it is published at once: a sample goes with all of the old outputs or
+        all of the new, never the new messages to the old destination or the old ones
+        to the new. An address the OSC library rejects skips only that message (the
+        status names it); a bound that is not finite counts as 0, as an empty range
+        field reads; the quaternion goes only with four entries in both its order and
+        its signs, the combined message only with one of the orders "rpy", "ypr",
+        "pry", "yrp", "ryp", "pyr".
+
+        Destinations: the main output's socket is kept while its host and port stay as
+        they were; a receiver aimed at the host and port of one in the last set takes
+        that one's socket and the address found for it. So an unchanged destination is
+        neither reopened nor looked up again. A numeric address takes effect at once; a
+        name is looked up on the resolver's thread, so this never waits, and the last
+        address found keeps serving until the lookup ends. A name that does not resolve
+        sends nothing and is looked up again every few seconds; a name found is looked
+        up again every 30 s, and soon after a datagram to it failed, so an address that
+        changed is followed. Messages go to the address found without any further
+        lookup. A receiver's rejected address or unresolved host touches only that
+        receiver. getStatus reports the receivers in the order given here.
+
+        Rate limits (OutputSettings::maxRate, each destination its own): at most that
+        many message sets a second, always the newest sample, the last of a motion
+        within one period after it stops; 0 (or anything not a positive number) sends
+        every sample. A kept sample is scaled and encoded with the settings in force
+        when it goes. */
+    void setOutputs (const OutputSettings& main, const std::vector<OutputSettings>& receivers);
 
     /** [message thread] Replaces the name lookup (UdpSockets::resolve), the wait
         between tries of a name that did not resolve and the wait before a name found
@@ -139,63 +163,6 @@ public:
         a stand-in that fails as a system out of sockets does. */
     void setSocketOpener (std::function<UdpSockets::OpenedSocket()> openSocket);
 
-    /** [message thread] The extra receivers, replacing the last set. Every sample sends
-        each of them the messages its own settings define, computed from the same sample
-        and reference as the main output's (bit for bit what the main output sends with
-        those settings), over a socket of its own to its own destination; host and port
-        are handled as setOscTarget handles the main ones. A receiver's address that the
-        library rejects, or a host that does not resolve, touches only that receiver.
-
-        The set is published whole (with any ConfigurationBatch open, together with the
-        batch): a sample goes to all of the old set or all of the new. A receiver aimed
-        at the host and port of one in the last set takes that one's socket and the
-        address found for it, so an unchanged destination is neither reopened nor looked
-        up again. getStatus reports them in the order given here. */
-    void setReceivers (const std::vector<OutputSettings>& receivers);
-
-    /** [message thread] The quaternion message: argument k carries component order[k]
-        (0 = w, 1 = x, 2 = y, 3 = z) times signs[k]; sent only when both hold four entries. */
-    void setQuaternionOutput (bool enabled, const juce::String& address,
-                              juce::Array<int> order, juce::Array<int> signs);
-
-    /** [message thread] The roll message; min and max are the values -180 and +180
-        degrees map to. */
-    void setRollOutput (bool enabled, const juce::String& address, float min, float max);
-
-    /** [message thread] The pitch message, as setRollOutput. */
-    void setPitchOutput (bool enabled, const juce::String& address, float min, float max);
-
-    /** [message thread] The yaw message, as setRollOutput. */
-    void setYawOutput (bool enabled, const juce::String& address, float min, float max);
-
-    /** [message thread] The combined message; order is one of "rpy", "ypr", "pry",
-        "yrp", "ryp", "pyr" (any other text sends nothing). */
-    void setRpyOutput (bool enabled, const juce::String& address, const juce::String& order);
-
-    /** [message thread] While one exists, the output setters' changes are collected and
-        take effect together when it is destroyed, so no sample is sent with some of the
-        new settings and some of the old. Batches may nest; the outermost one publishes.
-
-        @code
-        {
-            const Bridge::ConfigurationBatch batch (bridge);
-            bridge.setRollOutput (...);
-            bridge.setPitchOutput (...);
-        }
-        @endcode
-    */
-    class ConfigurationBatch
-    {
-    public:
-        explicit ConfigurationBatch (Bridge& bridgeToChange);
-        ~ConfigurationBatch();
-
-    private:
-        Bridge& bridge;
-
-        JUCE_DECLARE_NON_COPYABLE (ConfigurationBatch)
-    };
-
     //==============================================================================
     /** [message thread] How every sample's motion is shaped before its angles are
         taken: the mounting (applied first, right after the input key), smoothing, and
@@ -204,14 +171,6 @@ public:
         smoothing numbers keep the filter's state (it starts afresh when switched on or
         when the mounting changes); the drift pull switched off forgets what it learned. */
     void setMotion (const MotionSettings& motion);
-
-    /** [message thread] The main output's send-rate limit: at most this many message
-        sets a second, always the newest sample, the last of a motion within one period
-        after it stops; 0 (or anything not a positive number) sends every sample. A
-        kept sample is scaled and encoded with the settings in force when it goes. Part
-        of the output configuration, as setOscTarget is. Each receiver's limit is its
-        OutputSettings::maxRate. */
-    void setMaxRate (double sendsPerSecond);
 
     /** What the mounting calibration is doing, for the window and the headless bridge. */
     struct CalibrationState
@@ -310,79 +269,43 @@ public:
 
 private:
     //==============================================================================
-    struct OutputConfig;
-
-    /** An extra receiver as a sample sees it: its own settings, and the destination it
-        sends to (whose address a lookup may still fill in, under senderLock). */
-    struct ReceiverOutput
+    /** One destination as a sample sees it: its messages made ready from its settings,
+        and the destination it sends to (whose address a lookup may still fill in, under
+        senderLock). */
+    struct Output
     {
-        std::shared_ptr<const OutputConfig> config;
+        std::shared_ptr<const OutputMessages> messages;
         std::shared_ptr<OutputDestination> destination;
     };
 
-    /** The output settings, immutable once published. Each message's address and type
-        tags are encoded once when a setting changes: an address the OSC library rejects
-        leaves its message empty, and only that message is then skipped. */
+    /** The output configuration, immutable once published: the main output and the
+        extra receivers. */
     struct OutputConfig
     {
-        /** One angle's own message; min and max are what -180 and +180 degrees map to. */
-        struct Angle
-        {
-            bool enabled = false;
-            juce::String address;
-            float min = 0.0f, max = 0.0f;
-            std::optional<OscFloatMessage> message;
-
-            float scale (float degrees) const noexcept  { return Orientation::scaleAngle (degrees, min, max); }
-        };
-
-        bool quatEnabled = false, rpyEnabled = false;
-        juce::String quatAddress;
-        juce::Array<int> quatOrder, quatSigns;
-        Angle roll, pitch, yaw;
-        juce::String rpyAddress, rpyOrder;
-
-        std::optional<OscFloatMessage> quatMessage, rpyMessage;
-        int rpyOrderIndex = -1;
-
-        // At most this many message sets a second; 0 sends every sample.
-        double maxRate = 0.0;
-
-        // Where the main output goes, published with its messages; none in a
-        // receiver's own config.
-        std::shared_ptr<OutputDestination> destination;
-
-        // The extra receivers; each one's own config holds none.
-        std::vector<ReceiverOutput> receivers;
-
-        void setQuaternion (bool enabled, const juce::String& address, juce::Array<int> order, juce::Array<int> signs);
-        static Angle makeAngle (bool enabled, const juce::String& address, float min, float max);
-        void setRpy (bool enabled, const juce::String& address, const juce::String& order);
-
-        /** The messages of one output's settings, encoded as the setters encode them. */
-        static std::shared_ptr<const OutputConfig> from (const OutputSettings& settings);
+        Output main;
+        std::vector<Output> receivers;
     };
 
-    template <typename Change>
-    void changeConfig (Change&& change);
-    void publishConfig();
-    void setAngleOutput (OutputConfig::Angle OutputConfig::* angle, bool enabled,
-                         const juce::String& address, float min, float max);
-
+    // The outputs' configuration (BridgeOutputs.cpp).
+    void publishConfig (std::shared_ptr<const OutputConfig> config);
     std::shared_ptr<OutputDestination> makeDestination (const juce::String& host, int port,
                                                         const OutputDestination* previous);
-    template <typename Visit>
-    void forEachDestination (Visit&& visit);
-    void sendOutputs (const OutputConfig& config, const OutputDestination& destination,
-                      const Quaternion& relative, float roll, float pitch, float yaw);
-    void sendPose (const OutputConfig& config, const OutputDestination& destination,
-                   const OutputDestination::Pose& pose);
+    void forEachDestination (const std::function<void (OutputDestination&)>& visit);
+
+    // The sample path (Bridge.cpp), then per destination its messages and its send
+    // (BridgeSend.cpp), now or at its slot (BridgeDueSender.cpp).
+    void feedCalibration (const Quaternion& sample, double now);
+    void showAngles (const EulerAngles& angles, const MessageKinds::Values& mainValues) noexcept;
+    void sendToEach (const OutputConfig& config, const OutputDestination::Pose& pose,
+                     const MessageKinds::Values& mainValues, double now);
+    void sendOutputs (const OutputMessages& messages, const OutputDestination& destination,
+                      const MessageKinds::Values& values);
+    void sendPose (const Output& output, const OutputDestination::Pose& pose);
     void sendWhenDue (double dueTime);
-    void sendDue (const OutputConfig& config, OutputDestination& destination, double now, double& earliest);
+    void sendDue (const Output& output, double now, double& earliest);
     void startDueSender();
     void stopDueSender();
     void runDueSender();
-    void sendAngle (const OutputConfig::Angle& angle, const OutputDestination& destination, float value);
     void send (const OscFloatMessage& message, const OutputDestination& destination, const float* values);
 
     // An opening of the port, shared by the Bridge and its reader's thread, so that
@@ -461,16 +384,11 @@ private:
     // Messages not sent because their address was rejected; bumped by the input thread.
     std::atomic<std::uint64_t> droppedForAddress { 0 };
 
-    // The sample path's state: written by the input thread in processSample, by
-    // resetOrientation, which either thread may call, and by setMotion on the message
-    // thread; orientationLock guards all of it. sampleQuat is the last sample as
-    // mounted, before smoothing (what Reset takes); relativeQuat the final pose, the
-    // one the angles and the head view show.
+    // The pose stages (mounting, smoothing, reference, drift pull): fed by the input
+    // threads in processSample, reset by resetOrientation, which either thread may call,
+    // and set by setMotion on the message thread; orientationLock guards them.
     juce::SpinLock orientationLock;
-    Quaternion relativeQuat, sampleQuat, referenceQuat;
-    MotionSettings motionSettings;
-    OneEuroFilter smoothing;
-    DriftPull driftPull;
+    PoseStages poseStages;
 
     // The calibration in progress: started from any thread, fed by the input threads,
     // read and cancelled on the message thread. calibrationLock guards all of it;
@@ -496,10 +414,6 @@ private:
     // Replaced as a whole on the message thread, read once per sample by the input
     // thread (std::atomic_load / std::atomic_store).
     std::shared_ptr<const OutputConfig> outputConfig;
-
-    // Changes collected by an open ConfigurationBatch; message thread only.
-    std::shared_ptr<OutputConfig> pendingConfig;
-    int batchDepth = 0;
 
     // The output sockets and the buffer each message is encoded into. The input thread
     // sends while the message thread may reaim a destination and a resolver's thread

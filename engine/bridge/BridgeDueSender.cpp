@@ -21,15 +21,15 @@ void Bridge::sendWhenDue (double dueTime)
     }
 }
 
-void Bridge::sendDue (const OutputConfig& config, OutputDestination& destination, double now, double& earliest)
+void Bridge::sendDue (const Output& output, double now, double& earliest)
 {
     // [due sender, holding senderLock]
     OutputDestination::Pose pose;
 
-    if (destination.takeDue (now, config.maxRate, pose))
-        sendPose (config, destination, pose);
+    if (output.destination->takeDue (now, output.messages->getSettings().maxRate, pose))
+        sendPose (output, pose);
 
-    earliest = std::min (earliest, destination.dueTime());
+    earliest = std::min (earliest, output.destination->dueTime());
 }
 
 void Bridge::runDueSender()
@@ -59,10 +59,10 @@ void Bridge::runDueSender()
 
         const auto now = clock.load (std::memory_order_relaxed)();
         auto earliest = std::numeric_limits<double>::infinity();
-        sendDue (*config, *config->destination, now, earliest);
+        sendDue (config->main, now, earliest);
 
         for (const auto& receiver : config->receivers)
-            sendDue (*receiver.config, *receiver.destination, now, earliest);
+            sendDue (receiver, now, earliest);
 
         dueSenderWaitsUntil = earliest;
         const auto woken = [this, seen] { return dueSenderStopping || dueSenderWakes != seen; };

@@ -1,7 +1,5 @@
 #include "engine/configuration/ConfigurationRunner.h"
 
-#include "engine/bridge/BridgeConfiguration.h"
-
 ConfigurationRunner::Applied ConfigurationRunner::apply (ConfigValues& values, const PresetsFile& presets)
 {
     Applied applied;
@@ -25,9 +23,21 @@ ConfigurationRunner::Applied ConfigurationRunner::apply (ConfigValues& values, c
     receiverPlans = Receivers::plan (values, engineValues, presets);
     engineValues.receivers = Receivers::outputsOf (receiverPlans);
 
-    BridgeConfiguration::apply (engine, engineValues);
+    handOver (engine, engineValues);
     applied.engineValues = std::move (engineValues);
     return applied;
+}
+
+void ConfigurationRunner::handOver (Bridge& target, const EngineSettings::BridgeValues& values)
+{
+    target.portIndex = values.portIndex;
+    target.setOutputs (values, values.receivers);
+
+    if (values.inputKey.has_value())
+        target.setInputKey (*values.inputKey);
+
+    target.setResetYawOnly (values.resetYawOnly);
+    target.setMotion (values.motion);
 }
 
 ConfigurationRunner::Resumed ConfigurationRunner::resumeInput (const ConfigValues& values)

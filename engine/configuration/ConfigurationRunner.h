@@ -46,6 +46,13 @@ public:
         ones (none before the first), so nothing is sent in a layout nobody chose. */
     Applied apply (ConfigValues& values, const PresetsFile& presets);
 
+    /** [message thread] Hands engine values over: the serial port index, the main output
+        and the extra receivers, published together (the input threads see all of it or
+        none), then the input key (when it parses: a key that does not leaves the last
+        valid one in force), the reset mode and the motion stages. The quaternion's
+        order and signs are taken as given. */
+    static void handOver (Bridge& engine, const EngineSettings::BridgeValues& values);
+
     /** What resumeInput started. */
     struct Resumed
     {

@@ -226,7 +226,7 @@ const juce::StringArray& orderItemTexts()
     {
         juce::StringArray t;
 
-        for (auto& order : OscFormat::rpyOrders)
+        for (auto& order : OscFormat::combinedOrders)
             t.add (order.itemText);
 
         return t;
@@ -237,10 +237,10 @@ const juce::StringArray& orderItemTexts()
 
 juce::String orderCodeForIndex (int itemIndex)
 {
-    if (itemIndex < 0 || itemIndex >= (int) OscFormat::rpyOrders.size())
+    if (itemIndex < 0 || itemIndex >= (int) OscFormat::combinedOrders.size())
         return {};
 
-    return OscFormat::rpyOrders[(size_t) itemIndex].code;
+    return OscFormat::combinedOrders[(size_t) itemIndex].code;
 }
 
 juce::String orderCodeForId (int itemId)
@@ -254,7 +254,7 @@ juce::String orderCodeForId (int itemId)
 
 int orderIdForCode (const juce::String& code)
 {
-    return OscFormat::findRpyOrder (code) + 1;
+    return OscFormat::findCombinedOrder (code) + 1;
 }
 
 InputSource readInputSource (const juce::String& text)
@@ -383,9 +383,9 @@ BridgeValues toBridgeValues (const ConfigValues& v)
     b.pitch = { v.pitchOscActive, v.pitchOscAddress, readRangeBound (v.pitchOscMin), readRangeBound (v.pitchOscMax) };
     b.yaw   = { v.yawOscActive,   v.yawOscAddress,   readRangeBound (v.yawOscMin),   readRangeBound (v.yawOscMax) };
 
-    b.rpyEnabled = v.rpyOscActive;
-    b.rpyAddress = v.rpyOscAddress;
-    b.rpyOrder = orderCodeForId (v.yprOrderCB);
+    b.combinedEnabled = v.rpyOscActive;
+    b.combinedAddress = v.rpyOscAddress;
+    b.combinedOrder = orderCodeForId (v.yprOrderCB);
 
     b.host = v.ipAddress;
     b.port = readInteger (v.portNumber);

@@ -37,16 +37,16 @@ std::array<float, 4> quaternionArguments (const Quaternion& q,
     return args;
 }
 
-int findRpyOrder (const juce::String& code) noexcept
+int findCombinedOrder (const juce::String& code) noexcept
 {
-    for (int i = 0; i < (int) rpyOrders.size(); ++i)
-        if (code == rpyOrders[(size_t) i].code)
+    for (int i = 0; i < (int) combinedOrders.size(); ++i)
+        if (code == combinedOrders[(size_t) i].code)
             return i;
 
     return -1;
 }
 
-std::array<float, 3> rpyArguments (int orderIndex, float roll, float pitch, float yaw) noexcept
+std::array<float, 3> combinedArguments (int orderIndex, float roll, float pitch, float yaw) noexcept
 {
     switch (orderIndex)
     {

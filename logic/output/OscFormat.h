@@ -41,13 +41,13 @@ namespace OscFormat
     /** One order of the combined message: the code the engine is given and the text
         the window shows for it. Settings and presets store index + 1 (the item ID).
     */
-    struct RpyOrder
+    struct CombinedOrder
     {
         const char* code;
         const char* itemText;
     };
 
-    inline constexpr std::array<RpyOrder, 6> rpyOrders { {
+    inline constexpr std::array<CombinedOrder, 6> combinedOrders { {
         { "rpy", "Roll, Pitch, Yaw" },
         { "ypr", "Yaw, Pitch, Roll" },
         { "pry", "Pitch, Roll, Yaw" },
@@ -58,9 +58,9 @@ namespace OscFormat
 
     /** Index of an order code of the combined message ("rpy", "ypr", "pry", "yrp",
         "ryp", "pyr", compared exactly), or -1 for any other text. */
-    int findRpyOrder (const juce::String& code) noexcept;
+    int findCombinedOrder (const juce::String& code) noexcept;
 
     /** The three values of the combined message in the order with the given index
-        (0 to 5, as returned by findRpyOrder; the index into rpyOrders). */
-    std::array<float, 3> rpyArguments (int orderIndex, float roll, float pitch, float yaw) noexcept;
+        (0 to 5, as returned by findCombinedOrder; the index into combinedOrders). */
+    std::array<float, 3> combinedArguments (int orderIndex, float roll, float pitch, float yaw) noexcept;
 }

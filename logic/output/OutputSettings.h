@@ -29,9 +29,9 @@ struct OutputSettings
 
     Angle roll, pitch, yaw;
 
-    bool rpyEnabled = false;
-    juce::String rpyAddress;
-    juce::String rpyOrder;   // "rpy", "ypr", "pry", "yrp", "ryp" or "pyr"; any other sends no combined message
+    bool combinedEnabled = false;
+    juce::String combinedAddress;
+    juce::String combinedOrder;   // "rpy", "ypr", "pry", "yrp", "ryp" or "pyr"; any other sends no combined message
 
     juce::String host;       // as typed
     int port = 0;

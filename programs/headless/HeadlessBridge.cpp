@@ -3,6 +3,7 @@
 #include "logic/config/EngineSettings.h"
 #include "engine/settings/SettingsFile.h"
 #include "logic/config/SettingsStore.h"
+#include "logic/output/MessageKinds.h"
 #include "logic/output/OscFormat.h"
 #include "programs/headless/BridgeArguments.h"
 
@@ -10,16 +11,7 @@ namespace
 {
     juce::String describeMessages (const EngineSettings::BridgeValues& v)
     {
-        juce::StringArray on;
-
-        if (v.quatEnabled && v.quatKeyValid)  on.add ("quaternion " + v.quatAddress);
-        if (v.roll.enabled)                   on.add ("roll " + v.roll.address);
-        if (v.pitch.enabled)                  on.add ("pitch " + v.pitch.address);
-        if (v.yaw.enabled)                    on.add ("yaw " + v.yaw.address);
-        if (v.rpyEnabled)                     on.add ("combined " + v.rpyOrder + " " + v.rpyAddress);
-
-        return on.isEmpty() ? juce::String ("messages: none switched on")
-                            : "messages: " + on.joinIntoString (", ");
+        return MessageKinds::describe (v, v.quatKeyValid);
     }
 
     /** The first start's set-up in words: the preset (or why there is none), the

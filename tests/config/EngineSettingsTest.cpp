@@ -357,11 +357,11 @@ TEST (OrderTable, IdsIndicesTextsAndCodesAgree)
     // no index below it.
     juce::StringPairArray stored (false);
     stored.set ("yprOrderCB", "2147483648");
-    EXPECT_EQ (EngineSettings::toBridgeValues (SettingsStore::fromProperties (stored)).rpyOrder, "");
+    EXPECT_EQ (EngineSettings::toBridgeValues (SettingsStore::fromProperties (stored)).combinedOrder, "");
 
     ConfigValues lowest;
     lowest.yprOrderCB = INT_MIN;
-    EXPECT_EQ (EngineSettings::toBridgeValues (lowest).rpyOrder, "");
+    EXPECT_EQ (EngineSettings::toBridgeValues (lowest).combinedOrder, "");
     EXPECT_EQ (EngineSettings::orderIdForCode ("RPY"), 0);
 }
 
@@ -400,7 +400,7 @@ TEST (BridgeValues, DerivedFromTheControls)
     EXPECT_EQ (b.pitch.min, -150.0f);
     EXPECT_EQ (b.pitch.max, 0.0f);
     EXPECT_FALSE (b.yaw.enabled);
-    EXPECT_EQ (b.rpyOrder, "yrp");
+    EXPECT_EQ (b.combinedOrder, "yrp");
     EXPECT_EQ (b.host, "10.0.0.2");
     EXPECT_EQ (b.port, 9000);
     ASSERT_TRUE (b.inputKey.has_value());
@@ -414,7 +414,7 @@ TEST (BridgeValues, DerivedFromTheControls)
     const auto none = EngineSettings::toBridgeValues (v);
 
     EXPECT_EQ (none.portIndex, -1);
-    EXPECT_EQ (none.rpyOrder, "");
+    EXPECT_EQ (none.combinedOrder, "");
     EXPECT_FALSE (none.quatKeyValid);
     EXPECT_FALSE (none.inputKey.has_value());
 

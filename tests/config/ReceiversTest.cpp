@@ -243,7 +243,7 @@ TEST_F (ReceiversPlan, AsTheMainWindowSendsExactlyTheMainOutputsMessages)
     EXPECT_EQ (o.quatSigns, expected.quatSigns);
     EXPECT_EQ (o.pitch.enabled, true);
     EXPECT_EQ (o.pitch.min, -90.0f);
-    EXPECT_EQ (o.rpyOrder, "ypr");
+    EXPECT_EQ (o.combinedOrder, "ypr");
     EXPECT_EQ (o.host, expected.host);
     EXPECT_EQ (o.port, expected.port);
 }
@@ -260,15 +260,15 @@ TEST_F (ReceiversPlan, APresetGoesOnTopOfTheMainConfigurationAsInTheMainWindow)
     const auto& angles = plans[0].output;
     EXPECT_EQ (plans[0].use, Use::sending);
     EXPECT_FALSE (angles.quatEnabled);
-    EXPECT_TRUE (angles.roll.enabled && angles.pitch.enabled && angles.yaw.enabled && angles.rpyEnabled);
+    EXPECT_TRUE (angles.roll.enabled && angles.pitch.enabled && angles.yaw.enabled && angles.combinedEnabled);
     EXPECT_EQ (angles.roll.address, "/r");
     EXPECT_EQ (angles.roll.min, 0.0f);
     EXPECT_EQ (angles.roll.max, 1.0f);
     EXPECT_EQ (angles.pitch.address, "/pitch");
     EXPECT_EQ (angles.pitch.min, -90.0f);
     EXPECT_EQ (angles.yaw.address, "/y");
-    EXPECT_EQ (angles.rpyAddress, "/rotation");
-    EXPECT_EQ (angles.rpyOrder, "pyr");
+    EXPECT_EQ (angles.combinedAddress, "/rotation");
+    EXPECT_EQ (angles.combinedOrder, "pyr");
     EXPECT_EQ (angles.port, 9002);
     EXPECT_EQ (angles.host, "127.0.0.1");
 
@@ -281,7 +281,7 @@ TEST_F (ReceiversPlan, APresetGoesOnTopOfTheMainConfigurationAsInTheMainWindow)
     EXPECT_EQ (quaternion.quatAddress, "/SceneRotator/quaternions");
     EXPECT_EQ (quaternion.quatOrder, juce::Array<int> (0, 2, 1, 3));
     EXPECT_EQ (quaternion.quatSigns, juce::Array<int> (1, -1, 1, -1));
-    EXPECT_FALSE (quaternion.roll.enabled || quaternion.pitch.enabled || quaternion.yaw.enabled || quaternion.rpyEnabled);
+    EXPECT_FALSE (quaternion.roll.enabled || quaternion.pitch.enabled || quaternion.yaw.enabled || quaternion.combinedEnabled);
     EXPECT_EQ (quaternion.port, 9003);
 
     // A preset without a key keeps the main window's, and with it the main output's layout.

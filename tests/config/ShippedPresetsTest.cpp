@@ -196,7 +196,7 @@ Sent send (const ConfigValues& v, const Pose& pose)
     s.pitch = Orientation::scaleAngle (angles.pitch, b.pitch.min, b.pitch.max);
     s.yaw   = Orientation::scaleAngle (angles.yaw,   b.yaw.min,   b.yaw.max);
 
-    for (auto c : b.rpyOrder)
+    for (auto c : b.combinedOrder)
         s.combined.push_back (c == 'r' ? s.roll : (c == 'p' ? s.pitch : s.yaw));
 
     return s;

@@ -652,9 +652,9 @@ OutputSettings expectedMain()
     s.roll = { true, "/r", -180.0f, 180.0f };
     s.pitch = { true, "/p", -180.0f, 180.0f };
     s.yaw = { true, "/y", -180.0f, 180.0f };
-    s.rpyEnabled = true;
-    s.rpyAddress = "/ypr";
-    s.rpyOrder = "ypr";
+    s.combinedEnabled = true;
+    s.combinedAddress = "/ypr";
+    s.combinedOrder = "ypr";
     return s;
 }
 
@@ -675,8 +675,8 @@ OutputSettings expectedAnglesReceiver()
     s.roll.enabled = false;
     s.pitch.enabled = false;
     s.yaw = { true, "/yaw", 0.0f, 1.0f };
-    s.rpyAddress = "/rotation";
-    s.rpyOrder = "pyr";
+    s.combinedAddress = "/rotation";
+    s.combinedOrder = "pyr";
     return s;
 }
 
@@ -690,16 +690,11 @@ struct CheckedOutput
         aimed.host = "127.0.0.1";
         aimed.port = referencePeer.getPort();
 
-        const Bridge::ConfigurationBatch batch (reference);
-        reference.setQuaternionOutput (aimed.quatEnabled, aimed.quatAddress, aimed.quatOrder, aimed.quatSigns);
-        reference.setRollOutput (aimed.roll.enabled, aimed.roll.address, aimed.roll.min, aimed.roll.max);
-        reference.setPitchOutput (aimed.pitch.enabled, aimed.pitch.address, aimed.pitch.min, aimed.pitch.max);
-        reference.setYawOutput (aimed.yaw.enabled, aimed.yaw.address, aimed.yaw.min, aimed.yaw.max);
-        reference.setRpyOutput (aimed.rpyEnabled, aimed.rpyAddress, aimed.rpyOrder);
-        reference.setOscTarget (aimed.host, aimed.port);
+        aimed.maxRate = 0.0;   // the reference sends every sample it is given
+        reference.setOutputs (aimed, {});
 
         perSample = (settings.quatEnabled ? 1 : 0) + (settings.roll.enabled ? 1 : 0) + (settings.pitch.enabled ? 1 : 0)
-                  + (settings.yaw.enabled ? 1 : 0) + (settings.rpyEnabled ? 1 : 0);
+                  + (settings.yaw.enabled ? 1 : 0) + (settings.combinedEnabled ? 1 : 0);
     }
 
     /** True when the program's next datagrams are, byte for byte, what the reference

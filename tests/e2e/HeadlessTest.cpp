@@ -69,7 +69,7 @@ std::vector<TestSupport::ReceivedMessage> expectedMessages (float w, float x, fl
     const auto roll = Orientation::scaleAngle (angles.roll, -90.0f, 90.0f);
     const auto pitch = Orientation::scaleAngle (angles.pitch, 0.0f, 1.0f);
     const auto yaw = Orientation::scaleAngle (angles.yaw, -180.0f, 180.0f);
-    const auto rpy = OscFormat::rpyArguments (OscFormat::findRpyOrder ("ypr"), roll, pitch, yaw);
+    const auto rpy = OscFormat::combinedArguments (OscFormat::findCombinedOrder ("ypr"), roll, pitch, yaw);
 
     return { { "/head/q", { q[0], q[1], q[2], q[3] } },
              { "/head/r", { roll } },

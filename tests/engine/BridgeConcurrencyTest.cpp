@@ -60,9 +60,13 @@ TEST (BridgeConcurrency, TrackerInputWhileTheMessageThreadReconfiguresResetsAndR
 {
     OscTestPeer peerA, peerB;
     Bridge bridge;
-    bridge.setOscTarget ("127.0.0.1", peerA.getPort());
-    bridge.setRollOutput (true, "/a", 0.0f, 1.0f);
-    bridge.setQuaternionOutput (false, "/q", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
+    auto mainOutput = outputTo ("127.0.0.1", peerA.getPort());
+    mainOutput.roll = { true, "/a", 0.0f, 1.0f };
+    mainOutput.quatAddress = "/q";
+    mainOutput.quatOrder = { 0, 1, 2, 3 };
+    mainOutput.quatSigns = { 1, 1, 1, 1 };
+    mainOutput.combinedAddress = "/rpy";
+    bridge.setOutputs (mainOutput, {});
     ASSERT_TRUE (bridge.startOscInput());
 
     CheckingDrain drainA (peerA), drainB (peerB);
@@ -108,19 +112,29 @@ TEST (BridgeConcurrency, TrackerInputWhileTheMessageThreadReconfiguresResetsAndR
     while (drainA.received + drainB.received < 3000 && juce::Time::getMillisecondCounter() < deadline)
     {
         const auto b = (++round % 2) == 0;
-        std::optional<Bridge::ConfigurationBatch> batch;
 
-        if (round % 4 < 2)
-            batch.emplace (bridge);
+        // Half the rounds hand the change over at once, half in three steps.
+        const auto inSteps = round % 4 >= 2;
 
-        bridge.setRollOutput (true, b ? "/b" : "/a", b ? 10.0f : 0.0f, b ? 11.0f : 1.0f);
-        bridge.setRpyOutput (false, "/rpy", b ? "ypr" : "rpy");
-        bridge.setQuaternionOutput (false, "/q", b ? juce::Array<int> { 3, 2, 1, 0 } : juce::Array<int> { 0, 1, 2, 3 },
-                                    { 1, -1, 1, -1 });
-        batch.reset();
+        mainOutput.roll = { true, b ? "/b" : "/a", b ? 10.0f : 0.0f, b ? 11.0f : 1.0f };
+
+        if (inSteps)
+            bridge.setOutputs (mainOutput, {});
+
+        mainOutput.combinedOrder = b ? "ypr" : "rpy";
+
+        if (inSteps)
+            bridge.setOutputs (mainOutput, {});
+
+        mainOutput.quatOrder = b ? juce::Array<int> { 3, 2, 1, 0 } : juce::Array<int> { 0, 1, 2, 3 };
+        mainOutput.quatSigns = { 1, -1, 1, -1 };
+        bridge.setOutputs (mainOutput, {});
 
         if (round % 5 == 0)
-            bridge.setOscTarget ("127.0.0.1", (round / 5) % 2 == 0 ? peerA.getPort() : peerB.getPort());
+        {
+            mainOutput.port = (round / 5) % 2 == 0 ? peerA.getPort() : peerB.getPort();
+            bridge.setOutputs (mainOutput, {});
+        }
 
         if (round % 3 == 0)
             bridge.resetOrientation();
@@ -152,8 +166,9 @@ TEST (BridgeConcurrency, OscInputSwitchedOffAndOnWhileATrackerFloodsIt)
 {
     OscTestPeer peer;
     auto bridge = std::make_unique<Bridge>();
-    bridge->setOscTarget ("127.0.0.1", peer.getPort());
-    bridge->setRollOutput (true, "/a", 0.0f, 1.0f);
+    auto mainOutput = outputTo ("127.0.0.1", peer.getPort());
+    mainOutput.roll = { true, "/a", 0.0f, 1.0f };
+    bridge->setOutputs (mainOutput, {});
     CheckingDrain drain (peer);
 
     std::atomic<bool> flooding { true };

@@ -1,6 +1,6 @@
 #include "BridgeTestSupport.h"
 
-#include "engine/bridge/BridgeConfiguration.h"
+#include "engine/configuration/ConfigurationRunner.h"
 #include "support/OscSink.h"
 
 #include <atomic>
@@ -122,9 +122,9 @@ TEST (BridgeNoRoute, NotSentWithTheSystemsReasonUntilADatagramLeaves)
     // 10.0.0.1 once that address exists.
     OscTestPeer peer (""), receiverPeer ("");
     Bridge bridge;
-    enableAllOutputs (bridge);
-    bridge.setOscTarget ("10.0.0.1", peer.getPort());
-    bridge.setReceivers ({ rollReceiver ("10.0.0.1", receiverPeer.getPort()) });
+    auto mainOutput = outputTo ("10.0.0.1", peer.getPort());
+    enableAllOutputs (mainOutput);
+    bridge.setOutputs (mainOutput, { rollReceiver ("10.0.0.1", receiverPeer.getPort()) });
 
     // Every datagram fails in the system: each output says why, in the system's words.
     for (int i = 0; i < 3; ++i)
@@ -157,14 +157,18 @@ TEST (BridgeNoRoute, ANameWhoseDatagramsFailIsLookedUpAgainAtOnce)
 
     OscTestPeer peer;
     Bridge bridge;
-    enableAllOutputs (bridge);
+    OutputSettings mainOutput;
+    enableAllOutputs (mainOutput);
+    bridge.setOutputs (mainOutput, {});
 
     // The next lookup is due only in an hour: only a failed datagram can ask for it.
     // Not 10.0.0.1, which the test before has put on loopback (TEST-NET-1 instead).
     auto host = std::make_shared<MovingHost>();
     host->moveTo ("192.0.2.1", peer.getPort());
     bridge.setHostLookUp (host->lookUp(), 10, 3600 * 1000);
-    bridge.setOscTarget ("mixer.test", peer.getPort());
+    mainOutput.host = "mixer.test";
+    mainOutput.port = peer.getPort();
+    bridge.setOutputs (mainOutput, {});
     ASSERT_TRUE (pumpUntil ([&] { return bridge.getStatus().output == Output::sending; }));
 
     // The mixer got a new address; what was found no longer has a route.
@@ -198,7 +202,9 @@ TEST (BridgeDelivery, ASocketTheSystemWouldNotGiveSaysNotSentUntilItOpens)
     auto refusing = std::make_shared<std::atomic<bool>> (true);
     OscTestPeer peer, receiverPeer;
     Bridge bridge;
-    enableAllOutputs (bridge);
+    OutputSettings mainOutput;
+    enableAllOutputs (mainOutput);
+    bridge.setOutputs (mainOutput, {});
     bridge.setSocketOpener ([refusing]
     {
         if (*refusing)
@@ -207,8 +213,9 @@ TEST (BridgeDelivery, ASocketTheSystemWouldNotGiveSaysNotSentUntilItOpens)
         return UdpSockets::openSendingSocket();
     });
 
-    bridge.setOscTarget ("127.0.0.1", peer.getPort());
-    bridge.setReceivers ({ rollReceiver ("127.0.0.1", receiverPeer.getPort()) });
+    mainOutput = outputTo ("127.0.0.1", peer.getPort());
+    enableAllOutputs (mainOutput);
+    bridge.setOutputs (mainOutput, { rollReceiver ("127.0.0.1", receiverPeer.getPort()) });
 
     const auto expected = "not sent: " + UdpSockets::describeError (outOfSockets);
    #if JUCE_LINUX
@@ -241,12 +248,16 @@ TEST (BridgeDelivery, ANameWhoseAddressChangesIsFollowedAndTheOldAddressServesMe
 {
     OscTestPeer first ("127.0.0.1"), moved ("127.0.0.2");
     Bridge bridge;
-    enableAllOutputs (bridge);
+    OutputSettings mainOutput;
+    enableAllOutputs (mainOutput);
+    bridge.setOutputs (mainOutput, {});
 
     auto host = std::make_shared<MovingHost>();
     host->moveTo ("127.0.0.1", first.getPort());
     bridge.setHostLookUp (host->lookUp(), 10, 100);
-    bridge.setOscTarget ("mixer.test", first.getPort());
+    mainOutput.host = "mixer.test";
+    mainOutput.port = first.getPort();
+    bridge.setOutputs (mainOutput, {});
     ASSERT_TRUE (pumpUntil ([&] { return bridge.getStatus().output == Output::sending; }));
     bridge.processSample (identity);
     expectNext (first, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
@@ -303,9 +314,9 @@ TEST (BridgeDelivery, APresetChangeIsSeenWholeAtEachPort)
     b.host = "127.0.0.1";
     b.port = sinkB.port();
     b.pitch = { true, "/b/pitch", -1.0f, 1.0f };
-    b.rpyEnabled = true;
-    b.rpyAddress = "/b/ypr";
-    b.rpyOrder = "ypr";
+    b.combinedEnabled = true;
+    b.combinedAddress = "/b/ypr";
+    b.combinedOrder = "ypr";
 
     // Each with a receiver of its own, as presets with extra receivers have: those
     // too go with their own settings only.
@@ -315,15 +326,12 @@ TEST (BridgeDelivery, APresetChangeIsSeenWholeAtEachPort)
     b.receivers[0].roll.address = "/b/receiver";
 
     Bridge bridge;
-    BridgeConfiguration::apply (bridge, a);
+    ConfigurationRunner::handOver (bridge, a);
 
-    // A sample that comes while the change is being made (here inside a batch that
-    // holds it back) goes out with the old settings whole: old port, old messages.
-    {
-        const Bridge::ConfigurationBatch outer (bridge);
-        BridgeConfiguration::apply (bridge, b);
-        bridge.processSample (identity);
-    }
+    // A sample that comes before the change is handed over goes out with the old
+    // settings whole: old port, old messages.
+    bridge.processSample (identity);
+    ConfigurationRunner::handOver (bridge, b);
 
     bridge.processSample (identity);
     ASSERT_TRUE (pumpUntil ([&] { return sinkA.count() + sinkB.count() >= 6; }));
@@ -346,12 +354,12 @@ TEST (BridgeDelivery, APresetChangeIsSeenWholeAtEachPort)
         }
     });
 
-    // As the window applies a preset: one batch, the destination inside it.
+    // As the window applies a preset: handed over whole, the destination with it.
     int switches = 0;
 
     while (switches < 200 || sinkA.count() == 0 || sinkB.count() == 0)
     {
-        BridgeConfiguration::apply (bridge, ++switches % 2 == 1 ? b : a);
+        ConfigurationRunner::handOver (bridge, ++switches % 2 == 1 ? b : a);
         std::this_thread::yield();
 
         if (switches > 20000)

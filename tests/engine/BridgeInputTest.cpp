@@ -2,6 +2,7 @@
 #include "RawOsc.h"
 
 #include <limits>
+#include <utility>
 
 #if JUCE_LINUX
  #include <sys/socket.h>
@@ -18,8 +19,9 @@ class BridgeInput  : public ::testing::Test
 protected:
     void SetUp() override
     {
-        bridge.setOscTarget ("127.0.0.1", peer.getPort());
-        bridge.setRollOutput (true, "/roll", 0.0f, 1.0f);
+        mainOutput = outputTo ("127.0.0.1", peer.getPort());
+        mainOutput.roll = { true, "/roll", 0.0f, 1.0f };
+        bridge.setOutputs (mainOutput, {});
         ASSERT_TRUE (bridge.startOscInput());
         ASSERT_TRUE (tracker.connect ("127.0.0.1", 8888));
     }
@@ -38,6 +40,7 @@ protected:
     }
 
     OscTestPeer peer;
+    OutputSettings mainOutput;
     Bridge bridge;
     juce::OSCSender tracker;
 };
@@ -45,7 +48,8 @@ protected:
 
 TEST_F (BridgeInput, AQuaternionMessageProducesEveryEnabledOutput)
 {
-    enableAllOutputs (bridge);
+    enableAllOutputs (mainOutput);
+    bridge.setOutputs (mainOutput, {});
     sendQuat (1.0f, 0.0f, 0.0f, 0.0f);
 
     expectNext (peer, "/quat", { 1.0f, 0.0f, -0.0f, 0.0f });
@@ -81,7 +85,8 @@ TEST_F (BridgeInput, OtherMessagesAreIgnored)
 
 TEST_F (BridgeInput, NumbersCountByTheirValueAndOtherArgumentsDropTheMessage)
 {
-    bridge.setPitchOutput (true, "/pitch", 0.0f, 1.0f);
+    mainOutput.pitch = { true, "/pitch", 0.0f, 1.0f };
+    bridge.setOutputs (mainOutput, {});
 
     // (1, int 1, 0, 0) is a quarter turn about X: the integer counts as 1.
     ASSERT_TRUE (tracker.send (juce::OSCAddressPattern ("/bridge/quat"), 1.0f, (juce::int32) 1, 0.0f, 0.0f));
@@ -115,7 +120,8 @@ TEST_F (BridgeInput, TheInputKeyAndTheAngleAddressShapeTheSample)
 
 TEST_F (BridgeInput, ResetMessageRecentresLikeTheResetButton)
 {
-    bridge.setYawOutput (true, "/yaw", -180.0f, 180.0f);
+    mainOutput.yaw = { true, "/yaw", -180.0f, 180.0f };
+    bridge.setOutputs (mainOutput, {});
     const auto turned = aboutAxis (-30.0, 2);
 
     sendQuat ((float) turned.w, 0.0f, 0.0f, (float) turned.z);
@@ -155,8 +161,9 @@ TEST_F (BridgeInput, CalibrateMessageStartsTheMountingCalibrationLikeItsButton)
 
 TEST_F (BridgeInput, OpentracksUdpDatagramsArriveOnTheTrackerPort)
 {
-    bridge.setPitchOutput (true, "/pitch", -180.0f, 180.0f);
-    bridge.setYawOutput (true, "/yaw", -180.0f, 180.0f);
+    mainOutput.pitch = { true, "/pitch", -180.0f, 180.0f };
+    mainOutput.yaw = { true, "/yaw", -180.0f, 180.0f };
+    bridge.setOutputs (mainOutput, {});
 
     juce::DatagramSocket raw;
     const auto send = [&raw] (const std::string& bytes)
@@ -324,11 +331,13 @@ TEST (BridgeInputPort, ASecondInstanceGetsThePortOnlyOnceTheFirstLetsGo)
 {
     OscTestPeer firstPeer, secondPeer;
     Bridge first, second;
-    first.setOscTarget ("127.0.0.1", firstPeer.getPort());
-    second.setOscTarget ("127.0.0.1", secondPeer.getPort());
 
-    for (auto* bridge : { &first, &second })
-        bridge->setRollOutput (true, "/roll", 0.0f, 1.0f);
+    for (auto [bridge, peer] : { std::pair (&first, &firstPeer), std::pair (&second, &secondPeer) })
+    {
+        auto output = outputTo ("127.0.0.1", peer->getPort());
+        output.roll = { true, "/roll", 0.0f, 1.0f };
+        bridge->setOutputs (output, {});
+    }
 
     juce::OSCSender tracker;
     ASSERT_TRUE (tracker.connect ("127.0.0.1", 8888));

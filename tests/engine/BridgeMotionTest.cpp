@@ -68,9 +68,9 @@ OutputSettings yawReceiver (int port, double maxRate)
 {
     OutputSettings s;
     s.yaw = { true, "/yaw", -180.0f, 180.0f };
-    s.rpyEnabled = true;
-    s.rpyAddress = "/ypr";
-    s.rpyOrder = "ypr";
+    s.combinedEnabled = true;
+    s.combinedAddress = "/ypr";
+    s.combinedOrder = "ypr";
     s.host = "127.0.0.1";
     s.port = port;
     s.maxRate = maxRate;
@@ -85,9 +85,12 @@ protected:
     {
         testSeconds = 1000.0;
         bridge.setClock (testClock);
-        bridge.setOscTarget ("127.0.0.1", sink.port());
-        bridge.setYawOutput (true, "/yaw", -180.0f, 180.0f);
-        bridge.setRpyOutput (true, "/ypr", "ypr");
+        mainOutput = outputTo ("127.0.0.1", sink.port());
+        mainOutput.yaw = { true, "/yaw", -180.0f, 180.0f };
+        mainOutput.combinedEnabled = true;
+        mainOutput.combinedAddress = "/ypr";
+        mainOutput.combinedOrder = "ypr";
+        bridge.setOutputs (mainOutput, {});
     }
 
     // Samples 0 .. count - 1, a millisecond apart from the clock's time now; the clock
@@ -104,6 +107,7 @@ protected:
     }
 
     TestSupport::OscSink sink;
+    OutputSettings mainOutput;
     Bridge bridge;
 };
 }
@@ -111,7 +115,8 @@ protected:
 TEST_F (BridgeRateLimit, AThousandSamplesASecondLeaveAtTheLimitEachTheNewestAndTheLastArrivesWhenInputStops)
 {
     constexpr int seconds = 3, rate = 60;
-    bridge.setMaxRate (rate);
+    mainOutput.maxRate = rate;
+    bridge.setOutputs (mainOutput, {});
     feed (seconds * 1000);
 
     // The input stops; within one period the last sample is sent all the same.
@@ -141,8 +146,10 @@ TEST_F (BridgeRateLimit, AThousandSamplesASecondLeaveAtTheLimitEachTheNewestAndT
 TEST_F (BridgeRateLimit, NoLimitSendsEverySample)
 {
     // A limit taken back sends every sample again.
-    bridge.setMaxRate (60.0);
-    bridge.setMaxRate (0.0);
+    mainOutput.maxRate = 60.0;
+    bridge.setOutputs (mainOutput, {});
+    mainOutput.maxRate = 0.0;
+    bridge.setOutputs (mainOutput, {});
     feed (300);
 
     ASSERT_TRUE (TestSupport::waitUntil ([this] { return sink.count() >= 600; }));
@@ -156,7 +163,7 @@ TEST_F (BridgeRateLimit, NoLimitSendsEverySample)
 TEST_F (BridgeRateLimit, AReceiverKeepsItsOwnLimitWhileTheMainOutputHasNone)
 {
     TestSupport::OscSink limited;
-    bridge.setReceivers ({ yawReceiver (limited.port(), 10.0) });
+    bridge.setOutputs (mainOutput, { yawReceiver (limited.port(), 10.0) });
     feed (1000);
 
     testSeconds = testSeconds.load() + 0.1 + 1e-6;
@@ -183,8 +190,9 @@ protected:
     {
         testSeconds = 50.0;
         bridge.setClock (testClock);
-        bridge.setOscTarget ("127.0.0.1", peer.getPort());
-        bridge.setYawOutput (true, "/yaw", -180.0f, 180.0f);
+        mainOutput = outputTo ("127.0.0.1", peer.getPort());
+        mainOutput.yaw = { true, "/yaw", -180.0f, 180.0f };
+        bridge.setOutputs (mainOutput, {});
     }
 
     // Processes a sample 10 ms after the last and returns the yaw sent for it.
@@ -197,6 +205,7 @@ protected:
     }
 
     OscTestPeer peer;
+    OutputSettings mainOutput;
     Bridge bridge;
 };
 }
@@ -333,8 +342,9 @@ TEST_F (BridgeMotion, AMountingIsAppliedBeforeTheResetReference)
     MotionSettings motion;
     motion.mounting = mounting;
     bridge.setMotion (motion);
-    bridge.setRollOutput (true, "/roll", -180.0f, 180.0f);
-    bridge.setPitchOutput (true, "/pitch", -180.0f, 180.0f);
+    mainOutput.roll = { true, "/roll", -180.0f, 180.0f };
+    mainOutput.pitch = { true, "/pitch", -180.0f, 180.0f };
+    bridge.setOutputs (mainOutput, {});
 
     bridge.processSample (sensorFor ({}));
     bridge.resetOrientation();
@@ -377,10 +387,14 @@ TEST (BridgeMotionConcurrency, MotionAndRateLimitsChangeWhileSamplesFlow)
 {
     TestSupport::OscSink sink;
     auto bridge = std::make_unique<Bridge>();
-    bridge->setOscTarget ("127.0.0.1", sink.port());
-    bridge->setYawOutput (true, "/yaw", -180.0f, 180.0f);
-    bridge->setRpyOutput (true, "/ypr", "ypr");
+    auto mainOutput = outputTo ("127.0.0.1", sink.port());
+    mainOutput.yaw = { true, "/yaw", -180.0f, 180.0f };
+    mainOutput.combinedEnabled = true;
+    mainOutput.combinedAddress = "/ypr";
+    mainOutput.combinedOrder = "ypr";
+    bridge->setOutputs (mainOutput, {});
 
+    std::vector<OutputSettings> receivers;
     std::atomic<bool> streaming { true };
     std::thread tracker ([&]
     {
@@ -405,10 +419,12 @@ TEST (BridgeMotionConcurrency, MotionAndRateLimitsChangeWhileSamplesFlow)
             motion.mounting = Orientation::aboutAxis (round % 3, 45.0);
 
         bridge->setMotion (motion);
-        bridge->setMaxRate (round % 5 == 0 ? 0.0 : 30.0 + round);
+        mainOutput.maxRate = round % 5 == 0 ? 0.0 : 30.0 + round;
 
         if (round % 10 == 0)
-            bridge->setReceivers ({ yawReceiver (sink.port(), round % 20 == 0 ? 0.0 : 50.0) });
+            receivers = { yawReceiver (sink.port(), round % 20 == 0 ? 0.0 : 50.0) };
+
+        bridge->setOutputs (mainOutput, receivers);
 
         if (round % 7 == 0)
             bridge->resetOrientation();
@@ -425,7 +441,8 @@ TEST (BridgeMotionConcurrency, MotionAndRateLimitsChangeWhileSamplesFlow)
 
     // Destroyed under a rate limit, perhaps with a sample kept for its slot: the due
     // sender stops first.
-    bridge->setMaxRate (20.0);
+    mainOutput.maxRate = 20.0;
+    bridge->setOutputs (mainOutput, receivers);
     const auto before = sink.count();
     ASSERT_TRUE (TestSupport::waitUntil ([&] { return sink.count() > before; }));
     streaming = false;

@@ -12,7 +12,8 @@ class BridgeOutput  : public ::testing::Test
 protected:
     void SetUp() override
     {
-        bridge.setOscTarget ("127.0.0.1", peer.getPort());
+        mainOutput = outputTo ("127.0.0.1", peer.getPort());
+        bridge.setOutputs (mainOutput, {});
     }
 
     // Processes a sample whose only enabled output is known, proving that nothing
@@ -24,6 +25,7 @@ protected:
     }
 
     OscTestPeer peer;
+    OutputSettings mainOutput;
     Bridge bridge;
 };
 
@@ -36,7 +38,8 @@ const auto s45 = std::sin (juce::MathConstants<double>::pi / 4.0);
 
 TEST_F (BridgeOutput, WorkedExamplesSendEveryMessageInOrder)
 {
-    enableAllOutputs (bridge);
+    enableAllOutputs (mainOutput);
+    bridge.setOutputs (mainOutput, {});
 
     struct Case
     {
@@ -87,7 +90,8 @@ TEST_F (BridgeOutput, WorkedExamplesSendEveryMessageInOrder)
 
 TEST_F (BridgeOutput, WireBytesAreStandardOsc)
 {
-    bridge.setRollOutput (true, "/roll", 0.0f, 1.0f);
+    mainOutput.roll = { true, "/roll", 0.0f, 1.0f };
+    bridge.setOutputs (mainOutput, {});
     bridge.processSample (identity);
 
     const auto m = peer.receive();
@@ -98,16 +102,23 @@ TEST_F (BridgeOutput, WireBytesAreStandardOsc)
 
 TEST_F (BridgeOutput, QuaternionOrderAndSigns)
 {
-    bridge.setRollOutput (true, "/roll", 0.0f, 1.0f);
+    mainOutput.roll = { true, "/roll", 0.0f, 1.0f };
+    bridge.setOutputs (mainOutput, {});
     const Quaternion sample { 0.5, 0.5, -0.5, 0.5 };
 
-    bridge.setQuaternionOutput (true, "/q", { 3, 0, 1, 2 }, { 1, 1, 1, 1 });
+    mainOutput.quatEnabled = true;
+    mainOutput.quatAddress = "/q";
+    mainOutput.quatOrder = { 3, 0, 1, 2 };
+    mainOutput.quatSigns = { 1, 1, 1, 1 };
+    bridge.setOutputs (mainOutput, {});
     bridge.processSample (sample);
     expectNext (peer, "/q", { 0.5f, 0.5f, 0.5f, -0.5f });
     peer.drain();
 
     // An index outside 0..3 sends zero, negative with a negative sign.
-    bridge.setQuaternionOutput (true, "/q", { 9, 1, 2, 3 }, { -1, -1, -1, -1 });
+    mainOutput.quatOrder = { 9, 1, 2, 3 };
+    mainOutput.quatSigns = { -1, -1, -1, -1 };
+    bridge.setOutputs (mainOutput, {});
     bridge.processSample (sample);
     const auto m = peer.receive();
     ASSERT_TRUE (m.has_value());
@@ -118,20 +129,26 @@ TEST_F (BridgeOutput, QuaternionOrderAndSigns)
     peer.drain();
 
     // Three entries: no quaternion message, but the angles still go out.
-    bridge.setQuaternionOutput (true, "/q", { 0, 1, 2 }, { 1, 1, 1, 1 });
+    mainOutput.quatOrder = { 0, 1, 2 };
+    mainOutput.quatSigns = { 1, 1, 1, 1 };
+    bridge.setOutputs (mainOutput, {});
     expectNothingSentBefore ({ c45, 0.0, s45, 0.0 }, "/roll", 0.75f);
 }
 
 TEST_F (BridgeOutput, CombinedMessageOrderAndUnknownCodes)
 {
-    bridge.setRollOutput (true, "/roll", 0.0f, 1.0f);
-    bridge.setPitchOutput (true, "/pitch", 0.0f, 1.0f);
-    bridge.setYawOutput (true, "/yaw", 0.0f, 1.0f);
+    mainOutput.roll = { true, "/roll", 0.0f, 1.0f };
+    mainOutput.pitch = { true, "/pitch", 0.0f, 1.0f };
+    mainOutput.yaw = { true, "/yaw", 0.0f, 1.0f };
+    bridge.setOutputs (mainOutput, {});
 
     // Roll 0, pitch 90 and yaw -90: three distinct values, 0.5, 0.75 and 0.25.
     const Quaternion sample { 0.5, 0.5, 0.5, 0.5 };
 
-    bridge.setRpyOutput (true, "/ypr", "ypr");
+    mainOutput.combinedEnabled = true;
+    mainOutput.combinedAddress = "/ypr";
+    mainOutput.combinedOrder = "ypr";
+    bridge.setOutputs (mainOutput, {});
     bridge.processSample (sample);
     expectNext (peer, "/roll", { 0.5f }, 1e-4f);
     expectNext (peer, "/pitch", { 0.75f }, 1e-4f);
@@ -141,7 +158,8 @@ TEST_F (BridgeOutput, CombinedMessageOrderAndUnknownCodes)
     for (const auto* unknown : { "RPY", "" })
     {
         SCOPED_TRACE (unknown);
-        bridge.setRpyOutput (true, "/ypr", unknown);
+        mainOutput.combinedOrder = unknown;
+        bridge.setOutputs (mainOutput, {});
         bridge.processSample (sample);
         expectNext (peer, "/roll", { 0.5f }, 1e-4f);
         expectNext (peer, "/pitch", { 0.75f }, 1e-4f);
@@ -157,12 +175,14 @@ TEST_F (BridgeOutput, WithEveryOutputOffNothingIsSentButTheAnglesUpdate)
     EXPECT_NEAR (bridge.getPitch(), 90.0f, 1e-4f);
 
     // Even with ranges configured, switched-off messages stay silent.
-    bridge.setRollOutput (false, "/roll", 0.0f, 1.0f);
-    bridge.setPitchOutput (false, "/pitch", 0.0f, 1.0f);
+    mainOutput.roll = { false, "/roll", 0.0f, 1.0f };
+    mainOutput.pitch = { false, "/pitch", 0.0f, 1.0f };
+    bridge.setOutputs (mainOutput, {});
     bridge.processSample ({ c45, s45, 0.0, 0.0 });
     EXPECT_NEAR (bridge.getScaledPitch(), 0.75f, 1e-5f);
 
-    bridge.setRollOutput (true, "/roll", 0.0f, 1.0f);
+    mainOutput.roll = { true, "/roll", 0.0f, 1.0f };
+    bridge.setOutputs (mainOutput, {});
     expectNothingSentBefore ({ c45, 0.0, -s45, 0.0 }, "/roll", 0.25f);
 }
 
@@ -174,9 +194,10 @@ TEST_F (BridgeOutput, RangesThatAreNoFiniteFloatsNeverPutNonNumbersOnTheWire)
 
     // A bound that is not finite counts as 0; bounds at a float's limits still give
     // a finite value.
-    bridge.setRollOutput (true, "/roll", nan, 1.0f);
-    bridge.setPitchOutput (true, "/pitch", -inf, inf);
-    bridge.setYawOutput (true, "/yaw", -biggest, biggest);
+    mainOutput.roll = { true, "/roll", nan, 1.0f };
+    mainOutput.pitch = { true, "/pitch", -inf, inf };
+    mainOutput.yaw = { true, "/yaw", -biggest, biggest };
+    bridge.setOutputs (mainOutput, {});
     bridge.processSample ({ c45, s45, 0.0, 0.0 });   // pitch 90
 
     expectNext (peer, "/roll", { 0.5f }, 1e-6f);
@@ -185,7 +206,8 @@ TEST_F (BridgeOutput, RangesThatAreNoFiniteFloatsNeverPutNonNumbersOnTheWire)
     EXPECT_TRUE (std::isfinite (bridge.getScaledRoll()) && std::isfinite (bridge.getScaledPitch())
                  && std::isfinite (bridge.getScaledYaw()));
 
-    bridge.setYawOutput (true, "/yaw", 0.0f, biggest);
+    mainOutput.yaw = { true, "/yaw", 0.0f, biggest };
+    bridge.setOutputs (mainOutput, {});
     bridge.processSample ({ c45, 0.0, 0.0, s45 });   // a quarter turn of yaw
     expectNext (peer, "/roll", { 0.5f }, 1e-6f);
     expectNext (peer, "/pitch", { 0.0f }, 0.0f);
@@ -198,8 +220,9 @@ TEST_F (BridgeOutput, RangesThatAreNoFiniteFloatsNeverPutNonNumbersOnTheWire)
 
 TEST_F (BridgeOutput, ARejectedAddressSkipsOnlyItsOwnMessage)
 {
-    enableAllOutputs (bridge);
-    bridge.setRollOutput (true, "/ro ll", 0.0f, 1.0f);
+    enableAllOutputs (mainOutput);
+    mainOutput.roll = { true, "/ro ll", 0.0f, 1.0f };
+    bridge.setOutputs (mainOutput, {});
     bridge.processSample ({ c45, s45, 0.0, 0.0 });
 
     expectNext (peer, "/quat", { (float) c45, (float) s45, -0.0f, 0.0f });
@@ -209,15 +232,18 @@ TEST_F (BridgeOutput, ARejectedAddressSkipsOnlyItsOwnMessage)
     EXPECT_NEAR (bridge.getPitch(), 90.0f, 1e-4f);
 
     // A bad quaternion address no longer freezes the angles either.
-    bridge.setRollOutput (true, "/roll", 0.0f, 1.0f);
-    bridge.setQuaternionOutput (true, "/qu#at", { 0, 1, 2, 3 }, { 1, 1, -1, 1 });
+    mainOutput.roll = { true, "/roll", 0.0f, 1.0f };
+    mainOutput.quatAddress = "/qu#at";
+    bridge.setOutputs (mainOutput, {});
     bridge.processSample ({ c45, 0.0, s45, 0.0 });
     expectNext (peer, "/roll", { 0.75f }, 1e-4f);
     EXPECT_NEAR (bridge.getRoll(), 90.0f, 1e-4f);
     EXPECT_NEAR (bridge.getScaledRoll(), 0.75f, 1e-5f);
 
     // Correcting the address brings the message back.
-    bridge.setQuaternionOutput (true, "/quat", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
+    mainOutput.quatAddress = "/quat";
+    mainOutput.quatSigns = { 1, 1, 1, 1 };
+    bridge.setOutputs (mainOutput, {});
     peer.drain();
     bridge.processSample (identity);
     expectNext (peer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
@@ -225,11 +251,14 @@ TEST_F (BridgeOutput, ARejectedAddressSkipsOnlyItsOwnMessage)
 
 TEST_F (BridgeOutput, ARejectedAddressIsReportedAndEveryMessageItCostsCounted)
 {
-    enableAllOutputs (bridge);
+    enableAllOutputs (mainOutput);
+    bridge.setOutputs (mainOutput, {});
     EXPECT_EQ (StatusText::output (bridge.getStatus()).text, "sending");
 
-    bridge.setRollOutput (true, "/ro ll", 0.0f, 1.0f);
-    bridge.setRpyOutput (true, "/r#py", "ypr");
+    mainOutput.roll = { true, "/ro ll", 0.0f, 1.0f };
+    mainOutput.combinedAddress = "/r#py";
+    mainOutput.combinedOrder = "ypr";
+    bridge.setOutputs (mainOutput, {});
 
     // Known as soon as it is set, before any sample.
     auto status = bridge.getStatus();
@@ -243,8 +272,9 @@ TEST_F (BridgeOutput, ARejectedAddressIsReportedAndEveryMessageItCostsCounted)
     EXPECT_EQ (bridge.getStatus().droppedForAddress, 6u);
 
     // A message switched off costs nothing and is not reported.
-    bridge.setRollOutput (false, "/ro ll", 0.0f, 1.0f);
-    bridge.setRpyOutput (true, "/rpy", "ypr");
+    mainOutput.roll.enabled = false;
+    mainOutput.combinedAddress = "/rpy";
+    bridge.setOutputs (mainOutput, {});
     bridge.processSample (identity);
     status = bridge.getStatus();
     EXPECT_TRUE (status.rejectedAddresses.isEmpty());
@@ -252,16 +282,18 @@ TEST_F (BridgeOutput, ARejectedAddressIsReportedAndEveryMessageItCostsCounted)
     EXPECT_EQ (StatusText::output (status).text, "sending");
 
     // Everything off is said as such.
-    bridge.setQuaternionOutput (false, "/quat", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
-    bridge.setPitchOutput (false, "/pitch", 0.0f, 1.0f);
-    bridge.setYawOutput (false, "/yaw", 0.0f, 1.0f);
-    bridge.setRpyOutput (false, "/rpy", "ypr");
+    mainOutput.quatEnabled = false;
+    mainOutput.pitch.enabled = false;
+    mainOutput.yaw.enabled = false;
+    mainOutput.combinedEnabled = false;
+    bridge.setOutputs (mainOutput, {});
     EXPECT_EQ (StatusText::output (bridge.getStatus()).text, "all messages off");
 }
 
 TEST_F (BridgeOutput, SamplesWithoutDirectionAreDroppedAndNeverBecomeTheReference)
 {
-    enableAllOutputs (bridge);
+    enableAllOutputs (mainOutput);
+    bridge.setOutputs (mainOutput, {});
     const Quaternion valid { c45, s45, 0.0, 0.0 };
     bridge.processSample (valid);
     peer.drain();
@@ -288,7 +320,8 @@ TEST_F (BridgeOutput, SamplesWithoutDirectionAreDroppedAndNeverBecomeTheReferenc
 
 TEST_F (BridgeOutput, ResetTakesTheNormalisedLastSample)
 {
-    enableAllOutputs (bridge);
+    enableAllOutputs (mainOutput);
+    bridge.setOutputs (mainOutput, {});
 
     // Before any sample the reference is the identity and every result is 0.
     bridge.resetOrientation();
@@ -347,23 +380,22 @@ TEST_F (BridgeOutput, YawOnlyResetReReferencesTheHeadingAlone)
     EXPECT_EQ (bridge.getRoll(), 0.0f);
 }
 
-TEST_F (BridgeOutput, ABatchOfChangesTakesEffectAsAWhole)
+TEST_F (BridgeOutput, AChangeOfSeveralMessagesTakesEffectAsAWhole)
 {
-    bridge.setRollOutput (true, "/roll", 0.0f, 1.0f);
+    mainOutput.roll = { true, "/roll", 0.0f, 1.0f };
+    bridge.setOutputs (mainOutput, {});
 
     {
-        const Bridge::ConfigurationBatch outer (bridge);
-        bridge.setRollOutput (true, "/r2", 10.0f, 11.0f);
+        auto changed = mainOutput;
+        changed.roll = { true, "/r2", 10.0f, 11.0f };
+        changed.pitch = { true, "/p2", 10.0f, 11.0f };
 
-        {
-            const Bridge::ConfigurationBatch inner (bridge);
-            bridge.setPitchOutput (true, "/p2", 10.0f, 11.0f);
-        }
-
-        // Until the outermost batch ends, samples use the old settings only.
+        // Until the change is handed over, samples use the old settings only.
         bridge.processSample (identity);
         expectNext (peer, "/roll", { 0.5f });
         EXPECT_EQ (bridge.getScaledPitch(), 0.0f);
+
+        bridge.setOutputs (changed, {});
     }
 
     bridge.processSample (identity);
@@ -373,14 +405,15 @@ TEST_F (BridgeOutput, ABatchOfChangesTakesEffectAsAWhole)
 
 TEST_F (BridgeOutput, TargetIsReconnectedOnlyWhenItChanges)
 {
-    bridge.setRollOutput (true, "/roll", 0.0f, 1.0f);
+    mainOutput.roll = { true, "/roll", 0.0f, 1.0f };
+    bridge.setOutputs (mainOutput, {});
 
     bridge.processSample (identity);
     const auto first = peer.receive();
     ASSERT_TRUE (first.has_value());
 
     // Same host and port: the same socket (same source port) keeps sending.
-    bridge.setOscTarget ("127.0.0.1", peer.getPort());
+    bridge.setOutputs (mainOutput, {});
     bridge.processSample (identity);
     const auto second = peer.receive();
     ASSERT_TRUE (second.has_value());
@@ -388,11 +421,13 @@ TEST_F (BridgeOutput, TargetIsReconnectedOnlyWhenItChanges)
 
     // A new destination gets the next sample.
     OscTestPeer other;
-    bridge.setOscTarget ("127.0.0.1", other.getPort());
+    mainOutput.port = other.getPort();
+    bridge.setOutputs (mainOutput, {});
     bridge.processSample (identity);
     expectNext (other, "/roll", { 0.5f });
 
-    bridge.setOscTarget ("127.0.0.1", peer.getPort());
+    mainOutput.port = peer.getPort();
+    bridge.setOutputs (mainOutput, {});
     bridge.processSample ({ c45, 0.0, s45, 0.0 });
     expectNext (peer, "/roll", { 0.75f }, 1e-4f);
 }

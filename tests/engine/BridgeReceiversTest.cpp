@@ -22,9 +22,9 @@ OutputSettings mainSettings()
     s.roll = { true, "/roll", -180.0f, 180.0f };
     s.pitch = { true, "/pitch", -180.0f, 180.0f };
     s.yaw = { true, "/yaw", -180.0f, 180.0f };
-    s.rpyEnabled = true;
-    s.rpyAddress = "/SceneRotator/ypr";
-    s.rpyOrder = "ypr";
+    s.combinedEnabled = true;
+    s.combinedAddress = "/SceneRotator/ypr";
+    s.combinedOrder = "ypr";
     return s;
 }
 
@@ -47,28 +47,22 @@ OutputSettings anglesReceiver()
     s.roll = { true, "/r", 0.0f, 1.0f };
     s.pitch = { false, "/p", 0.0f, 1.0f };
     s.yaw = { true, "/y", 1.0f, -1.0f };
-    s.rpyEnabled = true;
-    s.rpyAddress = "/rotation";
-    s.rpyOrder = "pyr";
+    s.combinedEnabled = true;
+    s.combinedAddress = "/rotation";
+    s.combinedOrder = "pyr";
     return s;
 }
 
 int messagesPerSample (const OutputSettings& s)
 {
     return (s.quatEnabled ? 1 : 0) + (s.roll.enabled ? 1 : 0) + (s.pitch.enabled ? 1 : 0)
-         + (s.yaw.enabled ? 1 : 0) + (s.rpyEnabled ? 1 : 0);
+         + (s.yaw.enabled ? 1 : 0) + (s.combinedEnabled ? 1 : 0);
 }
 
 /** Gives a bridge's main output these settings. */
 void applyAsMain (Bridge& bridge, const OutputSettings& s)
 {
-    const Bridge::ConfigurationBatch batch (bridge);
-    bridge.setQuaternionOutput (s.quatEnabled, s.quatAddress, s.quatOrder, s.quatSigns);
-    bridge.setRollOutput (s.roll.enabled, s.roll.address, s.roll.min, s.roll.max);
-    bridge.setPitchOutput (s.pitch.enabled, s.pitch.address, s.pitch.min, s.pitch.max);
-    bridge.setYawOutput (s.yaw.enabled, s.yaw.address, s.yaw.min, s.yaw.max);
-    bridge.setRpyOutput (s.rpyEnabled, s.rpyAddress, s.rpyOrder);
-    bridge.setOscTarget (s.host, s.port);
+    bridge.setOutputs (s, {});
 }
 
 OutputSettings aimedAt (OutputSettings s, const OscTestPeer& peer)
@@ -109,8 +103,9 @@ TEST (BridgeReceivers, EachReceiverGetsExactlyWhatTheMainOutputWouldSendWithItsS
     // The engine under test: its main output and two receivers on three ports.
     OscTestPeer mainPeer, quaternionPeer, anglesPeer;
     Bridge bridge;
-    applyAsMain (bridge, aimedAt (mainSettings(), mainPeer));
-    bridge.setReceivers ({ aimedAt (quaternionReceiver(), quaternionPeer), aimedAt (anglesReceiver(), anglesPeer) });
+    const auto mainOutput = aimedAt (mainSettings(), mainPeer);
+    applyAsMain (bridge, mainOutput);
+    bridge.setOutputs (mainOutput, { aimedAt (quaternionReceiver(), quaternionPeer), aimedAt (anglesReceiver(), anglesPeer) });
 
     // What a main output with each receiver's settings sends, from the same samples.
     OscTestPeer quaternionReference, anglesReference;
@@ -183,8 +178,9 @@ TEST (BridgeReceivers, ValuesFollowEachReceiversOwnSettings)
 {
     OscTestPeer mainPeer, quaternionPeer, anglesPeer;
     Bridge bridge;
-    applyAsMain (bridge, aimedAt (mainSettings(), mainPeer));
-    bridge.setReceivers ({ aimedAt (quaternionReceiver(), quaternionPeer), aimedAt (anglesReceiver(), anglesPeer) });
+    const auto mainOutput = aimedAt (mainSettings(), mainPeer);
+    applyAsMain (bridge, mainOutput);
+    bridge.setOutputs (mainOutput, { aimedAt (quaternionReceiver(), quaternionPeer), aimedAt (anglesReceiver(), anglesPeer) });
 
     // 90 degrees of yaw to the right, then 30 of roll.
     bridge.processSample (Orientation::fromEulerAngles (90.0, 0.0, 0.0));
@@ -205,14 +201,15 @@ TEST (BridgeReceivers, SwitchingAReceiverOffStopsItsMessagesFromTheNextSample)
 {
     OscTestPeer mainPeer, first, second;
     Bridge bridge;
-    applyAsMain (bridge, aimedAt (mainSettings(), mainPeer));
+    const auto mainOutput = aimedAt (mainSettings(), mainPeer);
+    applyAsMain (bridge, mainOutput);
 
     auto one = aimedAt (anglesReceiver(), first);
     auto two = aimedAt (anglesReceiver(), second);
     one.roll.address = "/one";
     two.roll.address = "/two";
 
-    bridge.setReceivers ({ one, two });
+    bridge.setOutputs (mainOutput, { one, two });
     bridge.processSample (Orientation::aboutAxis (1, 10.0));
     const auto secondsSender = second.receive();
     ASSERT_TRUE (secondsSender.has_value());
@@ -220,11 +217,11 @@ TEST (BridgeReceivers, SwitchingAReceiverOffStopsItsMessagesFromTheNextSample)
     second.drain();
 
     // The first off: the very next sample reaches only the second.
-    bridge.setReceivers ({ two });
+    bridge.setOutputs (mainOutput, { two });
     bridge.processSample (Orientation::aboutAxis (1, 20.0));
 
     // Back on: the first's next datagram is this sample's, so nothing came in between.
-    bridge.setReceivers ({ one, two });
+    bridge.setOutputs (mainOutput, { one, two });
     bridge.processSample (Orientation::aboutAxis (1, 30.0));
     expectNext (first, "/one", { 210.0f / 360.0f }, 1e-5f);
 
@@ -236,11 +233,11 @@ TEST (BridgeReceivers, SwitchingAReceiverOffStopsItsMessagesFromTheNextSample)
     EXPECT_EQ (twenty->senderPort, secondsSender->senderPort);
 
     // All off: the main output goes on alone.
-    bridge.setReceivers ({});
+    bridge.setOutputs (mainOutput, {});
     first.drain();
     second.drain();
     bridge.processSample (Orientation::aboutAxis (1, 40.0));
-    bridge.setReceivers ({ one });
+    bridge.setOutputs (mainOutput, { one });
     bridge.processSample (Orientation::aboutAxis (1, 50.0));
     expectNext (first, "/one", { 230.0f / 360.0f }, 1e-5f);
     EXPECT_EQ ((int) receive (mainPeer, 4 * 5).size(), 4 * 5);
@@ -250,7 +247,8 @@ TEST (BridgeReceivers, ARejectedAddressOrABadDestinationTouchesOnlyItsOwnReceive
 {
     OscTestPeer mainPeer, rejecting, fine;
     Bridge bridge;
-    applyAsMain (bridge, aimedAt (mainSettings(), mainPeer));
+    const auto mainOutput = aimedAt (mainSettings(), mainPeer);
+    applyAsMain (bridge, mainOutput);
 
     auto withBadAddress = aimedAt (anglesReceiver(), rejecting);
     withBadAddress.roll.address = "/ro ll";
@@ -259,7 +257,7 @@ TEST (BridgeReceivers, ARejectedAddressOrABadDestinationTouchesOnlyItsOwnReceive
     auto badPort = aimedAt (anglesReceiver(), fine);
     badPort.port = 70000;
 
-    bridge.setReceivers ({ withBadAddress, noHost, badPort, aimedAt (anglesReceiver(), fine) });
+    bridge.setOutputs (mainOutput, { withBadAddress, noHost, badPort, aimedAt (anglesReceiver(), fine) });
     bridge.processSample (Orientation::aboutAxis (1, 60.0));
 
     // The rejected roll alone is missing; the rest of that receiver's messages go out.
@@ -286,20 +284,19 @@ TEST (BridgeReceivers, ARejectedAddressOrABadDestinationTouchesOnlyItsOwnReceive
     EXPECT_EQ (StatusText::receiver (status.receivers[3]).text, "sending");
 }
 
-TEST (BridgeReceivers, ReceiversGoWithTheBatchTheyAreSetIn)
+TEST (BridgeReceivers, ReceiversTakeEffectWhenHandedOver)
 {
     OscTestPeer mainPeer, receiverPeer;
     Bridge bridge;
-    applyAsMain (bridge, aimedAt (mainSettings(), mainPeer));
+    const auto mainOutput = aimedAt (mainSettings(), mainPeer);
+    applyAsMain (bridge, mainOutput);
 
-    {
-        const Bridge::ConfigurationBatch batch (bridge);
-        bridge.setReceivers ({ aimedAt (anglesReceiver(), receiverPeer) });
+    // Not yet: they are still being made.
+    const std::vector<OutputSettings> receivers { aimedAt (anglesReceiver(), receiverPeer) };
+    EXPECT_TRUE (bridge.getStatus().receivers.empty());
+    bridge.processSample (Orientation::aboutAxis (1, 10.0));
 
-        // Not yet: the batch is open.
-        EXPECT_TRUE (bridge.getStatus().receivers.empty());
-        bridge.processSample (Orientation::aboutAxis (1, 10.0));
-    }
+    bridge.setOutputs (mainOutput, receivers);
 
     bridge.processSample (Orientation::aboutAxis (1, 20.0));
     expectNext (receiverPeer, "/r", { 200.0f / 360.0f }, 1e-5f);
@@ -325,10 +322,9 @@ TEST (BridgeReceivers, AChangeIsSeenWholeOrNotAtAll)
 
     const auto apply = [&bridge, &mainSink] (const juce::String& mainAddress, const OutputSettings& receiver)
     {
-        const Bridge::ConfigurationBatch batch (bridge);
-        bridge.setRollOutput (true, mainAddress, 0.0f, 1.0f);
-        bridge.setOscTarget ("127.0.0.1", mainSink.port());
-        bridge.setReceivers ({ receiver });
+        auto mainOutput = outputTo ("127.0.0.1", mainSink.port());
+        mainOutput.roll = { true, mainAddress, 0.0f, 1.0f };
+        bridge.setOutputs (mainOutput, { receiver });
     };
 
     apply ("/main-a", receiverA);

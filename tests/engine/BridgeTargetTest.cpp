@@ -44,7 +44,9 @@ TEST (BridgeTarget, AHostIsLookedUpOnceWhenTheTargetChangesNeverPerMessage)
    #else
     OscTestPeer peer;
     Bridge bridge;
-    enableAllOutputs (bridge);
+    OutputSettings mainOutput;
+    enableAllOutputs (mainOutput);
+    bridge.setOutputs (mainOutput, {});
 
     // The system's resolver, tried again only after far longer than this test takes.
     bridge.setHostLookUp (UdpSockets::resolve, 3600 * 1000);
@@ -55,7 +57,9 @@ TEST (BridgeTarget, AHostIsLookedUpOnceWhenTheTargetChangesNeverPerMessage)
     };
 
     // A mistyped name: under the reserved ".invalid" domain nothing leaves the machine.
-    bridge.setOscTarget ("no-such-mixer.invalid", peer.getPort());
+    mainOutput.host = "no-such-mixer.invalid";
+    mainOutput.port = peer.getPort();
+    bridge.setOutputs (mainOutput, {});
     ASSERT_TRUE (outputIs (EngineStatus::Output::hostNotFound));
     EXPECT_EQ (nameLookups.load() - lookupsBefore, 1);
 
@@ -66,11 +70,15 @@ TEST (BridgeTarget, AHostIsLookedUpOnceWhenTheTargetChangesNeverPerMessage)
     EXPECT_NEAR (std::abs (bridge.getYaw()), 9.0f, 1e-3f) << "the samples were still processed";
 
     // The same unresolvable target again is no change: no new lookup.
-    bridge.setOscTarget ("no-such-mixer.invalid", peer.getPort());
+    mainOutput.host = "no-such-mixer.invalid";
+    mainOutput.port = peer.getPort();
+    bridge.setOutputs (mainOutput, {});
     EXPECT_EQ (nameLookups.load() - lookupsBefore, 1);
 
     // A numeric address needs no lookup at all, and the next sample arrives.
-    bridge.setOscTarget ("127.0.0.1", peer.getPort());
+    mainOutput.host = "127.0.0.1";
+    mainOutput.port = peer.getPort();
+    bridge.setOutputs (mainOutput, {});
     EXPECT_EQ (bridge.getStatus().output, EngineStatus::Output::sending);
     EXPECT_EQ (nameLookups.load() - lookupsBefore, 1);
     bridge.processSample (identity);
@@ -78,7 +86,9 @@ TEST (BridgeTarget, AHostIsLookedUpOnceWhenTheTargetChangesNeverPerMessage)
 
     // A name that resolves is looked up once and then sent to.
     peer.drain();
-    bridge.setOscTarget ("localhost", peer.getPort());
+    mainOutput.host = "localhost";
+    mainOutput.port = peer.getPort();
+    bridge.setOutputs (mainOutput, {});
     ASSERT_TRUE (pumpUntil ([&] { return bridge.getStatus().output == EngineStatus::Output::sending
                                       && ! bridge.getStatus().lookupRunning; }));
     EXPECT_EQ (nameLookups.load() - lookupsBefore, 2);
@@ -178,13 +188,17 @@ TEST (BridgeTarget, ANameThatDoesNotResolveIsTriedAgainUntilItDoes)
 {
     OscTestPeer peer;
     Bridge bridge;
-    enableAllOutputs (bridge);
+    OutputSettings mainOutput;
+    enableAllOutputs (mainOutput);
+    bridge.setOutputs (mainOutput, {});
     auto resolver = makeFakeResolver();
     bridge.setHostLookUp (resolver->lookUp(), 10);
 
     // The network is not up yet at login: the name does not resolve, nothing is sent.
     resolver->setUnknown ("studio-mac.local", true);
-    bridge.setOscTarget ("studio-mac.local", peer.getPort());
+    mainOutput.host = "studio-mac.local";
+    mainOutput.port = peer.getPort();
+    bridge.setOutputs (mainOutput, {});
     ASSERT_TRUE (outputBecomes (bridge, EngineStatus::Output::hostNotFound));
     ASSERT_TRUE (pumpUntil ([&] { return resolver->timesAsked ("studio-mac.local") >= 3; }));
 
@@ -208,15 +222,21 @@ TEST (BridgeTarget, TheLastGoodAddressServesWhileANewNameIsLookedUp)
 {
     OscTestPeer first, second;
     Bridge bridge;
-    enableAllOutputs (bridge);
+    OutputSettings mainOutput;
+    enableAllOutputs (mainOutput);
+    bridge.setOutputs (mainOutput, {});
     auto resolver = makeFakeResolver();
     bridge.setHostLookUp (resolver->lookUp(), 10);
 
-    bridge.setOscTarget ("left.test", first.getPort());
+    mainOutput.host = "left.test";
+    mainOutput.port = first.getPort();
+    bridge.setOutputs (mainOutput, {});
     ASSERT_TRUE (outputBecomes (bridge, EngineStatus::Output::sending));
 
     // Only the port changes: the address found for the name serves at once, no lookup.
-    bridge.setOscTarget ("left.test", second.getPort());
+    mainOutput.host = "left.test";
+    mainOutput.port = second.getPort();
+    bridge.setOutputs (mainOutput, {});
     EXPECT_EQ (bridge.getStatus().output, EngineStatus::Output::sending);
     bridge.processSample (identity);
     expectNext (second, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
@@ -225,7 +245,9 @@ TEST (BridgeTarget, TheLastGoodAddressServesWhileANewNameIsLookedUp)
 
     // A new name is held in the resolver: meanwhile the last address serves.
     resolver->holding = true;
-    bridge.setOscTarget ("right.test", first.getPort());
+    mainOutput.host = "right.test";
+    mainOutput.port = first.getPort();
+    bridge.setOutputs (mainOutput, {});
     ASSERT_TRUE (pumpUntil ([&] { return resolver->running > 0; }));
 
     const auto during = bridge.getStatus();
@@ -245,7 +267,9 @@ TEST (BridgeTarget, TheLastGoodAddressServesWhileANewNameIsLookedUp)
     // A new name that is not found stops the sending: the old host is not the one asked for.
     resolver->holding = false;
     resolver->setUnknown ("typo.test", true);
-    bridge.setOscTarget ("typo.test", first.getPort());
+    mainOutput.host = "typo.test";
+    mainOutput.port = first.getPort();
+    bridge.setOutputs (mainOutput, {});
     ASSERT_TRUE (outputBecomes (bridge, EngineStatus::Output::hostNotFound));
     first.drain();
     bridge.processSample (identity);
@@ -260,11 +284,15 @@ TEST (BridgeTarget, ASlowResolverNeverHoldsTheCallerNorTheEnd)
 
     {
         Bridge bridge;
-        enableAllOutputs (bridge);
+        OutputSettings mainOutput;
+        enableAllOutputs (mainOutput);
+        bridge.setOutputs (mainOutput, {});
         bridge.setHostLookUp (resolver->lookUp());
 
         // Returns while the lookup is still inside the (five second) resolver.
-        bridge.setOscTarget ("slow.test", peer.getPort());
+        mainOutput.host = "slow.test";
+        mainOutput.port = peer.getPort();
+        bridge.setOutputs (mainOutput, {});
         ASSERT_TRUE (pumpUntil ([&] { return resolver->running > 0; }));
         EXPECT_EQ (bridge.getStatus().output, EngineStatus::Output::lookingUp);
 
@@ -287,7 +315,9 @@ TEST (BridgeTarget, EmptyHostsAndPortsOutsideTheRangeSendNothingAndSaySo)
 {
     OscTestPeer peer;
     Bridge bridge;
-    enableAllOutputs (bridge);
+    OutputSettings mainOutput;
+    enableAllOutputs (mainOutput);
+    bridge.setOutputs (mainOutput, {});
 
     const struct
     {
@@ -305,7 +335,9 @@ TEST (BridgeTarget, EmptyHostsAndPortsOutsideTheRangeSendNothingAndSaySo)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.host) + ":" + juce::String (c.port));
-        bridge.setOscTarget (c.host, c.port);
+        mainOutput.host = c.host;
+        mainOutput.port = c.port;
+        bridge.setOutputs (mainOutput, {});
         EXPECT_EQ (bridge.getStatus().output, c.expected);
 
         peer.drain();
@@ -319,10 +351,14 @@ TEST (BridgeTarget, EachReceiverLooksItsNameUpAsTheMainDestinationDoesAndAloneIs
 {
     OscTestPeer mainPeer, found, slowPeer;
     Bridge bridge;
-    enableAllOutputs (bridge);
+    OutputSettings mainOutput;
+    enableAllOutputs (mainOutput);
+    bridge.setOutputs (mainOutput, {});
     auto resolver = makeFakeResolver();
     bridge.setHostLookUp (resolver->lookUp(), 10);
-    bridge.setOscTarget ("127.0.0.1", mainPeer.getPort());
+    mainOutput.host = "127.0.0.1";
+    mainOutput.port = mainPeer.getPort();
+    bridge.setOutputs (mainOutput, {});
 
     OutputSettings receiver;
     receiver.roll = { true, "/receiver", 0.0f, 1.0f };
@@ -347,7 +383,7 @@ TEST (BridgeTarget, EachReceiverLooksItsNameUpAsTheMainDestinationDoesAndAloneIs
     };
 
     using Output = EngineStatus::Output;
-    bridge.setReceivers ({ typo, numeric, receiver });
+    bridge.setOutputs (mainOutput, { typo, numeric, receiver });
     ASSERT_TRUE (pumpUntil ([&] { return receiverStates() == std::vector<Output> { Output::hostNotFound, Output::sending, Output::sending }; }));
 
     // The name that does not resolve holds back only its own receiver.
@@ -358,12 +394,12 @@ TEST (BridgeTarget, EachReceiverLooksItsNameUpAsTheMainDestinationDoesAndAloneIs
     EXPECT_EQ (bridge.getStatus().output, Output::sending);
     EXPECT_FALSE (found.receive (200).has_value());
 
-    // A lookup that takes as long as a dead network's: setReceivers returns at once,
+    // A lookup that takes as long as a dead network's: setOutputs returns at once,
     // and the other receivers and the main output go on meanwhile. The unchanged
     // receivers are not looked up again.
     const auto mixerLookups = resolver->timesAsked ("mixer.test");
     resolver->holding = true;
-    bridge.setReceivers ({ numeric, slow, receiver });
+    bridge.setOutputs (mainOutput, { numeric, slow, receiver });
     ASSERT_TRUE (pumpUntil ([&] { return resolver->running > 0; }));
     EXPECT_EQ (receiverStates(), (std::vector<Output> { Output::sending, Output::lookingUp, Output::sending }));
 

@@ -17,14 +17,28 @@ inline Quaternion aboutAxis (double degrees, int axis)
     return q;
 }
 
-/** All five messages on, every range 0 to 1, the default quaternion format (w, x, -y, z). */
-inline void enableAllOutputs (Bridge& bridge)
+/** An output aimed at host:port with every message off; a test switches on what it needs. */
+inline OutputSettings outputTo (const juce::String& host, int port)
 {
-    bridge.setQuaternionOutput (true, "/quat", { 0, 1, 2, 3 }, { 1, 1, -1, 1 });
-    bridge.setRollOutput (true, "/roll", 0.0f, 1.0f);
-    bridge.setPitchOutput (true, "/pitch", 0.0f, 1.0f);
-    bridge.setYawOutput (true, "/yaw", 0.0f, 1.0f);
-    bridge.setRpyOutput (true, "/rpy", "rpy");
+    OutputSettings s;
+    s.host = host;
+    s.port = port;
+    return s;
+}
+
+/** All five messages on, every range 0 to 1, the default quaternion format (w, x, -y, z). */
+inline void enableAllOutputs (OutputSettings& s)
+{
+    s.quatEnabled = true;
+    s.quatAddress = "/quat";
+    s.quatOrder = { 0, 1, 2, 3 };
+    s.quatSigns = { 1, 1, -1, 1 };
+    s.roll = { true, "/roll", 0.0f, 1.0f };
+    s.pitch = { true, "/pitch", 0.0f, 1.0f };
+    s.yaw = { true, "/yaw", 0.0f, 1.0f };
+    s.combinedEnabled = true;
+    s.combinedAddress = "/rpy";
+    s.combinedOrder = "rpy";
 }
 
 /** Asserts that the next datagram is one float message at address carrying values. */

@@ -112,12 +112,20 @@ TEST (InputAllocations, ProcessingASampleAllocatesNothingOnceRunning)
 {
     OscTestPeer peer;
     Bridge bridge;
-    bridge.setOscTarget ("127.0.0.1", peer.getPort());
-    bridge.setQuaternionOutput (true, "/q", { 0, 1, 2, 3 }, { 1, 1, -1, 1 });
-    bridge.setRollOutput (true, "/roll", -180.0f, 180.0f);
-    bridge.setPitchOutput (true, "/pitch", -180.0f, 180.0f);
-    bridge.setYawOutput (true, "/yaw", -180.0f, 180.0f);
-    bridge.setRpyOutput (true, "/ypr", "ypr");
+    OutputSettings mainOutput;
+    mainOutput.host = "127.0.0.1";
+    mainOutput.port = peer.getPort();
+    mainOutput.quatEnabled = true;
+    mainOutput.quatAddress = "/q";
+    mainOutput.quatOrder = { 0, 1, 2, 3 };
+    mainOutput.quatSigns = { 1, 1, -1, 1 };
+    mainOutput.roll = { true, "/roll", -180.0f, 180.0f };
+    mainOutput.pitch = { true, "/pitch", -180.0f, 180.0f };
+    mainOutput.yaw = { true, "/yaw", -180.0f, 180.0f };
+    mainOutput.combinedEnabled = true;
+    mainOutput.combinedAddress = "/ypr";
+    mainOutput.combinedOrder = "ypr";
+    bridge.setOutputs (mainOutput, {});
 
     EXPECT_EQ (allocationsOfAStream (bridge), 0);
 }
@@ -126,8 +134,11 @@ TEST (InputAllocations, ProcessingASampleForFourReceiversAllocatesNothingOnceRun
 {
     OscTestPeer peer;
     Bridge bridge;
-    bridge.setOscTarget ("127.0.0.1", peer.getPort());
-    bridge.setRollOutput (true, "/roll", -180.0f, 180.0f);
+    OutputSettings mainOutput;
+    mainOutput.host = "127.0.0.1";
+    mainOutput.port = peer.getPort();
+    mainOutput.roll = { true, "/roll", -180.0f, 180.0f };
+    bridge.setOutputs (mainOutput, {});
 
     OutputSettings receiver;
     receiver.quatEnabled = true;
@@ -137,12 +148,12 @@ TEST (InputAllocations, ProcessingASampleForFourReceiversAllocatesNothingOnceRun
     receiver.roll = { true, "/r", 0.0f, 1.0f };
     receiver.pitch = { true, "/p", 0.0f, 1.0f };
     receiver.yaw = { true, "/y", 0.0f, 1.0f };
-    receiver.rpyEnabled = true;
-    receiver.rpyAddress = "/a/rather/long/address/for/the/combined/message";
-    receiver.rpyOrder = "pyr";
+    receiver.combinedEnabled = true;
+    receiver.combinedAddress = "/a/rather/long/address/for/the/combined/message";
+    receiver.combinedOrder = "pyr";
     receiver.host = "127.0.0.1";
     receiver.port = peer.getPort();
-    bridge.setReceivers ({ receiver, receiver, receiver, receiver });
+    bridge.setOutputs (mainOutput, { receiver, receiver, receiver, receiver });
 
     EXPECT_EQ (allocationsOfAStream (bridge), 0);
 }
@@ -151,9 +162,14 @@ TEST (InputAllocations, ProcessingASampleThroughEveryMotionStageAllocatesNothing
 {
     OscTestPeer peer;
     Bridge bridge;
-    bridge.setOscTarget ("127.0.0.1", peer.getPort());
-    bridge.setRollOutput (true, "/roll", -180.0f, 180.0f);
-    bridge.setRpyOutput (true, "/ypr", "ypr");
+    OutputSettings mainOutput;
+    mainOutput.host = "127.0.0.1";
+    mainOutput.port = peer.getPort();
+    mainOutput.roll = { true, "/roll", -180.0f, 180.0f };
+    mainOutput.combinedEnabled = true;
+    mainOutput.combinedAddress = "/ypr";
+    mainOutput.combinedOrder = "ypr";
+    bridge.setOutputs (mainOutput, {});
 
     MotionSettings motion;
     motion.mounting = Quaternion { 0.9, 0.3, 0.1, -0.2 };
@@ -163,7 +179,8 @@ TEST (InputAllocations, ProcessingASampleThroughEveryMotionStageAllocatesNothing
 
     // A limit that keeps most samples for their slots, which the engine's own thread
     // then sends; and a calibration fed by every sample.
-    bridge.setMaxRate (200.0);
+    mainOutput.maxRate = 200.0;
+    bridge.setOutputs (mainOutput, {});
     bridge.startCalibration();
 
     EXPECT_EQ (allocationsOfAStream (bridge), 0);

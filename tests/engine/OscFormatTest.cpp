@@ -57,13 +57,13 @@ TEST (OscFormat, CombinedOrderCodes)
                            Case { "yrp", { y, r, p } }, Case { "ryp", { r, y, p } }, Case { "pyr", { p, y, r } } })
     {
         SCOPED_TRACE (c.code);
-        const auto index = OscFormat::findRpyOrder (c.code);
+        const auto index = OscFormat::findCombinedOrder (c.code);
         ASSERT_GE (index, 0);
-        EXPECT_EQ (OscFormat::rpyArguments (index, r, p, y), c.expected);
+        EXPECT_EQ (OscFormat::combinedArguments (index, r, p, y), c.expected);
     }
 
     for (const auto* unknown : { "RPY", "", "rp", "rpyr", " rpy", "xyz" })
-        EXPECT_EQ (OscFormat::findRpyOrder (unknown), -1) << unknown;
+        EXPECT_EQ (OscFormat::findCombinedOrder (unknown), -1) << unknown;
 }
 
 TEST (OscFormat, AddressPatternsTheLibraryRejectsAreReportedOnce)

@@ -59,8 +59,9 @@ TEST (OscTools, LibloTrackerInAndLibloReceiverOut)
                                                                  + dumpFile.getFile().getFullPathName().quoted() }, 0));
 
     Bridge bridge;
-    bridge.setOscTarget ("127.0.0.1", dumpPort);
-    enableAllOutputs (bridge);
+    auto mainOutput = outputTo ("127.0.0.1", dumpPort);
+    enableAllOutputs (mainOutput);
+    bridge.setOutputs (mainOutput, {});
     ASSERT_TRUE (bridge.startOscInput());
 
     // oscdump binds its port in its own time: send samples until one full set arrived.

@@ -2,6 +2,7 @@
 #include "engine/serial/SerialPort.h"
 #include "serial/PseudoTerminal.h"
 #include "support/OscSink.h"
+#include "support/QuaternionOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,8 @@ namespace
             ASSERT_TRUE (tracker.isOpen() && other.isOpen());
             serial::setPortScanDirectory (folder.path().c_str());
 
-            bridge.setOscTarget ("127.0.0.1", sink.port());
-            bridge.setQuaternionOutput (true, "/q", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
+            mainOutput = TestSupport::quaternionTo (sink.port());
+            bridge.setOutputs (mainOutput, {});
         }
 
         void TearDown() override
@@ -66,6 +67,7 @@ namespace
         TemporaryFolder folder;
         PseudoTerminal tracker, other;
         OscSink sink;
+        OutputSettings mainOutput;
         Bridge bridge;
     };
 }
@@ -267,7 +269,8 @@ TEST_F (SerialInputTest, AThousandLinesASecondArriveEveryOneWhileTheMessageThrea
 TEST_F (SerialInputTest, DisconnectingWhileATrackerStreamsStopsTheInputAndReleasesThePort)
 {
     ASSERT_TRUE (folder.link ("ttyUSB0", tracker.devicePath()));
-    bridge.setRollOutput (true, "/roll", -180.0f, 180.0f);
+    mainOutput.roll = { true, "/roll", -180.0f, 180.0f };
+    bridge.setOutputs (mainOutput, {});
 
     // A tracker turning steadily, as fast as the terminal takes its lines.
     std::atomic<bool> streaming { true };
@@ -340,10 +343,13 @@ TEST_F (SerialInputTest, ASenderThatNeverEndsItsLinesIsReadByItsPauses)
 
 TEST_F (SerialInputTest, GarbageNeverStallsAndNeverSendsNotANumber)
 {
-    bridge.setRollOutput (true, "/roll", -1.0f, 1.0f);
-    bridge.setPitchOutput (true, "/pitch", 0.0f, 360.0f);
-    bridge.setYawOutput (true, "/yaw", 100.0f, -100.0f);
-    bridge.setRpyOutput (true, "/rpy", "ypr");
+    mainOutput.roll = { true, "/roll", -1.0f, 1.0f };
+    mainOutput.pitch = { true, "/pitch", 0.0f, 360.0f };
+    mainOutput.yaw = { true, "/yaw", 100.0f, -100.0f };
+    mainOutput.combinedEnabled = true;
+    mainOutput.combinedAddress = "/rpy";
+    mainOutput.combinedOrder = "ypr";
+    bridge.setOutputs (mainOutput, {});
 
     ASSERT_TRUE (folder.link ("ttyUSB0", tracker.devicePath()));
     ASSERT_TRUE (connectTo ("ttyUSB0"));

@@ -2,6 +2,7 @@
 #include "logic/orientation/Orientation.h"
 #include "engine/serial/SerialPort.h"
 #include "support/OscSink.h"
+#include "support/QuaternionOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -263,8 +264,7 @@ TEST (WineComPort, TrackerLinesBecomeExactlyOneSampleEach)
 {
     OscSink sink;
     Bridge bridge;
-    bridge.setOscTarget ("127.0.0.1", sink.port());
-    bridge.setQuaternionOutput (true, "/q", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
+    bridge.setOutputs (TestSupport::quaternionTo (sink.port()), {});
 
     const auto names = bridge.getPortNames();
     bridge.portIndex = names.indexOf (trackerPortName);
@@ -386,8 +386,7 @@ TEST (WineComPort, TheBridgeReadsATrackerOnComOneHundredFifty)
 {
     OscSink sink;
     Bridge bridge;
-    bridge.setOscTarget ("127.0.0.1", sink.port());
-    bridge.setQuaternionOutput (true, "/q", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
+    bridge.setOutputs (TestSupport::quaternionTo (sink.port()), {});
 
     const auto names = bridge.getPortNames();
     bridge.portIndex = names.indexOf ("COM150");
@@ -407,8 +406,7 @@ TEST (WineComPort, AnOpenThatTakesLongHoldsNeitherTheMessageThreadNorDisconnect)
 {
     OscSink sink;
     Bridge bridge;
-    bridge.setOscTarget ("127.0.0.1", sink.port());
-    bridge.setQuaternionOutput (true, "/q", { 0, 1, 2, 3 }, { 1, 1, 1, 1 });
+    bridge.setOutputs (TestSupport::quaternionTo (sink.port()), {});
 
     TrackerEnd tracker;
     ASSERT_TRUE (tracker.isOpen());

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "logic/motion/MotionSettings.h"
+#include "logic/path/DriftStage.h"
+#include "logic/path/MountingStage.h"
+#include "logic/path/ReferenceStage.h"
+#include "logic/path/SmoothingStage.h"
+
+/**
+    A sample's way through the program, top to bottom:
+
+      1. decoded sample: a tracker format's parser reads it (logic/input), with the
+         input key already applied there (InputKey);
+      2. normalised, or dropped when it has no direction (the engine);
+      3. the pose stages held here, in this order: mounting, smoothing, the Reset
+         reference (yaw-only or whole), drift pull;
+      4. angles: Orientation::toEulerAngles;
+      5. per destination: its messages (OutputMessages, MessageKinds) and its send,
+         now or at its rate limit's slot (the engine).
+
+    A new pose stage is a member here and one line in process (and its settings in
+    MotionSettings); neither the inputs nor the outputs change.
+
+    [one input thread at a time; reset from any thread; setMotion on the message
+    thread] Not thread-safe by itself: the engine calls all three under one lock, each
+    in one line. No allocation.
+*/
+class PoseStages
+{
+public:
+    /** A normalised sample at timeSeconds through every stage: the pose the angles and
+        the outputs are made from. */
+    Quaternion process (const Quaternion& sample, double timeSeconds) noexcept;
+
+    /** Reset: the last sample as mounted, before smoothing, becomes the reference (only
+        its heading when yawOnly); smoothing and the drift pull's correction start
+        afresh, so the next sample reads the new reference without a swing. */
+    void reset (bool yawOnly) noexcept;
+
+    /** The stages' settings, all at once, from the next sample. New smoothing numbers
+        keep the filter's state; smoothing switched on, or a new mounting, starts it
+        afresh; the drift pull switched off forgets what it learned. */
+    void setMotion (const MotionSettings& motion) noexcept;
+
+private:
+    MountingStage mounting;
+    SmoothingStage smoothing;
+    ReferenceStage reference;
+    DriftStage drift;
+
+    Quaternion lastMounted;   // what Reset takes
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "logic/orientation/Orientation.h"
+
+/**
+    The Reset reference: every pose is expressed relative to the pose Reset took (the
+    identity until the first Reset), or, with the yaw-only Reset, relative to that
+    pose's heading alone, so pitch and roll stay measured against gravity.
+
+    [one input thread at a time, or Reset from any thread] The engine calls it under its
+    pose lock (PoseStages); not thread-safe by itself. No allocation.
+*/
+class ReferenceStage
+{
+public:
+    /** Takes the pose given as the new reference, or only its heading when yawOnly. */
+    void reset (const Quaternion& pose, bool yawOnly) noexcept;
+
+    /** The pose relative to the reference. */
+    Quaternion process (const Quaternion& pose) const noexcept;
+
+private:
+    Quaternion reference;
+};

@@ -1,0 +1,228 @@
+#include "logic/motion/MountingCalibration.h"
+#include "logic/path/PoseStages.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+Quaternion turned (double yaw, double pitch = 0.0, double roll = 0.0)
+{
+    return Orientation::fromEulerAngles (yaw, pitch, roll);
+}
+
+bool bitForBit (const Quaternion& a, const Quaternion& b)
+{
+    return std::memcmp (&a, &b, sizeof (Quaternion)) == 0;
+}
+
+::testing::AssertionResult reads (const Quaternion& q, double yaw, double pitch, double roll, double tolerance = 0.01)
+{
+    const auto a = Orientation::toEulerAngles (q);
+
+    if (std::abs (a.yaw - yaw) <= tolerance && std::abs (a.pitch - pitch) <= tolerance && std::abs (a.roll - roll) <= tolerance)
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "reads yaw " << a.yaw << ", pitch " << a.pitch << ", roll " << a.roll
+                                         << " instead of " << yaw << ", " << pitch << ", " << roll;
+}
+
+const OneEuroFilter::Settings strong = OneEuroFilter::settingsFor (OneEuroFilter::Strength::strong);
+const Quaternion clip = Orientation::aboutAxis (1, 45.0);
+} // namespace
+
+//==============================================================================
+TEST (MountingStage, TurnsEverySampleAndTellsANewFrameFromTheSame)
+{
+    MountingStage stage;
+    const auto sample = turned (30.0, 10.0);
+    EXPECT_TRUE (bitForBit (stage.process (sample), sample)) << "no mounting: unchanged";
+
+    struct Step
+    {
+        const char* what;
+        std::optional<Quaternion> mounting;
+        bool changed;
+    };
+
+    const Step steps[] {
+        { "none again", std::nullopt, false },
+        { "a mounting", clip, true },
+        { "the same mounting", clip, false },
+        { "another by the last bit", Quaternion { clip.w, clip.x, std::nextafter (clip.y, 1.0), clip.z }, true },
+        { "none", std::nullopt, true },
+    };
+
+    for (const auto& step : steps)
+    {
+        EXPECT_EQ (stage.set (step.mounting), step.changed) << step.what;
+        const auto expected = step.mounting ? MountingCalibration::apply (sample, *step.mounting) : sample;
+        EXPECT_TRUE (bitForBit (stage.process (sample), expected)) << step.what;
+    }
+}
+
+TEST (SmoothingStage, OffPassesUnfedOnSmoothsAndRestartsWithoutASwing)
+{
+    SmoothingStage stage;
+    double t = 0.0;
+
+    // Off: a jump goes through at once, and the filter learns nothing from it.
+    for (auto yaw : { 0.0, 40.0 })
+        EXPECT_TRUE (bitForBit (stage.process (turned (yaw), t += 0.01), turned (yaw)));
+
+    // Switched on: the first pose passes as it is (off, the 40 degrees before were not
+    // fed), and a jump after it is smoothed.
+    stage.set (true, strong);
+    EXPECT_TRUE (reads (stage.process (turned (0.0), t += 0.01), 0.0, 0.0, 0.0, 1e-6));
+    const auto firstStep = Orientation::toEulerAngles (stage.process (turned (40.0), t += 0.01)).yaw;
+    EXPECT_GT (firstStep, 1.0f);
+    EXPECT_LT (firstStep, 39.0f);
+
+    // New numbers keep the state: no jump to the input.
+    stage.set (true, OneEuroFilter::settingsFor (OneEuroFilter::Strength::light));
+    EXPECT_LT (Orientation::toEulerAngles (stage.process (turned (40.0), t += 0.01)).yaw, 39.0f);
+
+    // A restart forgets the past: the next pose passes as it is.
+    stage.restart();
+    EXPECT_TRUE (reads (stage.process (turned (-20.0), t += 0.01), -20.0, 0.0, 0.0, 1e-4));
+}
+
+TEST (ReferenceStage, WholeOrHeadingOnly)
+{
+    ReferenceStage stage;
+    const auto pose = turned (40.0, 10.0, 5.0);
+    EXPECT_TRUE (reads (stage.process (pose), 40.0, 10.0, 5.0)) << "the identity until the first Reset";
+
+    stage.reset (pose, false);
+    EXPECT_TRUE (reads (stage.process (pose), 0.0, 0.0, 0.0));
+    EXPECT_TRUE (bitForBit (stage.process (turned (70.0)), Orientation::relativeTo (pose, turned (70.0))));
+
+    stage.reset (pose, true);
+    EXPECT_TRUE (reads (stage.process (pose), 0.0, 10.0, 5.0));
+    EXPECT_TRUE (reads (stage.process (turned (70.0, -20.0, 0.0)), 30.0, -20.0, 0.0));
+}
+
+TEST (DriftStage, OffPassesOnPullsAndRestartStartsTheCorrectionFromZero)
+{
+    DriftStage stage;
+    const auto pose = turned (5.0, 3.0);
+    EXPECT_TRUE (bitForBit (stage.process (pose, 0.0), pose));
+
+    // On: a head held 5 degrees off centre for a minute is pulled most of the way back.
+    stage.set ({ true, 15.0, 30.0 });
+    Quaternion out;
+
+    for (int i = 0; i <= 6000; ++i)
+        out = stage.process (pose, i * 0.01);
+
+    EXPECT_LT (std::abs (Orientation::toEulerAngles (out).yaw), 2.5f);
+    EXPECT_NEAR (Orientation::toEulerAngles (out).pitch, 3.0f, 0.01f);
+
+    // Restarted, the correction is zero: the pose reads as it is.
+    stage.restart();
+    EXPECT_TRUE (reads (stage.process (pose, 60.0), 5.0, 3.0, 0.0, 0.05));
+
+    // Off again: unchanged, bit for bit.
+    stage.set ({ false, 15.0, 30.0 });
+    EXPECT_TRUE (bitForBit (stage.process (pose, 61.0), pose));
+}
+
+//==============================================================================
+TEST (PoseStages, WithEveryStageOffASampleIsOnlyReReferenced)
+{
+    PoseStages stages;
+    const auto sample = turned (25.0, -10.0, 4.0);
+    EXPECT_TRUE (bitForBit (stages.process (sample, 1.0), Orientation::relativeTo ({}, sample)));
+
+    stages.reset (false);
+    const auto next = turned (35.0, -10.0, 4.0);
+    EXPECT_TRUE (bitForBit (stages.process (next, 1.01), Orientation::relativeTo (sample, next)));
+}
+
+TEST (PoseStages, TheStagesRunInTheirOrder)
+{
+    MotionSettings motion;
+    motion.mounting = clip;
+    motion.smoothingEnabled = true;
+    motion.smoothing = strong;
+    motion.drift = { true, 15.0, 60.0 };
+
+    PoseStages stages;
+    stages.setMotion (motion);
+
+    // The same stages by hand, in the order of the path.
+    MountingStage mounting;
+    SmoothingStage smoothing;
+    ReferenceStage reference;
+    DriftStage drift;
+    mounting.set (clip);
+    smoothing.set (true, strong);
+    drift.set (motion.drift);
+
+    Quaternion lastMounted;
+
+    for (int i = 0; i < 300; ++i)
+    {
+        const auto t = i * 0.01;
+        const auto sample = turned (20.0 * std::sin (t), 5.0 * std::cos (3.0 * t), 2.0);
+
+        if (i == 150)
+        {
+            stages.reset (true);
+            reference.reset (lastMounted, true);
+            smoothing.restart();
+            drift.restart();
+        }
+
+        lastMounted = mounting.process (sample);
+        const auto expected = drift.process (reference.process (smoothing.process (lastMounted, t)), t);
+        ASSERT_TRUE (bitForBit (stages.process (sample, t), expected)) << "sample " << i;
+    }
+}
+
+TEST (PoseStages, ResetTakesThePoseAsMountedBeforeSmoothingAndReadsItWithoutASwing)
+{
+    MotionSettings motion;
+    motion.mounting = clip;
+    motion.smoothingEnabled = true;
+    motion.smoothing = strong;
+    motion.drift = { true, 15.0, 60.0 };
+
+    PoseStages stages;
+    stages.setMotion (motion);
+
+    // A quick turn the smoothing has not caught up with when Reset comes.
+    stages.process (turned (0.0), 0.0);
+    stages.process (turned (60.0), 0.01);
+    stages.reset (false);
+
+    // The very next sample of that pose reads straight ahead: the reference is the
+    // pose as mounted, not as smoothed, and neither the smoothing nor the drift
+    // correction carries the old pose over.
+    EXPECT_TRUE (reads (stages.process (turned (60.0), 0.02), 0.0, 0.0, 0.0, 1e-6));
+}
+
+TEST (PoseStages, ANewMountingRestartsTheSmoothingANewStrengthDoesNot)
+{
+    MotionSettings motion;
+    motion.smoothingEnabled = true;
+    motion.smoothing = strong;
+
+    PoseStages stages;
+    stages.setMotion (motion);
+    stages.process (turned (0.0), 0.0);
+
+    // Other numbers alone: the filter keeps its past, so a jump is still smoothed.
+    motion.smoothing = OneEuroFilter::settingsFor (OneEuroFilter::Strength::medium);
+    stages.setMotion (motion);
+    EXPECT_LT (Orientation::toEulerAngles (stages.process (turned (50.0), 0.01)).yaw, 49.0f);
+
+    // A new mounting is a new frame: the next sample passes as it is mounted.
+    motion.mounting = clip;
+    stages.setMotion (motion);
+    const auto sample = turned (50.0);
+    const auto mounted = Orientation::toEulerAngles (MountingCalibration::apply (sample, clip));
+    EXPECT_TRUE (reads (stages.process (sample, 0.02), mounted.yaw, mounted.pitch, mounted.roll, 1e-4));
+}
