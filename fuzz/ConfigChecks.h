@@ -50,7 +50,7 @@ namespace fuzz
         check (! EngineSettings::repairTexts (again), "a repaired configuration needs no second repair");
         check (SettingsStore::toProperties (again) == repaired, "a second repair changes nothing");
 
-        const auto engine = EngineSettings::toBridgeValues (values);
+        const auto engine = EngineSettings::toEngineValues (values);
 
         if (engine.quatKeyValid)
         {

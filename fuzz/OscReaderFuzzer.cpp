@@ -176,7 +176,7 @@ namespace
             || address == OscFormat::trackerResetAddress || address == OscFormat::trackerCalibrateAddress;
     }
 
-    // The same steps as Bridge::processSample: a sample either has no direction
+    // The same steps as TrackingEngine::processSample: a sample either has no direction
     // and is dropped, or gives finite angles in range.
     void checkProcessing (Quaternion q)
     {
@@ -222,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         // or another program. The library dropped one under four bytes unread.
         bool forTracker = size > 0;
 
-        // Bridge::oscMessageReceived, oscBundleReceived and unparsedDatagramReceived.
+        // TrackingEngine::oscMessageReceived, oscBundleReceived and unparsedDatagramReceived.
         Event event;
 
         if (received.element.has_value() && received.element->isMessage())

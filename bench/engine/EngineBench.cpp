@@ -7,7 +7,7 @@
 // leave), against the same case with them all off.
 
 #include "support/BenchSupport.h"
-#include "engine/bridge/Bridge.h"
+#include "engine/tracking/TrackingEngine.h"
 #include "logic/input/DatagramDispatcher.h"
 #include "logic/input/OpentrackParser.h"
 #include "logic/input/SerialLineParser.h"
@@ -69,65 +69,65 @@ std::vector<OutputSettings> receivers (int port)
 // rate limit that lets every sample through at once.
 constexpr double unreachedRate = 1.0e6;
 
-void switchEveryStageOn (Bridge& bridge, OutputSettings& mainOutput)
+void switchEveryStageOn (TrackingEngine& engine, OutputSettings& mainOutput)
 {
     MotionSettings motion;
     motion.mounting = Orientation::aboutAxis (1, 45.0);
     motion.smoothingEnabled = true;
     motion.smoothing = OneEuroFilter::settingsFor (OneEuroFilter::Strength::medium);
     motion.drift.enabled = true;
-    bridge.setMotion (motion);
+    engine.setMotion (motion);
     mainOutput.maxRate = unreachedRate;
 }
 
 void processSample (benchmark::State& state, bool stagesOn)
 {
-    Bridge bridge;
+    TrackingEngine engine;
     auto mainOutput = BenchSupport::allMessages (sink().getBoundPort());
 
     if (stagesOn)
-        switchEveryStageOn (bridge, mainOutput);
+        switchEveryStageOn (engine, mainOutput);
 
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
 
     for (auto _ : state)
-        bridge.processSample (sample);
+        engine.processSample (sample);
 }
 
 void processSampleFiveDestinations (benchmark::State& state, bool stagesOn)
 {
-    Bridge bridge;
+    TrackingEngine engine;
     auto mainOutput = BenchSupport::allMessages (sink().getBoundPort());
     auto list = receivers (sink().getBoundPort());
 
     if (stagesOn)
     {
-        switchEveryStageOn (bridge, mainOutput);
+        switchEveryStageOn (engine, mainOutput);
 
         for (auto& receiver : list)
             receiver.maxRate = unreachedRate;
     }
 
-    bridge.setOutputs (mainOutput, list);
+    engine.setOutputs (mainOutput, list);
 
     for (auto _ : state)
-        bridge.processSample (sample);
+        engine.processSample (sample);
 }
 
 // The arithmetic alone: every output off, nothing sent; with the stages on, what they
 // cost by themselves.
 void processSampleSilently (benchmark::State& state, bool stagesOn)
 {
-    Bridge bridge;
+    TrackingEngine engine;
     OutputSettings mainOutput;
 
     if (stagesOn)
-        switchEveryStageOn (bridge, mainOutput);
+        switchEveryStageOn (engine, mainOutput);
 
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
 
     for (auto _ : state)
-        bridge.processSample (sample);
+        engine.processSample (sample);
 }
 
 // Reading what trackers send, before the sample is processed: a serial line of four
@@ -157,11 +157,11 @@ std::vector<juce::MemoryBlock> captureDatagrams (bool withReceivers)
     juce::DatagramSocket capture { false };
     capture.bindToPort (0, "127.0.0.1");
 
-    Bridge bridge;
+    TrackingEngine engine;
     const auto port = capture.getBoundPort();
-    bridge.setOutputs (BenchSupport::allMessages (port), withReceivers ? receivers (port) : std::vector<OutputSettings>());
+    engine.setOutputs (BenchSupport::allMessages (port), withReceivers ? receivers (port) : std::vector<OutputSettings>());
 
-    bridge.processSample (sample);
+    engine.processSample (sample);
 
     const size_t expected = withReceivers ? 25 : 5;
     std::vector<juce::MemoryBlock> datagrams;

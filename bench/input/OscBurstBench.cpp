@@ -1,5 +1,5 @@
 // The UDP input under a flood, against the floor. One sender writes bursts of
-// "/bridge/quat" samples as fast as it can, in turn to the program (a Bridge with all
+// "/bridge/quat" samples as fast as it can, in turn to the program (an engine with all
 // five outputs on, listening on UDP 8888) and to a bare relay in this process: a
 // thread that receives, reads the four floats at their fixed place, does the same
 // arithmetic and writes the same five datagrams with plain sendto. Both sockets are
@@ -14,7 +14,7 @@
 // Linux only. Holds the machine-wide lock on UDP 8888 that the tests take.
 
 #include "support/BenchSupport.h"
-#include "engine/bridge/Bridge.h"
+#include "engine/tracking/TrackingEngine.h"
 #include "logic/output/OscFloatMessage.h"
 #include "logic/output/OscFormat.h"
 
@@ -154,7 +154,7 @@ public:
           yawMessage (juce::OSCAddressPattern ("/yaw"), 1),
           yprMessage (juce::OSCAddressPattern ("/SceneRotator/ypr"), 3)
     {
-        // Made as the Bridge makes its input socket, so both hold as much.
+        // Made as the engine makes its input socket, so both hold as much.
         UdpSockets::bindExclusively (socket, 0, "127.0.0.1");
         thread = std::thread ([this] { run(); });
     }
@@ -318,10 +318,10 @@ int main (int argc, char** argv)
     juce::DatagramSocket sink (false);
     sink.bindToPort (0, "127.0.0.1");
 
-    Bridge bridge;
-    BenchSupport::configureAllMessages (bridge, sink.getBoundPort());
+    TrackingEngine engine;
+    BenchSupport::configureAllMessages (engine, sink.getBoundPort());
 
-    if (! bridge.startOscInput())
+    if (! engine.startOscInput())
     {
         std::fprintf (stderr, "UDP 8888 is held by another program\n");
         return 1;
@@ -359,6 +359,6 @@ int main (int argc, char** argv)
 
     std::printf ("load average after: %s\n", loadAverage().c_str());
     ::close (senderFd);
-    bridge.stopOscInput();
+    engine.stopOscInput();
     return 0;
 }

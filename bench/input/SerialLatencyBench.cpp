@@ -8,7 +8,7 @@
 // Linux only.
 
 #include "support/BenchSupport.h"
-#include "engine/bridge/Bridge.h"
+#include "engine/tracking/TrackingEngine.h"
 #include "engine/serial/SerialPort.h"
 #include "serial/PseudoTerminal.h"
 #include "support/QuaternionOutput.h"
@@ -42,14 +42,14 @@ using BenchSupport::loadAverage;
 constexpr double indexScale = 10000.0;
 
 // Connects the listed port and waits for its open, which ends on the engine's reader.
-bool connectAndOpen (Bridge& bridge)
+bool connectAndOpen (TrackingEngine& engine)
 {
-    if (! bridge.connectSerial())
+    if (! engine.connectSerial())
         return false;
 
     for (const auto deadline = nowMs() + 5000.0; nowMs() < deadline; juce::Thread::sleep (1))
     {
-        const auto state = bridge.getStatus().serial;
+        const auto state = engine.getStatus().serial;
 
         if (state != SerialReconnect::State::opening)
             return state == SerialReconnect::State::connected;
@@ -348,12 +348,12 @@ int main (int argc, char** argv)
 
     serial::setPortScanDirectory (folder.path().c_str());
 
-    Bridge bridge;
-    const auto aimBridge = [&bridge] (int port) { bridge.setOutputs (TestSupport::quaternionTo (port), {}); };
+    TrackingEngine engine;
+    const auto aimBridge = [&engine] (int port) { engine.setOutputs (TestSupport::quaternionTo (port), {}); };
     aimBridge (0);   // nowhere yet: each run aims it at its own receiver
-    bridge.portIndex = bridge.getPortNames().indexOf (juce::String (folder.path() + "/ttyUSB0"));
+    engine.portIndex = engine.getPortNames().indexOf (juce::String (folder.path() + "/ttyUSB0"));
 
-    if (! connectAndOpen (bridge))
+    if (! connectAndOpen (engine))
     {
         std::fprintf (stderr, "cannot open the pseudo-terminal\n");
         return 1;
@@ -368,7 +368,7 @@ int main (int argc, char** argv)
     report ("message thread free:", run (aimBridge, tracker, lines, perSecond, 0));
     report ("message thread held 200 ms:", run (aimBridge, tracker, lines, perSecond, 200));
 
-    bridge.disconnectSerial();
+    engine.disconnectSerial();
 
     // The same lines through the floor, on the same terminal, for the machine's own tail.
     {
@@ -392,12 +392,12 @@ int main (int argc, char** argv)
 
     for (int i = 0; i < 50; ++i)
     {
-        if (! connectAndOpen (bridge))
+        if (! connectAndOpen (engine))
             continue;
 
         juce::Thread::sleep (20);
         const auto start = nowMs();
-        bridge.disconnectSerial();
+        engine.disconnectSerial();
         closing.push_back (nowMs() - start);
     }
 

@@ -3,7 +3,7 @@
 // moment after the loss was noticed, as a person replugging it would, and sends a
 // line every 10 ms as a 100 Hz tracker does. The promise: well within a second.
 
-#include "engine/bridge/Bridge.h"
+#include "engine/tracking/TrackingEngine.h"
 #include "engine/serial/SerialPort.h"
 #include "serial/PseudoTerminal.h"
 #include "support/OscSink.h"
@@ -49,13 +49,13 @@ void trackerReturns (benchmark::State& state)
     const auto path = folder.path() + "/ttyACM0";
 
     TestSupport::OscSink sink;
-    Bridge bridge;
-    bridge.setOutputs (TestSupport::quaternionTo (sink.port()), {});
+    TrackingEngine engine;
+    engine.setOutputs (TestSupport::quaternionTo (sink.port()), {});
 
     auto tracker = std::make_unique<PseudoTerminal>();
     ::symlink (tracker->devicePath().c_str(), path.c_str());
-    bridge.connectSerial (juce::String (path), false);
-    pumpWhileSending (nullptr, [&] { return bridge.getStatus().serial == SerialReconnect::State::connected; });
+    engine.connectSerial (juce::String (path), false);
+    pumpWhileSending (nullptr, [&] { return engine.getStatus().serial == SerialReconnect::State::connected; });
 
     std::mt19937 random (12);
     std::uniform_real_distribution<double> replugAfterMs (0.0, 1000.0);
@@ -66,7 +66,7 @@ void trackerReturns (benchmark::State& state)
         // Unplugged, and noticed.
         tracker->closeController();
         ::unlink (path.c_str());
-        pumpWhileSending (nullptr, [&] { return bridge.getStatus().serial == SerialReconnect::State::lost; });
+        pumpWhileSending (nullptr, [&] { return engine.getStatus().serial == SerialReconnect::State::lost; });
 
         const auto back = nowMs() + replugAfterMs (random);
         pumpWhileSending (nullptr, [&] { return nowMs() >= back; });
@@ -89,7 +89,7 @@ void trackerReturns (benchmark::State& state)
     }
 
     state.counters["slowest_ms"] = slowestMs;
-    bridge.disconnectSerial();
+    engine.disconnectSerial();
     serial::setPortScanDirectory ("/dev");
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/bridge/Bridge.h"
+#include "engine/tracking/TrackingEngine.h"
 
 #include <fstream>
 #include <string>
@@ -43,8 +43,8 @@ inline OutputSettings allMessages (int port)
     return s;
 }
 
-inline void configureAllMessages (Bridge& bridge, int port)
+inline void configureAllMessages (TrackingEngine& engine, int port)
 {
-    bridge.setOutputs (allMessages (port), {});
+    engine.setOutputs (allMessages (port), {});
 }
 } // namespace BenchSupport

@@ -5,7 +5,7 @@ ConfigurationRunner::Applied ConfigurationRunner::apply (ConfigValues& values, c
     Applied applied;
     applied.textsRepaired = EngineSettings::repairTexts (values);
 
-    auto engineValues = EngineSettings::toBridgeValues (values);
+    auto engineValues = EngineSettings::toEngineValues (values);
     applied.quatKeyValid = engineValues.quatKeyValid;
     applied.inputKeyValid = engineValues.inputKey.has_value();
     applied.mountingUnreadable = values.mountingRotation.trim().isNotEmpty() && ! engineValues.motion.mounting.has_value();
@@ -28,7 +28,7 @@ ConfigurationRunner::Applied ConfigurationRunner::apply (ConfigValues& values, c
     return applied;
 }
 
-void ConfigurationRunner::handOver (Bridge& target, const EngineSettings::BridgeValues& values)
+void ConfigurationRunner::handOver (TrackingEngine& target, const EngineSettings::EngineValues& values)
 {
     target.portIndex = values.portIndex;
     target.setOutputs (values, values.receivers);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/bridge/Bridge.h"
+#include "engine/tracking/TrackingEngine.h"
 #include "logic/config/ConfigValues.h"
 #include "logic/config/EngineSettings.h"
 #include "logic/config/PresetsFile.h"
@@ -26,8 +26,8 @@ public:
 
     /** [message thread] The engine, for the front ends' own controls (Connect, OSC,
         Reset) and its status. */
-    Bridge& getEngine() noexcept               { return engine; }
-    const Bridge& getEngine() const noexcept   { return engine; }
+    TrackingEngine& getEngine() noexcept               { return engine; }
+    const TrackingEngine& getEngine() const noexcept   { return engine; }
 
     /** What apply made of a configuration, for the front ends to show. */
     struct Applied
@@ -36,7 +36,7 @@ public:
         bool quatKeyValid = false;       // false: the last valid key's layout serves (none before one)
         bool inputKeyValid = false;      // false: the last valid input key stays in force
         bool mountingUnreadable = false; // a mountingRotation given that is not a rotation: none applied
-        EngineSettings::BridgeValues engineValues;   // as handed to the engine
+        EngineSettings::EngineValues engineValues;   // as handed to the engine
     };
 
     /** [message thread] Repairs values' texts in place, derives the engine's values and
@@ -51,7 +51,7 @@ public:
         none), then the input key (when it parses: a key that does not leaves the last
         valid one in force), the reset mode and the motion stages. The quaternion's
         order and signs are taken as given. */
-    static void handOver (Bridge& engine, const EngineSettings::BridgeValues& values);
+    static void handOver (TrackingEngine& engine, const EngineSettings::EngineValues& values);
 
     /** What resumeInput started. */
     struct Resumed
@@ -79,7 +79,7 @@ public:
                                                           const EngineStatus& status);
 
 private:
-    Bridge engine;
+    TrackingEngine engine;
     std::vector<Receivers::RowPlan> receiverPlans;
 
     // The quaternion layout of the last key that parsed.

@@ -8,7 +8,7 @@
     Kept free of JUCE so the Windows backend compiles on its own.
 
     The table's functions: [message thread] (the table is not locked). While the
-    Bridge's serial reader runs, its thread calls them instead, and the message
+    TrackingEngine's serial reader runs, its thread calls them instead, and the message
     thread leaves the table alone until it has stopped the reader. Opening a
     device (openDevice) needs no table, so an open that takes long (a Bluetooth
     port whose device is off) can go on on a thread that nobody waits for.

@@ -59,25 +59,25 @@ struct FieldSpec
     text for an empty field, what presets do with it, where the user edits it.
 */
 #define VANTOREL_CONFIG_FIELDS(FIELD)                                                                                             \
-    FIELD (portListCB,         "portListCB",         itemId,       0,                nullptr,           never,     mainWindow)    \
+    FIELD (portChoice,         "portListCB",         itemId,       0,                nullptr,           never,     mainWindow)    \
     FIELD (quatsOscActive,     "quatsOscActive",     flag,         false,            nullptr,           always,    mainWindow)    \
     FIELD (quatsOscAddress,    "quatsOscAddress",    oscAddress,   "",               "/quaternions",    whenGiven, mainWindow)    \
     FIELD (quatsKey,           "quatsKey",           text,         "",               "qW, qX, -qY, qZ", whenGiven, mainWindow)    \
     FIELD (rollOscActive,      "rollOscActive",      flag,         false,            nullptr,           always,    mainWindow)    \
     FIELD (pitchOscActive,     "pitchOscActive",     flag,         false,            nullptr,           always,    mainWindow)    \
     FIELD (yawOscActive,       "yawOscActive",       flag,         false,            nullptr,           always,    mainWindow)    \
-    FIELD (rpyOscActive,       "rpyOscActive",       flag,         false,            nullptr,           always,    mainWindow)    \
+    FIELD (combinedOscActive,       "rpyOscActive",       flag,         false,            nullptr,           always,    mainWindow)    \
     FIELD (rollOscAddress,     "rollOscAddress",     oscAddress,   "",               "/roll",           whenGiven, mainWindow)    \
     FIELD (pitchOscAddress,    "pitchOscAddress",    oscAddress,   "",               "/pitch",          whenGiven, mainWindow)    \
     FIELD (yawOscAddress,      "yawOscAddress",      oscAddress,   "",               "/yaw",            whenGiven, mainWindow)    \
-    FIELD (rpyOscAddress,      "rpyOscAddress",      oscAddress,   "",               "/rpy",            whenGiven, mainWindow)    \
+    FIELD (combinedOscAddress,      "rpyOscAddress",      oscAddress,   "",               "/rpy",            whenGiven, mainWindow)    \
     FIELD (rollOscMin,         "rollOscMin",         numberText,   "",               nullptr,           whenGiven, mainWindow)    \
     FIELD (pitchOscMin,        "pitchOscMin",        numberText,   "",               nullptr,           whenGiven, mainWindow)    \
     FIELD (yawOscMin,          "yawOscMin",          numberText,   "",               nullptr,           whenGiven, mainWindow)    \
     FIELD (rollOscMax,         "rollOscMax",         numberText,   "",               nullptr,           whenGiven, mainWindow)    \
     FIELD (pitchOscMax,        "pitchOscMax",        numberText,   "",               nullptr,           whenGiven, mainWindow)    \
     FIELD (yawOscMax,          "yawOscMax",          numberText,   "",               nullptr,           whenGiven, mainWindow)    \
-    FIELD (yprOrderCB,         "yprOrderCB",         itemId,       1,                nullptr,           whenGiven, mainWindow)    \
+    FIELD (combinedOrder,         "yprOrderCB",         itemId,       1,                nullptr,           whenGiven, mainWindow)    \
     FIELD (ipAddress,          "ipAddress",          text,         "",               nullptr,           never,     mainWindow)    \
     FIELD (portNumber,         "portNumber",         numberText,   "",               nullptr,           whenGiven, mainWindow)    \
     FIELD (inputKey,           "inputKey",           text,         "qW, qX, qY, qZ", "qW, qX, qY, qZ",  never,     optionsWindow) \

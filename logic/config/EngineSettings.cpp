@@ -369,11 +369,11 @@ MotionSettings toMotionSettings (const ConfigValues& v)
     return m;
 }
 
-BridgeValues toBridgeValues (const ConfigValues& v)
+EngineValues toEngineValues (const ConfigValues& v)
 {
-    BridgeValues b;
+    EngineValues b;
 
-    b.portIndex = v.portListCB > 0 ? v.portListCB - 1 : -1;
+    b.portIndex = v.portChoice > 0 ? v.portChoice - 1 : -1;
 
     b.quatKeyValid = parseQuatsKey (v.quatsKey, b.quatOrder, b.quatSigns);
     b.quatEnabled = v.quatsOscActive;
@@ -383,9 +383,9 @@ BridgeValues toBridgeValues (const ConfigValues& v)
     b.pitch = { v.pitchOscActive, v.pitchOscAddress, readRangeBound (v.pitchOscMin), readRangeBound (v.pitchOscMax) };
     b.yaw   = { v.yawOscActive,   v.yawOscAddress,   readRangeBound (v.yawOscMin),   readRangeBound (v.yawOscMax) };
 
-    b.combinedEnabled = v.rpyOscActive;
-    b.combinedAddress = v.rpyOscAddress;
-    b.combinedOrder = orderCodeForId (v.yprOrderCB);
+    b.combinedEnabled = v.combinedOscActive;
+    b.combinedAddress = v.combinedOscAddress;
+    b.combinedOrder = orderCodeForId (v.combinedOrder);
 
     b.host = v.ipAddress;
     b.port = readInteger (v.portNumber);

@@ -177,7 +177,7 @@ namespace EngineSettings
 
     /** Everything the engine is handed for one application of the configuration: the
         main output's messages and destination (the base), and the rest. */
-    struct BridgeValues  : OutputSettings
+    struct EngineValues  : OutputSettings
     {
         /** 0-based serial port index, -1 when none is selected. */
         int portIndex = -1;
@@ -206,5 +206,5 @@ namespace EngineSettings
         controls (item IDs 1, 2, 3 ... in list order, 0 when nothing is selected),
         so that index = ID - 1.
     */
-    BridgeValues toBridgeValues (const ConfigValues& values);
+    EngineValues toEngineValues (const ConfigValues& values);
 }

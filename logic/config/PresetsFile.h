@@ -9,7 +9,7 @@
     and how one preset changes the control values.
 
     Every child element of the root is one preset; its attributes carry the
-    settings keys (never "ipAddress" or "portListCB") plus "ID" and "name".
+    settings keys (never "ipAddress" or "portChoice") plus "ID" and "name".
     Loaded at start-up on the message thread, and again whenever the file found
     changes on disk (reloadIfChanged); the program itself only reads it.
 */

@@ -190,7 +190,7 @@ std::vector<RowPlan> plan (const ConfigValues& applied, const OutputSettings& ma
             auto values = applied;
             PresetsFile::applyPresetElement (*preset, values);
             EngineSettings::repairTexts (values);
-            const auto derived = EngineSettings::toBridgeValues (values);
+            const auto derived = EngineSettings::toEngineValues (values);
 
             p.use = Use::sending;
             p.output = derived;

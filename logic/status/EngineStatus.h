@@ -7,7 +7,7 @@
 
 /**
     What the engine is doing, as one plain value: which input runs and how, how
-    busy it is, and whether the output reaches its destination. Bridge::getStatus
+    busy it is, and whether the output reaches its destination. TrackingEngine::getStatus
     makes one on the message thread; after that it is a copy like any other and can
     go to any thread.
 */

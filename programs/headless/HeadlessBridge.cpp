@@ -9,7 +9,7 @@
 
 namespace
 {
-    juce::String describeMessages (const EngineSettings::BridgeValues& v)
+    juce::String describeMessages (const EngineSettings::EngineValues& v)
     {
         return MessageKinds::describe (v, v.quatKeyValid);
     }
@@ -163,7 +163,7 @@ void HeadlessBridge::calibrate (CalibrationDone done)
 {
     calibrationDone = std::move (done);
     ownCalibrationStart = true;
-    bridge.startCalibration();
+    engine.startCalibration();
     followCalibration();
 }
 
@@ -185,7 +185,7 @@ juce::Result HeadlessBridge::saveMounting (const juce::File& settingsFile, const
 
 void HeadlessBridge::followCalibration()
 {
-    const auto state = bridge.getCalibration();
+    const auto state = engine.getCalibration();
 
     if (state.startCount != seenCalibrationStarts)
     {
@@ -220,7 +220,7 @@ void HeadlessBridge::followCalibration()
     const auto& result = state.result;
     print (result.ok ? "calibration: " + MountingCalibration::describe (result.rotation)
                      : "calibration: refused: " + result.reason);
-    bridge.cancelCalibration();
+    engine.cancelCalibration();
 
     if (calibrationDone != nullptr)
     {
@@ -251,19 +251,19 @@ void HeadlessBridge::timerCallback()
 void HeadlessBridge::retryHeldPort (double now)
 {
     // The window waits for a press of OSC; here no one is there to press it.
-    const auto status = bridge.getStatus();
+    const auto status = engine.getStatus();
 
     if (status.input != EngineStatus::Input::osc || status.osc != EngineStatus::OscInput::portInUse
         || now - lastPortTryMs < (double) portRetryIntervalMs)
         return;
 
     lastPortTryMs = now;
-    bridge.startOscInput();
+    engine.startOscInput();
 }
 
 void HeadlessBridge::report (bool withRate)
 {
-    const auto status = bridge.getStatus();
+    const auto status = engine.getStatus();
     auto input = StatusText::inputLine (status);
     const auto output = StatusText::outputLine (status);
     const auto portHeld = status.input == EngineStatus::Input::osc && status.osc == EngineStatus::OscInput::portInUse;

@@ -91,7 +91,7 @@ public:
     static juce::String motionLine (const ConfigValues& values);
 
     /** [message thread] The engine, for tests that stand in for its host lookup. */
-    Bridge& getBridge() noexcept   { return bridge; }
+    TrackingEngine& getEngine() noexcept   { return engine; }
 
 private:
     void timerCallback() override;
@@ -100,9 +100,9 @@ private:
     void followCalibration();
 
     Print print;
-    // Runs the configuration and owns the engine, which the rest reaches through bridge.
+    // Runs the configuration and owns the engine, which the rest reaches through engine.
     ConfigurationRunner runner;
-    Bridge& bridge { runner.getEngine() };
+    TrackingEngine& engine { runner.getEngine() };
     PresetsFile presets;
     juce::String shownInput, shownOutput;
     juce::StringArray shownReceivers;

@@ -42,7 +42,7 @@ namespace
             std::cout << juce::String (entry.id).paddedLeft (' ', 3) << "  " << entry.name << std::endl;
     }
 
-    void listPorts (Bridge& bridge)
+    void listPorts (TrackingEngine& bridge)
     {
         // The name --input serial:NAME takes, and beside it the device's name where
         // the system gives one.
@@ -196,7 +196,7 @@ int main (int argc, char* argv[])
             listPresets (presets);
 
         if (parsed.listPorts)
-            listPorts (bridge.getBridge());
+            listPorts (bridge.getEngine());
 
         return 0;
     }

@@ -136,7 +136,7 @@ TEST (Repairs, FillEmptyFieldsThenAddMissingSlash)
     v.rollOscAddress = "roll";
     v.pitchOscAddress = " pitch";
     v.yawOscAddress = "//yaw";
-    v.rpyOscAddress = "/rpy";
+    v.combinedOscAddress = "/rpy";
     v.rollOscMin = "";   // ranges and destination are never repaired
     v.ipAddress = " 127.0.0.1 ";
 
@@ -147,7 +147,7 @@ TEST (Repairs, FillEmptyFieldsThenAddMissingSlash)
     EXPECT_EQ (v.rollOscAddress, "/roll");
     EXPECT_EQ (v.pitchOscAddress, "/ pitch");
     EXPECT_EQ (v.yawOscAddress, "//yaw");
-    EXPECT_EQ (v.rpyOscAddress, "/rpy");
+    EXPECT_EQ (v.combinedOscAddress, "/rpy");
     EXPECT_EQ (v.rollOscMin, "");
     EXPECT_EQ (v.ipAddress, " 127.0.0.1 ");
 
@@ -166,7 +166,7 @@ TEST (Repairs, EmptyAddressesGetTheirOwnDefaults)
     EXPECT_EQ (v.rollOscAddress, "/roll");
     EXPECT_EQ (v.pitchOscAddress, "/pitch");
     EXPECT_EQ (v.yawOscAddress, "/yaw");
-    EXPECT_EQ (v.rpyOscAddress, "/rpy");
+    EXPECT_EQ (v.combinedOscAddress, "/rpy");
 
     // A key of spaces is the user's text, not an empty one.
     v.quatsKey = "   ";
@@ -280,7 +280,7 @@ TEST (RangeBounds, AStoredBoundThatIsNoFiniteFloatReadsAsAnEmptyField)
     v.yawOscMax = "180x";
     v.portNumber = "inf";   // a port, not a bound: it reads as 0 and stays as typed
 
-    const auto engine = EngineSettings::toBridgeValues (v);
+    const auto engine = EngineSettings::toEngineValues (v);
     EXPECT_EQ (engine.roll.min, 0.0f);
     EXPECT_EQ (engine.roll.max, 90.0f);
     EXPECT_EQ (engine.pitch.min, 0.0f);
@@ -357,18 +357,18 @@ TEST (OrderTable, IdsIndicesTextsAndCodesAgree)
     // no index below it.
     juce::StringPairArray stored (false);
     stored.set ("yprOrderCB", "2147483648");
-    EXPECT_EQ (EngineSettings::toBridgeValues (SettingsStore::fromProperties (stored)).combinedOrder, "");
+    EXPECT_EQ (EngineSettings::toEngineValues (SettingsStore::fromProperties (stored)).combinedOrder, "");
 
     ConfigValues lowest;
-    lowest.yprOrderCB = INT_MIN;
-    EXPECT_EQ (EngineSettings::toBridgeValues (lowest).combinedOrder, "");
+    lowest.combinedOrder = INT_MIN;
+    EXPECT_EQ (EngineSettings::toEngineValues (lowest).combinedOrder, "");
     EXPECT_EQ (EngineSettings::orderIdForCode ("RPY"), 0);
 }
 
-TEST (BridgeValues, DerivedFromTheControls)
+TEST (EngineValues, DerivedFromTheControls)
 {
     ConfigValues v;
-    v.portListCB = 3;
+    v.portChoice = 3;
     v.quatsOscActive = true;
     v.quatsOscAddress = "/q";
     v.quatsKey = "-qZ,qY,qX,qW";
@@ -378,14 +378,14 @@ TEST (BridgeValues, DerivedFromTheControls)
     v.rollOscMax = "1";
     v.pitchOscMin = "-1.5e2";
     v.pitchOscMax = "abc";
-    v.yprOrderCB = 4;
-    v.rpyOscActive = true;
+    v.combinedOrder = 4;
+    v.combinedOscActive = true;
     v.ipAddress = "10.0.0.2";
     v.portNumber = "9000abc";
     v.inputKey = "qX, qY, qZ, qW";
     v.resetYawOnly = true;
 
-    const auto b = EngineSettings::toBridgeValues (v);
+    const auto b = EngineSettings::toEngineValues (v);
 
     EXPECT_EQ (b.portIndex, 2);
     EXPECT_TRUE (b.quatKeyValid);
@@ -407,11 +407,11 @@ TEST (BridgeValues, DerivedFromTheControls)
     EXPECT_EQ (b.inputKey->component, (std::array<std::int8_t, 4> { 1, 2, 3, 0 }));
     EXPECT_TRUE (b.resetYawOnly);
 
-    v.portListCB = 0;
-    v.yprOrderCB = 0;
+    v.portChoice = 0;
+    v.combinedOrder = 0;
     v.quatsKey = "qW, qX, qY";
     v.inputKey = "qX, qY, qZ, qX";
-    const auto none = EngineSettings::toBridgeValues (v);
+    const auto none = EngineSettings::toEngineValues (v);
 
     EXPECT_EQ (none.portIndex, -1);
     EXPECT_EQ (none.combinedOrder, "");
@@ -423,13 +423,13 @@ TEST (BridgeValues, DerivedFromTheControls)
     v.inputKey = "";
     ASSERT_TRUE (EngineSettings::repairTexts (v));
     EXPECT_EQ (v.inputKey, "qW, qX, qY, qZ");
-    EXPECT_EQ (EngineSettings::toBridgeValues (v).inputKey, InputKey());
+    EXPECT_EQ (EngineSettings::toEngineValues (v).inputKey, InputKey());
 }
 
 TEST (MotionValues, EveryStageIsOffUntilASettingAsksForIt)
 {
     const ConfigValues untouched;
-    const auto b = EngineSettings::toBridgeValues (untouched);
+    const auto b = EngineSettings::toEngineValues (untouched);
     EXPECT_EQ (b.motion, MotionSettings());
     EXPECT_EQ (b.maxRate, 0.0);
 }
@@ -477,7 +477,7 @@ TEST (MotionValues, SmoothingDriftAndRateFromTheirFields)
     v.driftWindow = "200";
     v.driftTimeConstant = "300";
     v.sendRateLimit = "60abc";
-    auto b = EngineSettings::toBridgeValues (v);
+    auto b = EngineSettings::toEngineValues (v);
     EXPECT_TRUE (b.motion.drift.enabled);
     EXPECT_EQ (b.motion.drift.windowDegrees, 90.0);
     EXPECT_EQ (b.motion.drift.timeConstantSeconds, 300.0);
@@ -486,7 +486,7 @@ TEST (MotionValues, SmoothingDriftAndRateFromTheirFields)
     for (const auto* text : { "-5", "nan", "inf", "", "abc" })
     {
         v.sendRateLimit = text;
-        EXPECT_EQ (EngineSettings::toBridgeValues (v).maxRate, 0.0) << text;
+        EXPECT_EQ (EngineSettings::toEngineValues (v).maxRate, 0.0) << text;
     }
 }
 

@@ -347,12 +347,12 @@ TEST (PresetsApply, SwitchesAlwaysTextsOnlyWhenGiven)
     file.deleteFile();
 
     ConfigValues v;
-    v.rpyOscActive = true;
+    v.combinedOscActive = true;
     v.rollOscAddress = "/myRoll";
     v.rollOscMax = "5";
     v.quatsKey = "qW, qX, qY, qZ";
     v.ipAddress = "127.0.0.1";
-    v.portListCB = 2;
+    v.portChoice = 2;
     v.inputSource = "serial";
     v.serialPortName = "COM3";
 
@@ -362,21 +362,21 @@ TEST (PresetsApply, SwitchesAlwaysTextsOnlyWhenGiven)
     EXPECT_TRUE (v.rollOscActive);
     EXPECT_FALSE (v.pitchOscActive);
     EXPECT_FALSE (v.yawOscActive);
-    EXPECT_FALSE (v.rpyOscActive);          // absent: switched off
+    EXPECT_FALSE (v.combinedOscActive);          // absent: switched off
     EXPECT_EQ (v.quatsOscAddress, "/q");
     EXPECT_EQ (v.rollOscAddress, "/myRoll"); // empty attribute: kept
     EXPECT_EQ (v.rollOscMax, "5");           // absent: kept
     EXPECT_EQ (v.rollOscMin, "-1");
     EXPECT_EQ (v.quatsKey, "qW, qX, qY, qZ");
-    EXPECT_EQ (v.yprOrderCB, 4);
+    EXPECT_EQ (v.combinedOrder, 4);
     EXPECT_EQ (v.portNumber, "9000");
     EXPECT_EQ (v.ipAddress, "127.0.0.1");    // never taken from a preset
-    EXPECT_EQ (v.portListCB, 2);
+    EXPECT_EQ (v.portChoice, 2);
     EXPECT_EQ (v.inputSource, "serial");     // the input is the user's, not the preset's
     EXPECT_EQ (v.serialPortName, "COM3");
 
     ASSERT_TRUE (presets.applyTo (2, v));
-    EXPECT_EQ (v.yprOrderCB, 0);             // no leading number: nothing selected
+    EXPECT_EQ (v.combinedOrder, 0);             // no leading number: nothing selected
 
     const auto before = v;
     EXPECT_FALSE (presets.applyTo (9, v));   // no such preset: nothing changes

@@ -200,14 +200,14 @@ protected:
         main.rollOscAddress = "/roll";
         main.pitchOscAddress = "/pitch";
         main.yawOscAddress = "/yaw";
-        main.rpyOscAddress = "/rpy";
+        main.combinedOscAddress = "/rpy";
         main.pitchOscMin = "-90";
         main.pitchOscMax = "90";
-        main.yprOrderCB = 2;
+        main.combinedOrder = 2;
         main.ipAddress = "10.0.0.1";
         main.portNumber = "9000";
 
-        mainOutput = EngineSettings::toBridgeValues (main);
+        mainOutput = EngineSettings::toEngineValues (main);
         mainOutput.quatOrder = { 0, 1, 2, 3 };
         mainOutput.quatSigns = { 1, 1, -1, 1 };
     }

@@ -9,25 +9,25 @@ namespace
 ConfigValues sampleValues()
 {
     ConfigValues v;
-    v.portListCB = 2;
+    v.portChoice = 2;
     v.quatsOscActive = true;
     v.quatsOscAddress = "/SceneRotator/quaternions";
     v.quatsKey = "qW, -qY, qX, -qZ";
     v.rollOscActive = false;
     v.pitchOscActive = true;
     v.yawOscActive = false;
-    v.rpyOscActive = true;
+    v.combinedOscActive = true;
     v.rollOscAddress = "/roll";
     v.pitchOscAddress = "/ pitch";
     v.yawOscAddress = "//yaw";
-    v.rpyOscAddress = "/ypr";
+    v.combinedOscAddress = "/ypr";
     v.rollOscMin = "12abc";   // stored as typed, not as the number it reads as
     v.pitchOscMin = "-1.5e2";
     v.yawOscMin = "";
     v.rollOscMax = "180";
     v.pitchOscMax = "<b>";
     v.yawOscMax = " 1 ";
-    v.yprOrderCB = 6;
+    v.combinedOrder = 6;
     v.ipAddress = "192.168.1.20";
     v.portNumber = "9000";
     v.inputKey = "qX, qY, qZ, qW";
@@ -78,8 +78,8 @@ TEST (SettingsKeys, RoundTripRestoresEveryControl)
 
     // Nothing selected survives as nothing selected.
     auto none = original;
-    none.portListCB = 0;
-    none.yprOrderCB = 0;
+    none.portChoice = 0;
+    none.combinedOrder = 0;
     EXPECT_EQ (SettingsStore::fromProperties (SettingsStore::toProperties (none)), none);
 }
 
@@ -114,11 +114,11 @@ TEST (SettingsKeys, MissingKeysRestoreAsNothing)
 
     const auto v = SettingsStore::fromProperties (stored);
 
-    EXPECT_EQ (v.portListCB, 0);
+    EXPECT_EQ (v.portChoice, 0);
     EXPECT_TRUE (v.quatsOscActive);
     EXPECT_TRUE (v.receivers.isEmpty()) << "no extra receivers";
     EXPECT_FALSE (v.rollOscActive);
-    EXPECT_EQ (v.yprOrderCB, 7);
+    EXPECT_EQ (v.combinedOrder, 7);
     EXPECT_TRUE (v.quatsOscAddress.isEmpty());
     EXPECT_TRUE (v.ipAddress.isEmpty());
     EXPECT_TRUE (v.portNumber.isEmpty());

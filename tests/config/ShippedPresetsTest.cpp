@@ -23,8 +23,8 @@ struct ShippedPreset
     const char* rollOscAddress;
     const char* pitchOscAddress;
     const char* yawOscAddress;
-    const char* rpyOscAddress;
-    int yprOrderCB;
+    const char* combinedOscAddress;
+    int combinedOrder;
     const char* rollMin;  const char* rollMax;
     const char* pitchMin; const char* pitchMax;
     const char* yawMin;   const char* yawMax;
@@ -181,7 +181,7 @@ struct Sent
 
 Sent send (const ConfigValues& v, const Pose& pose)
 {
-    const auto b = EngineSettings::toBridgeValues (v);
+    const auto b = EngineSettings::toEngineValues (v);
     const auto q = pose.quaternion();
     const double components[] = { q.w, q.x, q.y, q.z };
 
@@ -276,14 +276,14 @@ TEST (ShippedPresets, FileHoldsExactlyTheDocumentedTable)
         EXPECT_EQ (v.rollOscActive, t.r);
         EXPECT_EQ (v.pitchOscActive, t.p);
         EXPECT_EQ (v.yawOscActive, t.y);
-        EXPECT_EQ (v.rpyOscActive, t.rpy);
+        EXPECT_EQ (v.combinedOscActive, t.rpy);
         EXPECT_EQ (v.quatsOscAddress, t.quatsOscAddress);
         EXPECT_EQ (v.quatsKey, t.quatsKey);
         EXPECT_EQ (v.rollOscAddress, t.rollOscAddress);
         EXPECT_EQ (v.pitchOscAddress, t.pitchOscAddress);
         EXPECT_EQ (v.yawOscAddress, t.yawOscAddress);
-        EXPECT_EQ (v.rpyOscAddress, t.rpyOscAddress);
-        EXPECT_EQ (v.yprOrderCB, t.yprOrderCB);
+        EXPECT_EQ (v.combinedOscAddress, t.combinedOscAddress);
+        EXPECT_EQ (v.combinedOrder, t.combinedOrder);
         EXPECT_EQ (v.rollOscMin, t.rollMin);
         EXPECT_EQ (v.rollOscMax, t.rollMax);
         EXPECT_EQ (v.pitchOscMin, t.pitchMin);
@@ -385,7 +385,7 @@ TEST (ShippedPresets, ReaperPresetSendsNormalisedAngles)
     EXPECT_FLOAT_EQ (rest.roll, 0.5f);
     EXPECT_FLOAT_EQ (rest.pitch, 0.5f);
     EXPECT_FLOAT_EQ (rest.yaw, 0.5f);
-    EXPECT_TRUE (rest.combined.empty() || ! valuesOf (8).rpyOscActive);
+    EXPECT_TRUE (rest.combined.empty() || ! valuesOf (8).combinedOscActive);
 
     EXPECT_NEAR (send (valuesOf (8), { 90, 0, 0 }).yaw, 0.75, 1e-5);
     EXPECT_NEAR (send (valuesOf (8), { 0, -45, 0 }).pitch, 0.375, 1e-5);

@@ -1,6 +1,6 @@
 #include "RunningProgram.h"
 #include "logic/config/PresetsFile.h"
-#include "engine/bridge/Bridge.h"
+#include "engine/tracking/TrackingEngine.h"
 #include "engine/OscTestPeer.h"
 #include "support/FreshFolder.h"
 #include "window/options/OptionsComponent.h"
@@ -722,7 +722,7 @@ struct CheckedOutput
 
     const char* name;
     OscTestPeer peer, referencePeer;
-    Bridge reference;
+    TrackingEngine reference;
     int perSample = 0;
     int received = 0;
 };

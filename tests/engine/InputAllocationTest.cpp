@@ -1,4 +1,4 @@
-#include "engine/bridge/Bridge.h"
+#include "engine/tracking/TrackingEngine.h"
 #include "engine/network/DatagramReceiver.h"
 #include "logic/input/DatagramDispatcher.h"
 #include "engine/network/UdpSockets.h"
@@ -72,19 +72,19 @@ struct CountingScope
 
 // What a stream of 200 samples allocates once the engine runs (the first sample
 // sizes the send buffer), a Reset and the sample after it included.
-int allocationsOfAStream (Bridge& bridge)
+int allocationsOfAStream (TrackingEngine& engine)
 {
-    bridge.processSample ({ 1, 0, 0, 0 });
+    engine.processSample ({ 1, 0, 0, 0 });
     allocations = 0;
 
     {
         const CountingScope counting;
 
         for (int i = 0; i < 200; ++i)
-            bridge.processSample ({ 0.9, 0.1 * (i % 7), -0.2, 0.05 });
+            engine.processSample ({ 0.9, 0.1 * (i % 7), -0.2, 0.05 });
 
-        bridge.resetOrientation();
-        bridge.processSample ({ 0.9, 0.1, -0.2, 0.05 });
+        engine.resetOrientation();
+        engine.processSample ({ 0.9, 0.1, -0.2, 0.05 });
     }
 
     return allocations.load();
@@ -111,7 +111,7 @@ TEST (InputAllocations, ReadingADatagramAllocatesNothing)
 TEST (InputAllocations, ProcessingASampleAllocatesNothingOnceRunning)
 {
     OscTestPeer peer;
-    Bridge bridge;
+    TrackingEngine engine;
     OutputSettings mainOutput;
     mainOutput.host = "127.0.0.1";
     mainOutput.port = peer.getPort();
@@ -125,20 +125,20 @@ TEST (InputAllocations, ProcessingASampleAllocatesNothingOnceRunning)
     mainOutput.combinedEnabled = true;
     mainOutput.combinedAddress = "/ypr";
     mainOutput.combinedOrder = "ypr";
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
 
-    EXPECT_EQ (allocationsOfAStream (bridge), 0);
+    EXPECT_EQ (allocationsOfAStream (engine), 0);
 }
 
 TEST (InputAllocations, ProcessingASampleForFourReceiversAllocatesNothingOnceRunning)
 {
     OscTestPeer peer;
-    Bridge bridge;
+    TrackingEngine engine;
     OutputSettings mainOutput;
     mainOutput.host = "127.0.0.1";
     mainOutput.port = peer.getPort();
     mainOutput.roll = { true, "/roll", -180.0f, 180.0f };
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
 
     OutputSettings receiver;
     receiver.quatEnabled = true;
@@ -153,15 +153,15 @@ TEST (InputAllocations, ProcessingASampleForFourReceiversAllocatesNothingOnceRun
     receiver.combinedOrder = "pyr";
     receiver.host = "127.0.0.1";
     receiver.port = peer.getPort();
-    bridge.setOutputs (mainOutput, { receiver, receiver, receiver, receiver });
+    engine.setOutputs (mainOutput, { receiver, receiver, receiver, receiver });
 
-    EXPECT_EQ (allocationsOfAStream (bridge), 0);
+    EXPECT_EQ (allocationsOfAStream (engine), 0);
 }
 
 TEST (InputAllocations, ProcessingASampleThroughEveryMotionStageAllocatesNothing)
 {
     OscTestPeer peer;
-    Bridge bridge;
+    TrackingEngine engine;
     OutputSettings mainOutput;
     mainOutput.host = "127.0.0.1";
     mainOutput.port = peer.getPort();
@@ -169,21 +169,21 @@ TEST (InputAllocations, ProcessingASampleThroughEveryMotionStageAllocatesNothing
     mainOutput.combinedEnabled = true;
     mainOutput.combinedAddress = "/ypr";
     mainOutput.combinedOrder = "ypr";
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
 
     MotionSettings motion;
     motion.mounting = Quaternion { 0.9, 0.3, 0.1, -0.2 };
     motion.smoothingEnabled = true;
     motion.drift.enabled = true;
-    bridge.setMotion (motion);
+    engine.setMotion (motion);
 
     // A limit that keeps most samples for their slots, which the engine's own thread
     // then sends; and a calibration fed by every sample.
     mainOutput.maxRate = 200.0;
-    bridge.setOutputs (mainOutput, {});
-    bridge.startCalibration();
+    engine.setOutputs (mainOutput, {});
+    engine.startCalibration();
 
-    EXPECT_EQ (allocationsOfAStream (bridge), 0);
+    EXPECT_EQ (allocationsOfAStream (engine), 0);
 }
 
 TEST (InputAllocations, TheReceivingThreadAllocatesNothingPerDatagram)

@@ -1,6 +1,6 @@
-#include "BridgeTestSupport.h"
+#include "EngineTestSupport.h"
 
-using namespace BridgeTestSupport;
+using namespace EngineTestSupport;
 
 namespace
 {
@@ -58,11 +58,11 @@ TEST (OscTools, LibloTrackerInAndLibloReceiverOut)
     ASSERT_TRUE (dump.start (juce::StringArray { "sh", "-c", "exec oscdump -L " + juce::String (dumpPort) + " > "
                                                                  + dumpFile.getFile().getFullPathName().quoted() }, 0));
 
-    Bridge bridge;
+    TrackingEngine engine;
     auto mainOutput = outputTo ("127.0.0.1", dumpPort);
     enableAllOutputs (mainOutput);
-    bridge.setOutputs (mainOutput, {});
-    ASSERT_TRUE (bridge.startOscInput());
+    engine.setOutputs (mainOutput, {});
+    ASSERT_TRUE (engine.startOscInput());
 
     // oscdump binds its port in its own time: send samples until one full set arrived.
     std::vector<DumpedMessage> messages;

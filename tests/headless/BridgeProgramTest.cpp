@@ -232,8 +232,8 @@ TEST_F (BridgeProgram, OptionsApplyToThisRunAndSaveKeepsThem)
 
     const auto saved = SettingsStore::fromProperties (SettingsStore::readFile (settingsFile()));
     EXPECT_TRUE (SettingsStore::shouldRestore (SettingsStore::readFile (settingsFile())));
-    EXPECT_TRUE (saved.rpyOscActive);
-    EXPECT_EQ (saved.rpyOscAddress, "/ypr");
+    EXPECT_TRUE (saved.combinedOscActive);
+    EXPECT_EQ (saved.combinedOscAddress, "/ypr");
     EXPECT_EQ (saved.ipAddress, "127.0.0.1");
     EXPECT_EQ (saved.portNumber, port);
     EXPECT_EQ (saved.inputSource, "osc");

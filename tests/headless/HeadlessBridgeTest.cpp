@@ -23,7 +23,7 @@ protected:
     void TearDown() override
     {
         // The serial reader looks for its port in the scan folder: it stops first.
-        bridge.getBridge().disconnectSerial();
+        bridge.getEngine().disconnectSerial();
         serial::setPortScanDirectory ("/dev");
     }
 
@@ -67,7 +67,7 @@ protected:
     /** The user, handing samples to the engine as an input would. */
     CalibrationPlayer player()
     {
-        return { [this] (const Quaternion& q) { bridge.getBridge().processSample (q); },
+        return { [this] (const Quaternion& q) { bridge.getEngine().processSample (q); },
                  [this] (const juce::String& start) { return printedStartingWith (start); },
                  [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); } };
     }
@@ -122,7 +122,7 @@ TEST_F (HeadlessBridgeTest, AFileWithoutTheMarkerIsNotAConfiguration)
     EXPECT_EQ (bridge.loadSettings (settings), BridgeArguments::firstStartValues (PresetsFile()));
     ASSERT_EQ (printed.size(), 1);
     EXPECT_TRUE (printed[0].startsWith ("no configuration in " + settings.getFullPathName()));
-    EXPECT_EQ (bridge.getBridge().getStatus().input, EngineStatus::Input::none);
+    EXPECT_EQ (bridge.getEngine().getStatus().input, EngineStatus::Input::none);
 }
 
 TEST_F (HeadlessBridgeTest, AFileTheXmlParserCannotTakeIsNoConfigurationAndIsKeptAndSaidSo)
@@ -140,7 +140,7 @@ TEST_F (HeadlessBridgeTest, AFileTheXmlParserCannotTakeIsNoConfigurationAndIsKep
     EXPECT_EQ (printed[0], settings.getFullPathName() + " could not be read: it is kept as " + copy.getFullPathName());
     EXPECT_EQ (copy.loadFileAsString(), unreadable);
     EXPECT_TRUE (printed[1].startsWith ("no configuration in " + settings.getFullPathName()));
-    EXPECT_EQ (bridge.getBridge().getStatus().input, EngineStatus::Input::none);
+    EXPECT_EQ (bridge.getEngine().getStatus().input, EngineStatus::Input::none);
 }
 
 TEST_F (HeadlessBridgeTest, WithoutASettingsFileItStartsOnPresetOneAndWritesNothing)
@@ -195,7 +195,7 @@ TEST_F (HeadlessBridgeTest, ExtraReceiversAreSentToAsTheWindowSendsAndEachRowIsT
     EXPECT_TRUE (printed.contains ("receiver 3: off"));
     EXPECT_TRUE (printed.contains ("receiver 4: off"));
 
-    bridge.getBridge().processSample (Orientation::fromEulerAngles (90.0, 0.0, 0.0));
+    bridge.getEngine().processSample (Orientation::fromEulerAngles (90.0, 0.0, 0.0));
     ASSERT_TRUE (pumpUntil ([&] { return receiverSink.count() == 1 && sink.count() == 1; }));
     EXPECT_EQ (receiverSink.messages()[0].address, "/yaw-only");
     EXPECT_NEAR (receiverSink.messages()[0].values.at (0), 0.75f, 1e-5f);
@@ -262,7 +262,7 @@ TEST_F (HeadlessBridgeTest, ACalibrationFromTheTrackerPortIsShownStepByStepButNe
     bridge.start (settings);
 
     // As "/bridge/calibrate" starts it, on another thread than this one.
-    bridge.getBridge().startCalibration();
+    bridge.getEngine().startCalibration();
     ASSERT_TRUE (player().play (20.0)) << printed.joinIntoString ("\n");
     ASSERT_TRUE (prints ("calibration: not kept: run --calibrate to keep a mounting")) << printed.joinIntoString ("\n");
 
@@ -279,7 +279,7 @@ TEST_F (HeadlessBridgeTest, ACalibrationFromTheTrackerPortIsShownStepByStepButNe
     EXPECT_TRUE (steps[3].startsWith ("calibration: sensor turned 45 degrees about the left-right axis")) << steps[3];
 
     // Ended, and the mounting in force and the file are as they were.
-    EXPECT_FALSE (bridge.getBridge().getCalibration().active);
+    EXPECT_FALSE (bridge.getEngine().getCalibration().active);
     EXPECT_EQ (settings.loadFileAsString(), before);
 }
 
@@ -298,7 +298,7 @@ TEST_F (HeadlessBridgeTest, CalibrateHandsOverTheResultAndSaveMountingChangesOnl
     EXPECT_TRUE (printed.contains ("calibration: refused: nod further")) << printed.joinIntoString ("\n");
     EXPECT_FALSE (printedStartingWith ("calibration: started by")) << printed.joinIntoString ("\n");
     EXPECT_FALSE (printedStartingWith ("calibration: not kept")) << printed.joinIntoString ("\n");
-    EXPECT_FALSE (bridge.getBridge().getCalibration().active);
+    EXPECT_FALSE (bridge.getEngine().getCalibration().active);
 
     // Kept: the file's configuration with the mounting, read back as the same rotation.
     const auto stored = SettingsStore::fromProperties (SettingsStore::readFile (settings));

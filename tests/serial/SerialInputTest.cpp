@@ -1,4 +1,4 @@
-#include "engine/bridge/Bridge.h"
+#include "engine/tracking/TrackingEngine.h"
 #include "engine/serial/SerialPort.h"
 #include "serial/PseudoTerminal.h"
 #include "support/OscSink.h"
@@ -35,12 +35,12 @@ namespace
             serial::setPortScanDirectory (folder.path().c_str());
 
             mainOutput = TestSupport::quaternionTo (sink.port());
-            bridge.setOutputs (mainOutput, {});
+            engine.setOutputs (mainOutput, {});
         }
 
         void TearDown() override
         {
-            bridge.disconnectSerial();
+            engine.disconnectSerial();
             serial::setBeforeOpen ({});
             serial::setPortScanDirectory ("/dev");
         }
@@ -48,8 +48,8 @@ namespace
         // Lists the ports and connects to the one listed under this name.
         bool connectTo (const std::string& name)
         {
-            bridge.portIndex = bridge.getPortNames().indexOf (juce::String (folder.path() + "/" + name));
-            return bridge.connectSerial();
+            engine.portIndex = engine.getPortNames().indexOf (juce::String (folder.path() + "/" + name));
+            return engine.connectSerial();
         }
 
         static bool isLockedByAnother (const std::string& path)
@@ -68,19 +68,19 @@ namespace
         PseudoTerminal tracker, other;
         OscSink sink;
         OutputSettings mainOutput;
-        Bridge bridge;
+        TrackingEngine engine;
     };
 }
 
 TEST_F (SerialInputTest, ConnectWithoutAValidPortFailsAndDoesNotPoll)
 {
     ASSERT_TRUE (folder.link ("ttyUSB0", tracker.devicePath()));
-    ASSERT_EQ (bridge.getPortNames().size(), 1);
+    ASSERT_EQ (engine.getPortNames().size(), 1);
 
     for (int index : { -1, 1, 99 })
     {
-        bridge.portIndex = index;
-        EXPECT_FALSE (bridge.connectSerial()) << index;
+        engine.portIndex = index;
+        EXPECT_FALSE (engine.connectSerial()) << index;
     }
 
     // Nothing was opened and nothing polls.
@@ -89,7 +89,7 @@ TEST_F (SerialInputTest, ConnectWithoutAValidPortFailsAndDoesNotPoll)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     EXPECT_EQ (sink.count(), 0u);
 
-    bridge.disconnectSerial();   // harmless when not connected
+    engine.disconnectSerial();   // harmless when not connected
 }
 
 TEST_F (SerialInputTest, ListPositionsAreTableIndices)
@@ -98,14 +98,14 @@ TEST_F (SerialInputTest, ListPositionsAreTableIndices)
     ASSERT_TRUE (folder.link ("ttyUSB0", tracker.devicePath()));
 
     const auto inFolder = [this] (const char* name) { return juce::String (folder.path() + "/" + name); };
-    EXPECT_EQ (bridge.getPortNames(), juce::StringArray (inFolder ("ttyUSB0"), inFolder ("ttyUSB1")));
+    EXPECT_EQ (engine.getPortNames(), juce::StringArray (inFolder ("ttyUSB0"), inFolder ("ttyUSB1")));
 
     // The first port is unplugged: it leaves the list, and position 0 now opens the other.
     ASSERT_EQ (::unlink ((folder.path() + "/ttyUSB0").c_str()), 0);
-    EXPECT_EQ (bridge.getPortNames(), juce::StringArray (inFolder ("ttyUSB1")));
+    EXPECT_EQ (engine.getPortNames(), juce::StringArray (inFolder ("ttyUSB1")));
 
-    bridge.portIndex = 0;
-    ASSERT_TRUE (bridge.connectSerial());
+    engine.portIndex = 0;
+    ASSERT_TRUE (engine.connectSerial());
     EXPECT_TRUE (pumpUntil ([this] { return isLockedByAnother (other.devicePath()); }));
 
     // Sent right after a line end, so the first poll knows the line is whole
@@ -114,13 +114,13 @@ TEST_F (SerialInputTest, ListPositionsAreTableIndices)
     ASSERT_TRUE (pumpUntil ([this] { return sink.count() == 1; }));
     EXPECT_EQ (sink.messages()[0].values, (std::vector<float> { 0, 1, 0, 0 }));
 
-    bridge.disconnectSerial();
+    engine.disconnectSerial();
     EXPECT_FALSE (isLockedByAnother (other.devicePath()));
 
     // Listing while connected releases the port rather than losing track of it.
-    ASSERT_TRUE (bridge.connectSerial());
+    ASSERT_TRUE (engine.connectSerial());
     ASSERT_TRUE (pumpUntil ([this] { return isLockedByAnother (other.devicePath()); }));
-    EXPECT_EQ (bridge.getPortNames().size(), 1);
+    EXPECT_EQ (engine.getPortNames().size(), 1);
     EXPECT_FALSE (isLockedByAnother (other.devicePath()));
 }
 
@@ -270,7 +270,7 @@ TEST_F (SerialInputTest, DisconnectingWhileATrackerStreamsStopsTheInputAndReleas
 {
     ASSERT_TRUE (folder.link ("ttyUSB0", tracker.devicePath()));
     mainOutput.roll = { true, "/roll", -180.0f, 180.0f };
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
 
     // A tracker turning steadily, as fast as the terminal takes its lines.
     std::atomic<bool> streaming { true };
@@ -296,14 +296,14 @@ TEST_F (SerialInputTest, DisconnectingWhileATrackerStreamsStopsTheInputAndReleas
         ASSERT_TRUE (connectTo ("ttyUSB0"));
         ASSERT_TRUE (pumpUntil ([&] { return sink.count() > before + 5; }));
 
-        bridge.disconnectSerial();
+        engine.disconnectSerial();
 
         // Closed when it returns, and nothing more is read: the angles stand still
         // while the tracker goes on turning.
         EXPECT_FALSE (isLockedByAnother (tracker.devicePath()));
-        const auto roll = bridge.getRoll();
+        const auto roll = engine.getRoll();
         juce::Thread::sleep (round == 0 ? 100 : 5);
-        EXPECT_EQ (bridge.getRoll(), roll);
+        EXPECT_EQ (engine.getRoll(), roll);
     }
 
     streaming = false;
@@ -349,7 +349,7 @@ TEST_F (SerialInputTest, GarbageNeverStallsAndNeverSendsNotANumber)
     mainOutput.combinedEnabled = true;
     mainOutput.combinedAddress = "/rpy";
     mainOutput.combinedOrder = "ypr";
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
 
     ASSERT_TRUE (folder.link ("ttyUSB0", tracker.devicePath()));
     ASSERT_TRUE (connectTo ("ttyUSB0"));
@@ -413,7 +413,7 @@ TEST_F (SerialInputTest, GarbageNeverStallsAndNeverSendsNotANumber)
         for (const float v : m.values)
             ASSERT_TRUE (std::isfinite (v)) << m.address;
 
-    EXPECT_TRUE (std::isfinite (bridge.getRoll()) && std::isfinite (bridge.getPitch()) && std::isfinite (bridge.getYaw()));
+    EXPECT_TRUE (std::isfinite (engine.getRoll()) && std::isfinite (engine.getPitch()) && std::isfinite (engine.getYaw()));
 }
 
 //==============================================================================
@@ -428,7 +428,7 @@ namespace
 
         bool serialBecomes (LinkState state, int seconds = 20)
         {
-            return pumpUntil ([&] { return bridge.getStatus().serial == state; }, seconds);
+            return pumpUntil ([&] { return engine.getStatus().serial == state; }, seconds);
         }
 
         // Writes lines until one comes out as a sample (the first may be cut by the
@@ -455,20 +455,20 @@ namespace
 TEST_F (SerialReconnectTest, AnUnpluggedTrackerIsLostThenReopenedByItsNameWhenItReturns)
 {
     ASSERT_TRUE (folder.link ("ttyACM0", tracker.devicePath()));
-    ASSERT_EQ (bridge.getPortNames().indexOf (juce::String (pathOf ("ttyACM0"))), 0);
-    ASSERT_TRUE (bridge.connectSerial (juce::String (pathOf ("ttyACM0")), false));
+    ASSERT_EQ (engine.getPortNames().indexOf (juce::String (pathOf ("ttyACM0"))), 0);
+    ASSERT_TRUE (engine.connectSerial (juce::String (pathOf ("ttyACM0")), false));
     ASSERT_TRUE (serialBecomes (LinkState::connected));
-    EXPECT_EQ (StatusText::input (bridge.getStatus()).text, "connected");
+    EXPECT_EQ (StatusText::input (engine.getStatus()).text, "connected");
     ASSERT_TRUE (samplesFlowFrom (tracker));
 
     unplug (tracker, "ttyACM0");
     ASSERT_TRUE (serialBecomes (LinkState::lost));
 
-    const auto lost = bridge.getStatus();
+    const auto lost = engine.getStatus();
     EXPECT_EQ (lost.input, EngineStatus::Input::serial);
     EXPECT_EQ (StatusText::input (lost).text, "lost: waiting for ttyACM0");
     EXPECT_FALSE (lost.serialReason.isEmpty());
-    EXPECT_TRUE (bridge.isSerialEngaged());
+    EXPECT_TRUE (engine.isSerialEngaged());
 
     // Plugged in again, as a new device under the same name, with another device
     // now listed before it: found by name, opened without a click, and its samples flow.
@@ -486,26 +486,26 @@ TEST_F (SerialReconnectTest, AnUnpluggedTrackerIsLostThenReopenedByItsNameWhenIt
     // Lost once more and then Disconnect: the wait ends, a return opens nothing.
     unplug (returned, "ttyACM0");
     ASSERT_TRUE (serialBecomes (LinkState::lost));
-    bridge.disconnectSerial();
-    EXPECT_EQ (bridge.getStatus().input, EngineStatus::Input::none);
+    engine.disconnectSerial();
+    EXPECT_EQ (engine.getStatus().input, EngineStatus::Input::none);
 
     PseudoTerminal third;
     ASSERT_TRUE (folder.link ("ttyACM0", third.devicePath()));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * SerialReconnect::retryIntervalMs);
     EXPECT_FALSE (isLockedByAnother (third.devicePath()));
-    EXPECT_EQ (bridge.getStatus().serial, LinkState::closed);
+    EXPECT_EQ (engine.getStatus().serial, LinkState::closed);
 }
 
 TEST_F (SerialReconnectTest, AResumedPortThatIsNotThereYetIsWaitedFor)
 {
     const juce::String name (pathOf ("ttyUSB1"));
-    EXPECT_TRUE (bridge.connectSerial (name, true));
+    EXPECT_TRUE (engine.connectSerial (name, true));
     ASSERT_TRUE (serialBecomes (LinkState::waiting));
 
-    const auto waiting = bridge.getStatus();
+    const auto waiting = engine.getStatus();
     EXPECT_EQ (waiting.serial, LinkState::waiting);
     EXPECT_EQ (StatusText::input (waiting).text, "waiting for ttyUSB1");
-    EXPECT_TRUE (bridge.isSerialEngaged());
+    EXPECT_TRUE (engine.isSerialEngaged());
 
     ASSERT_TRUE (folder.link ("ttyUSB0", other.devicePath()));
     ASSERT_TRUE (folder.link ("ttyUSB1", tracker.devicePath()));
@@ -525,40 +525,40 @@ TEST_F (SerialReconnectTest, AClickedConnectThatIsRefusedSaysWhyAndTriesNoMore)
     ASSERT_GE (holder, 0);
     ASSERT_EQ (::flock (holder, LOCK_EX | LOCK_NB), 0);
 
-    EXPECT_TRUE (bridge.connectSerial (name, false));
+    EXPECT_TRUE (engine.connectSerial (name, false));
     ASSERT_TRUE (serialBecomes (LinkState::refused));
-    const auto refused = bridge.getStatus();
+    const auto refused = engine.getStatus();
     EXPECT_EQ (refused.serial, LinkState::refused);
     EXPECT_EQ (StatusText::input (refused).text, "refused: in use by another program");
-    EXPECT_FALSE (bridge.isSerialEngaged());
+    EXPECT_FALSE (engine.isSerialEngaged());
 
     ::close (holder);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * SerialReconnect::retryIntervalMs);
-    EXPECT_EQ (bridge.getStatus().serial, LinkState::refused);
+    EXPECT_EQ (engine.getStatus().serial, LinkState::refused);
     EXPECT_FALSE (isLockedByAnother (tracker.devicePath()));
 
     // No port chosen at all.
-    EXPECT_FALSE (bridge.connectSerial ({}, false));
-    EXPECT_EQ (StatusText::input (bridge.getStatus()).text, "refused: no port selected");
+    EXPECT_FALSE (engine.connectSerial ({}, false));
+    EXPECT_EQ (StatusText::input (engine.getStatus()).text, "refused: no port selected");
 }
 
 TEST_F (SerialReconnectTest, ASilentPortIsShownAndKeptOpen)
 {
     ASSERT_TRUE (folder.link ("ttyUSB0", tracker.devicePath()));
-    ASSERT_TRUE (bridge.connectSerial (juce::String (pathOf ("ttyUSB0")), false));
+    ASSERT_TRUE (engine.connectSerial (juce::String (pathOf ("ttyUSB0")), false));
     ASSERT_TRUE (samplesFlowFrom (tracker));
 
     // Malformed lines are counted, and are no sign of life.
     ASSERT_TRUE (tracker.write ("1,2\nabc,0,0,0\n"));
-    ASSERT_TRUE (pumpUntil ([this] { return bridge.getStatus().activity.malformedSinceStart == 2; }));
+    ASSERT_TRUE (pumpUntil ([this] { return engine.getStatus().activity.malformedSinceStart == 2; }));
 
-    ASSERT_TRUE (pumpUntil ([this] { return StatusText::input (bridge.getStatus()).text.startsWith ("no data for "); }));
-    EXPECT_EQ (bridge.getStatus().serial, LinkState::connected);
+    ASSERT_TRUE (pumpUntil ([this] { return StatusText::input (engine.getStatus()).text.startsWith ("no data for "); }));
+    EXPECT_EQ (engine.getStatus().serial, LinkState::connected);
     EXPECT_TRUE (isLockedByAnother (tracker.devicePath()));
 
     // Data again: the rate comes back, nothing was reopened.
     EXPECT_TRUE (samplesFlowFrom (tracker));
-    EXPECT_TRUE (pumpUntil ([this] { return StatusText::input (bridge.getStatus()).text.endsWith (" Hz"); }));
+    EXPECT_TRUE (pumpUntil ([this] { return StatusText::input (engine.getStatus()).text.endsWith (" Hz"); }));
 }
 
 namespace
@@ -603,26 +603,26 @@ TEST_F (SerialReconnectTest, AnOpenThatTakesLongHoldsNeitherTheMessageThreadNorD
     display.startTimer (50);
 
     // Connect returns with the open still under way, and says so.
-    ASSERT_TRUE (bridge.connectSerial (name, false));
+    ASSERT_TRUE (engine.connectSerial (name, false));
     EXPECT_EQ (opens->ended, 0);
-    EXPECT_TRUE (bridge.isSerialEngaged());
-    EXPECT_EQ (StatusText::input (bridge.getStatus()).text, "opening ttyUSB0");
-    EXPECT_EQ (StatusText::inputLine (bridge.getStatus()), "input: serial, opening " + name);
+    EXPECT_TRUE (engine.isSerialEngaged());
+    EXPECT_EQ (StatusText::input (engine.getStatus()).text, "opening ttyUSB0");
+    EXPECT_EQ (StatusText::inputLine (engine.getStatus()), "input: serial, opening " + name);
 
     // The display keeps ticking meanwhile.
     ASSERT_TRUE (pumpUntil ([&] { return opens->begun == 1 && display.ticks >= 10; }));
     EXPECT_EQ (opens->ended, 0) << "the display ticked only after the open had ended";
-    EXPECT_EQ (bridge.getStatus().serial, LinkState::opening);
+    EXPECT_EQ (engine.getStatus().serial, LinkState::opening);
 
     // Disconnect does not wait for it.
-    bridge.disconnectSerial();
+    engine.disconnectSerial();
     EXPECT_EQ (opens->ended, 0) << "Disconnect waited for the open";
-    EXPECT_EQ (bridge.getStatus().serial, LinkState::closed);
-    EXPECT_FALSE (bridge.isSerialEngaged());
+    EXPECT_EQ (engine.getStatus().serial, LinkState::closed);
+    EXPECT_FALSE (engine.isSerialEngaged());
 
     // Nor does quitting: an engine destroyed while its open is under way.
     {
-        Bridge quitting;
+        TrackingEngine quitting;
         ASSERT_TRUE (quitting.connectSerial (name, true));
         ASSERT_TRUE (pumpUntil ([&] { return opens->begun == 2; }));
     }
@@ -640,10 +640,10 @@ TEST_F (SerialReconnectTest, AnOpenThatTakesLongHoldsNeitherTheMessageThreadNorD
     }, 1));
 
     EXPECT_FALSE (isLockedByAnother (tracker.devicePath()));
-    EXPECT_EQ (bridge.getStatus().serial, LinkState::closed);
+    EXPECT_EQ (engine.getStatus().serial, LinkState::closed);
 
     // The port is free for the next Connect.
-    ASSERT_TRUE (bridge.connectSerial (name, false));
+    ASSERT_TRUE (engine.connectSerial (name, false));
     ASSERT_TRUE (serialBecomes (LinkState::connected));
     EXPECT_TRUE (samplesFlowFrom (tracker));
 }
@@ -675,24 +675,24 @@ TEST_F (SerialReconnectTest, AByIdNameOpensItsOwnDeviceWhateverKernelNameItGot)
         SCOPED_TRACE (trackerKernelName);
         plug (trackerKernelName, otherKernelName);
 
-        const auto names = bridge.getPortNames();
-        const auto labels = bridge.getPortLabels();
+        const auto names = engine.getPortNames();
+        const auto labels = engine.getPortLabels();
         const int listed = names.indexOf (trackerName);
         ASSERT_GE (listed, 0) << names.joinIntoString (", ");
         EXPECT_EQ (labels[listed], juce::String ("Acme Head Tracker (") + trackerKernelName + ")");
         EXPECT_EQ (labels[1 - listed], juce::String ("Other Board (") + otherKernelName + ")");
-        EXPECT_EQ (bridge.findListedPort (juce::String (pathOf (trackerKernelName))), listed);
+        EXPECT_EQ (engine.findListedPort (juce::String (pathOf (trackerKernelName))), listed);
 
-        ASSERT_TRUE (bridge.connectSerial (trackerName, false));
+        ASSERT_TRUE (engine.connectSerial (trackerName, false));
         ASSERT_TRUE (serialBecomes (LinkState::connected));
         EXPECT_TRUE (isLockedByAnother (tracker.devicePath()));
         EXPECT_FALSE (isLockedByAnother (other.devicePath()));
         EXPECT_TRUE (samplesFlowFrom (tracker));
-        bridge.disconnectSerial();
+        engine.disconnectSerial();
     }
 
     // A settings file from before holds the kernel name: it opens what has that name now.
-    ASSERT_TRUE (bridge.connectSerial (juce::String (pathOf ("ttyACM1")), false));
+    ASSERT_TRUE (engine.connectSerial (juce::String (pathOf ("ttyACM1")), false));
     ASSERT_TRUE (serialBecomes (LinkState::connected));
     EXPECT_TRUE (isLockedByAnother (other.devicePath()));
     EXPECT_FALSE (isLockedByAnother (tracker.devicePath()));

@@ -150,7 +150,7 @@ TEST_F (MainComponentInputTest, ARestartWithOscSavedBridgesWithoutAClick)
     EXPECT_TRUE (Access::oscButton (*c).getToggleState());
     EXPECT_FALSE (Access::serialButton (*c).getToggleState());
     EXPECT_FALSE (Access::refreshButton (*c).isVisible());
-    ASSERT_EQ (Access::bridge (*c).getStatus().osc, EngineStatus::OscInput::listening);
+    ASSERT_EQ (Access::engine (*c).getStatus().osc, EngineStatus::OscInput::listening);
 
     juce::OSCSender tracker;
     ASSERT_TRUE (tracker.connect ("127.0.0.1", 8888));
@@ -174,9 +174,9 @@ TEST_F (MainComponentInputTest, ASerialPortIsResumedByNameWhenAnotherDeviceNowCo
 
     auto c = makeComponent();
 
-    EXPECT_EQ (Access::portListCB (*c).getText(), juce::String (portPath ("ttyUSB1")));
+    EXPECT_EQ (Access::portChoice (*c).getText(), juce::String (portPath ("ttyUSB1")));
     EXPECT_EQ (Access::connectButton (*c).getButtonText(), "Disconnect");
-    EXPECT_FALSE (Access::portListCB (*c).isEnabled());
+    EXPECT_FALSE (Access::portChoice (*c).isEnabled());
     EXPECT_TRUE (pumpUntil ([&] { return isLockedByAnother (tracker.devicePath()); }));
     EXPECT_FALSE (isLockedByAnother (newcomer.devicePath()));
 
@@ -205,9 +205,9 @@ TEST_F (MainComponentInputTest, ThePortBoxNamesDevicesAndTheSettingsKeepTheirSta
     writeSettings ({ { "inputSource", "serial" }, { "serialPortName", juce::String (portPath ("ttyACM0")) } });
     auto c = makeComponent();
 
-    ASSERT_EQ (Access::portListCB (*c).getNumItems(), 1);
-    EXPECT_EQ (Access::portListCB (*c).getItemText (0), "Arduino Leonardo (ttyACM0)");
-    EXPECT_EQ (Access::portListCB (*c).getText(), "Arduino Leonardo (ttyACM0)");
+    ASSERT_EQ (Access::portChoice (*c).getNumItems(), 1);
+    EXPECT_EQ (Access::portChoice (*c).getItemText (0), "Arduino Leonardo (ttyACM0)");
+    EXPECT_EQ (Access::portChoice (*c).getText(), "Arduino Leonardo (ttyACM0)");
     EXPECT_EQ (Access::config (*c).serialPortName, stableName);
     ASSERT_TRUE (rollFrom (tracker).has_value());
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text.endsWith (" Hz"); }));
@@ -219,7 +219,7 @@ TEST_F (MainComponentInputTest, ThePortBoxNamesDevicesAndTheSettingsKeepTheirSta
     ::unlink (stableName.toRawUTF8());
     ::unlink (portPath ("ttyACM0").c_str());
     c = makeComponent();
-    EXPECT_EQ (Access::portListCB (*c).getText(), "Arduino Leonardo");
+    EXPECT_EQ (Access::portChoice (*c).getText(), "Arduino Leonardo");
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "waiting for Arduino Leonardo"; }));
 
     // Plugged in again under another kernel name: opened without a click.
@@ -234,7 +234,7 @@ TEST_F (MainComponentInputTest, AnAbsentPortIsWaitedForAndDisconnectEndsTheWait)
     auto c = makeComponent();
 
     EXPECT_EQ (Access::connectButton (*c).getButtonText(), "Disconnect");
-    EXPECT_EQ (Access::portListCB (*c).getText(), juce::String (portPath ("ttyACM0")));
+    EXPECT_EQ (Access::portChoice (*c).getText(), juce::String (portPath ("ttyACM0")));
     ASSERT_TRUE (pumpUntil ([&]
     {
         return Access::shownInputStatus (*c).text == "waiting for ttyACM0";
@@ -253,7 +253,7 @@ TEST_F (MainComponentInputTest, AnAbsentPortIsWaitedForAndDisconnectEndsTheWait)
 
     c->buttonClicked (&Access::connectButton (*c));
     EXPECT_EQ (Access::connectButton (*c).getButtonText(), "Connect");
-    EXPECT_FALSE (Access::bridge (*c).isSerialEngaged());
+    EXPECT_FALSE (Access::engine (*c).isSerialEngaged());
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "no input"; }));
 
     // Connect asks for the port the box names, present or not; the refusal comes
@@ -293,7 +293,7 @@ TEST_F (MainComponentInputTest, APortThatTakesLongToOpenSaysSoAndNeitherDisconne
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "no input"; }));
 
     // Connect again, and close the window while that open is under way.
-    Access::portListCB (*c).setSelectedItemIndex (0, juce::sendNotificationSync);
+    Access::portChoice (*c).setSelectedItemIndex (0, juce::sendNotificationSync);
     c->buttonClicked (&Access::connectButton (*c));
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "opening ttyUSB0"; }));
     c.reset();
@@ -322,7 +322,7 @@ TEST_F (MainComponentInputTest, TheInputChoiceIsSavedAsItChanges)
     EXPECT_EQ (Access::config (*c).inputSource, "none");
 
     // Choosing a port keeps its name; connecting makes it the input.
-    Access::portListCB (*c).setSelectedItemIndex (0, juce::sendNotificationSync);
+    Access::portChoice (*c).setSelectedItemIndex (0, juce::sendNotificationSync);
     EXPECT_EQ (Access::config (*c).serialPortName, juce::String (portPath ("ttyUSB0")));
     click (Access::connectButton (*c));
     EXPECT_EQ (Access::connectButton (*c).getButtonText(), "Disconnect");
@@ -359,11 +359,11 @@ TEST_F (MainComponentInputTest, TheOutputBarSaysNotSentWithTheSystemsReasonUntil
     writeSettings ({});
     auto c = makeComponent();
     closeMessageBoxes();
-    auto& bridge = Access::bridge (*c);
+    auto& engine = Access::engine (*c);
 
     // A system out of sockets, until it is not.
     auto refusing = std::make_shared<std::atomic<bool>> (true);
-    bridge.setSocketOpener ([refusing]
+    engine.setSocketOpener ([refusing]
     {
         if (*refusing)
             return UdpSockets::OpenedSocket { nullptr, EMFILE };
@@ -380,7 +380,7 @@ TEST_F (MainComponentInputTest, TheOutputBarSaysNotSentWithTheSystemsReasonUntil
 
     *refusing = false;
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownOutputStatus (*c).text == "sending"; }));
-    bridge.processSample ({ 1.0, 0.0, 0.0, 0.0 });
+    engine.processSample ({ 1.0, 0.0, 0.0, 0.0 });
     EXPECT_TRUE (other.receive().has_value());
 }
 
@@ -389,9 +389,9 @@ TEST_F (MainComponentInputTest, ASlowHostLookupNeverStopsTheDisplay)
     writeSettings ({});
     auto c = makeComponent();
     closeMessageBoxes();
-    auto& bridge = Access::bridge (*c);
+    auto& engine = Access::engine (*c);
     auto held = std::make_shared<HeldResolver>();
-    bridge.setHostLookUp ([held] (const juce::String&, int port)
+    engine.setHostLookUp ([held] (const juce::String&, int port)
     {
         held->running = true;
         held->release.wait();
@@ -412,7 +412,7 @@ TEST_F (MainComponentInputTest, ASlowHostLookupNeverStopsTheDisplay)
     // shows in the angle labels.
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownOutputStatus (*c).text == "looking up host"; }));
     const double h = std::sqrt (0.5);
-    bridge.processSample ({ h, h, 0.0, 0.0 });
+    engine.processSample ({ h, h, 0.0, 0.0 });
     ASSERT_TRUE (pumpUntil ([&] { return Access::pitchLabel (*c).getText().startsWith ("90.0"); }));
     EXPECT_TRUE (held->running.load());
 

@@ -87,7 +87,7 @@ TEST_F (MainComponentTest, FirstStartWithoutPresetsShowsDefaultsAndWritesThemAtE
         EXPECT_TRUE (Access::serialButton (*c).getToggleState());
         EXPECT_FALSE (Access::oscButton (*c).getToggleState());
         for (auto* control : std::initializer_list<juce::Component*> { &Access::refreshButton (*c), &Access::connectButton (*c),
-                                                                       &Access::portListCB (*c), &Access::resetButton (*c) })
+                                                                       &Access::portChoice (*c), &Access::resetButton (*c) })
         {
             EXPECT_TRUE (control->isVisible());
             EXPECT_TRUE (control->isEnabled());
@@ -95,9 +95,9 @@ TEST_F (MainComponentTest, FirstStartWithoutPresetsShowsDefaultsAndWritesThemAtE
         EXPECT_EQ (Access::connectButton (*c).getButtonText(), "Connect");
         EXPECT_FALSE (Access::connectButton (*c).getToggleState());
 
-        EXPECT_EQ (Access::portListCB (*c).getSelectedId(), 0);
-        EXPECT_EQ (Access::portListCB (*c).getTextWhenNothingSelected(), "select device");
-        EXPECT_EQ (Access::yprOrderCB (*c).getText(), "Roll, Pitch, Yaw");
+        EXPECT_EQ (Access::portChoice (*c).getSelectedId(), 0);
+        EXPECT_EQ (Access::portChoice (*c).getTextWhenNothingSelected(), "select device");
+        EXPECT_EQ (Access::combinedOrder (*c).getText(), "Roll, Pitch, Yaw");
         EXPECT_EQ (Access::presetsCB (*c).getNumItems(), 0);
         EXPECT_EQ (Access::presetsCB (*c).getTextWhenNothingSelected(), "presets.xml file is missing");
 
@@ -109,7 +109,7 @@ TEST_F (MainComponentTest, FirstStartWithoutPresetsShowsDefaultsAndWritesThemAtE
         EXPECT_EQ (Access::rollOscAddress (*c).getText(), "/roll");
         EXPECT_EQ (Access::pitchOscAddress (*c).getText(), "/pitch");
         EXPECT_EQ (Access::yawOscAddress (*c).getText(), "/yaw");
-        EXPECT_EQ (Access::rpyOscAddress (*c).getText(), "/rpy");
+        EXPECT_EQ (Access::combinedOscAddress (*c).getText(), "/rpy");
         EXPECT_EQ (Access::quatsKey (*c).getText(), "qW, qX, -qY, qZ");
         EXPECT_EQ (Access::quatsKeyOrder (*c), juce::Array<int> ({ 0, 1, 2, 3 }));
         EXPECT_EQ (Access::quatsKeySigns (*c), juce::Array<int> ({ 1, 1, -1, 1 }));
@@ -155,31 +155,31 @@ TEST_F (MainComponentTest, FirstStartWithPresetsAppliesPresetOneAndListsPresetsI
     EXPECT_EQ (box.getTextWhenNothingSelected(), "select preset");
 
     EXPECT_TRUE (Access::quatsOscActive (*c).getToggleState());
-    EXPECT_TRUE (Access::rpyOscActive (*c).getToggleState());
+    EXPECT_TRUE (Access::combinedOscActive (*c).getToggleState());
     EXPECT_FALSE (Access::rollOscActive (*c).getToggleState());
     EXPECT_EQ (Access::quatsOscAddress (*c).getText(), "/first/q");
     EXPECT_EQ (Access::quatsKey (*c).getText(), "qW, -qX, -qY, -qZ");
     EXPECT_EQ (Access::quatsKeySigns (*c), juce::Array<int> ({ 1, -1, -1, -1 }));
-    EXPECT_EQ (Access::rpyOscAddress (*c).getText(), "/first/ypr");
+    EXPECT_EQ (Access::combinedOscAddress (*c).getText(), "/first/ypr");
     EXPECT_EQ (Access::rollOscAddress (*c).getText(), "/roll");
-    EXPECT_EQ (Access::yprOrderCB (*c).getSelectedId(), 2);
+    EXPECT_EQ (Access::combinedOrder (*c).getSelectedId(), 2);
     EXPECT_EQ (Access::portNumber (*c).getText(), "9000");
     EXPECT_EQ (Access::ipAddress (*c).getText(), "127.0.0.1");
 
     // Picking a preset copies what it carries and switches off what it lacks.
     box.setSelectedId (2, juce::sendNotificationSync);
     EXPECT_FALSE (Access::quatsOscActive (*c).getToggleState());
-    EXPECT_FALSE (Access::rpyOscActive (*c).getToggleState());
+    EXPECT_FALSE (Access::combinedOscActive (*c).getToggleState());
     EXPECT_TRUE (Access::yawOscActive (*c).getToggleState());
     EXPECT_EQ (Access::quatsOscAddress (*c).getText(), "/first/q");
     EXPECT_EQ (Access::rollOscMax (*c).getText(), "1");
-    EXPECT_EQ (Access::yprOrderCB (*c).getText(), "Yaw, Roll, Pitch");
+    EXPECT_EQ (Access::combinedOrder (*c).getText(), "Yaw, Roll, Pitch");
     EXPECT_EQ (Access::portNumber (*c).getText(), "7000");
 
     // An empty attribute keeps the field as it was.
     box.setSelectedId (3, juce::sendNotificationSync);
-    EXPECT_TRUE (Access::rpyOscActive (*c).getToggleState());
-    EXPECT_EQ (Access::rpyOscAddress (*c).getText(), "/first/ypr");
+    EXPECT_TRUE (Access::combinedOscActive (*c).getToggleState());
+    EXPECT_EQ (Access::combinedOscAddress (*c).getText(), "/first/ypr");
     EXPECT_EQ (Access::portNumber (*c).getText(), "9003");
 }
 
@@ -277,11 +277,11 @@ TEST_F (MainComponentTest, RestoresEveryKeyWithoutCallbacksAndAppliesOnce)
         EXPECT_TRUE (Access::quatsOscActive (*c).getToggleState());
         EXPECT_TRUE (Access::rollOscActive (*c).getToggleState());
         EXPECT_FALSE (Access::pitchOscActive (*c).getToggleState());
-        EXPECT_TRUE (Access::rpyOscActive (*c).getToggleState());
+        EXPECT_TRUE (Access::combinedOscActive (*c).getToggleState());
         EXPECT_EQ (Access::quatsKey (*c).getText(), badKey);
         EXPECT_EQ (Access::rollOscMin (*c).getText(), "12abc");
         EXPECT_EQ (Access::pitchOscMin (*c).getText(), "-1.5e2");
-        EXPECT_EQ (Access::yprOrderCB (*c).getText(), "Pitch, Yaw, Roll");
+        EXPECT_EQ (Access::combinedOrder (*c).getText(), "Pitch, Yaw, Roll");
         EXPECT_EQ (Access::ipAddress (*c).getText(), "10.0.0.7");
         EXPECT_EQ (Access::portNumber (*c).getText(), "9000abc");
         EXPECT_EQ (Access::presetsCB (*c).getSelectedId(), 0);
@@ -307,7 +307,7 @@ TEST_F (MainComponentTest, StoredOrderBeyondTheTableSelectsNothing)
 {
     writeSettingsFile (settingsFile(), { { "yprOrderCB", "7" }, { "loadSettingsFile", "1" } });
     auto c = makeComponent();
-    EXPECT_EQ (Access::yprOrderCB (*c).getSelectedId(), 0);
+    EXPECT_EQ (Access::combinedOrder (*c).getSelectedId(), 0);
     // Missing keys read as empty fields, which the run after loading repairs.
     EXPECT_EQ (Access::rollOscAddress (*c).getText(), "/roll");
     EXPECT_EQ (Access::ipAddress (*c).getText(), "");
@@ -440,17 +440,17 @@ TEST_F (MainComponentTest, EveryHookAppliesOnceAndOnlyForUserActions)
             << field->getText();
     }
 
-    auto& ports = Access::portListCB (*c);
+    auto& ports = Access::portChoice (*c);
     ports.addItem ("ttyTEST0", ports.getNumItems() + 1);
     EXPECT_EQ (runsCausedBy (*c, [&] { ports.setSelectedItemIndex (ports.getNumItems() - 1); }), 1);
-    EXPECT_EQ (Access::bridge (*c).portIndex, ports.getNumItems() - 1);
+    EXPECT_EQ (Access::engine (*c).portIndex, ports.getNumItems() - 1);
 
     // Refresh drops the selection, and that change reaches the engine as well.
     EXPECT_EQ (runsCausedBy (*c, [&] { c->refreshPortList(); }), 1);
-    EXPECT_EQ (Access::bridge (*c).portIndex, -1);
+    EXPECT_EQ (Access::engine (*c).portIndex, -1);
     EXPECT_EQ (ports.getSelectedId(), 0);
 
-    EXPECT_EQ (runsCausedBy (*c, [&] { Access::yprOrderCB (*c).setSelectedId (3); }), 1);
+    EXPECT_EQ (runsCausedBy (*c, [&] { Access::combinedOrder (*c).setSelectedId (3); }), 1);
     EXPECT_EQ (runsCausedBy (*c, [&] { Access::presetsCB (*c).setSelectedId (2); }), 1);
 
     // Things the program does by itself apply nothing.
@@ -531,10 +531,10 @@ void expectState (MainComponent& c, const InputState& expected, const char* step
     EXPECT_EQ (Access::serialButton (c).getToggleState(), expected.serial);
     EXPECT_EQ (Access::oscButton (c).getToggleState(), expected.osc);
     for (auto* control : std::initializer_list<juce::Component*> { &Access::refreshButton (c), &Access::connectButton (c),
-                                                                   &Access::portListCB (c) })
+                                                                   &Access::portChoice (c) })
         EXPECT_EQ (control->isVisible(), expected.portControlsShown);
     EXPECT_EQ (Access::refreshButton (c).isEnabled(), expected.portControlsEnabled);
-    EXPECT_EQ (Access::portListCB (c).isEnabled(), expected.portControlsEnabled);
+    EXPECT_EQ (Access::portChoice (c).isEnabled(), expected.portControlsEnabled);
     EXPECT_EQ (Access::connectButton (c).getButtonText(), expected.connectText);
     EXPECT_EQ (Access::connectButton (c).getToggleState(), expected.connectOn);
     EXPECT_EQ (Access::resetButton (c).isEnabled(), expected.resetEnabled);
@@ -587,7 +587,7 @@ TEST_F (MainComponentTest, BadKeyKeepsTheLastGoodOrderAndSignsWhileSwitchAndAddr
 {
     OscTestPeer receiver;
     auto c = makeComponent();   // a first start: the default key, w x -y z, is in force
-    auto& bridge = Access::bridge (*c);
+    auto& engine = Access::engine (*c);
     const double h = std::sqrt (0.5);
 
     // Quietly prepared, then one user edit hands it all over.
@@ -601,7 +601,7 @@ TEST_F (MainComponentTest, BadKeyKeepsTheLastGoodOrderAndSignsWhileSwitchAndAddr
     ASSERT_EQ (openMessageBoxes().size(), 1u);
 
     // The switch and the address are what the window shows; the layout is the last valid one.
-    bridge.processSample ({ h, 0.0, h, 0.0 });
+    engine.processSample ({ h, 0.0, h, 0.0 });
     auto quaternion = receiver.receive();
     ASSERT_TRUE (quaternion.has_value());
     EXPECT_EQ (quaternion->address, "/head");
@@ -617,7 +617,7 @@ TEST_F (MainComponentTest, BadKeyKeepsTheLastGoodOrderAndSignsWhileSwitchAndAddr
     ASSERT_TRUE (pumpUntil ([&] { return ! Access::quatsOscActive (*c).getToggleState(); }));
     pumpFor (100);
     EXPECT_TRUE (openMessageBoxes().empty());
-    bridge.processSample ({ 1.0, 0.0, 0.0, 0.0 });
+    engine.processSample ({ 1.0, 0.0, 0.0, 0.0 });
     auto next = receiver.receive();
     ASSERT_TRUE (next.has_value());
     EXPECT_EQ (next->address, "/roll");
@@ -626,7 +626,7 @@ TEST_F (MainComponentTest, BadKeyKeepsTheLastGoodOrderAndSignsWhileSwitchAndAddr
     // A corrected key brings its own layout.
     Access::quatsOscActive (*c).setToggleState (true, juce::dontSendNotification);
     Access::quatsKey (*c).setText ("-qZ,qY,qX,qW", juce::sendNotification);
-    bridge.processSample ({ 0.0, 0.0, 0.0, 1.0 });
+    engine.processSample ({ 0.0, 0.0, 0.0, 1.0 });
     quaternion = receiver.receive();
     ASSERT_TRUE (quaternion.has_value());
     EXPECT_EQ (quaternion->address, "/head");
@@ -650,13 +650,13 @@ TEST_F (MainComponentTest, QOffWithABadKeyFromTheFileSendsNoQuaternion)
         SCOPED_TRACE (on ? "Q on" : "Q off");
         Access::quatsOscActive (*c).setToggleState (on, juce::dontSendNotification);
         Access::rollOscAddress (*c).setText (on ? "/roll2" : "/roll1", juce::sendNotification);
-        Access::bridge (*c).processSample ({ 1.0, 0.0, 0.0, 0.0 });
+        Access::engine (*c).processSample ({ 1.0, 0.0, 0.0, 0.0 });
         const auto first = receiver.receive();
         ASSERT_TRUE (first.has_value());
         EXPECT_EQ (first->address, on ? "/roll2" : "/roll1");
     }
 
-    EXPECT_EQ (StatusText::output (Access::bridge (*c).getStatus()).text, "sending");
+    EXPECT_EQ (StatusText::output (Access::engine (*c).getStatus()).text, "sending");
 
     // The output bar says it instead, while Q is on.
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownOutputStatus (*c).text == "quaternion key not applied"; }))
@@ -723,7 +723,7 @@ TEST_F (MainComponentTest, RangeFieldsRefuseNonNumbersKeepTheirValueAndSayWhy)
         EXPECT_EQ (Access::shownOutputStatus (*c).tone, StatusText::Tone::attention);
 
         // The engine keeps the last range: roll 0 is the middle of -1..1.
-        Access::bridge (*c).processSample ({ 1.0, 0.0, 0.0, 0.0 });
+        Access::engine (*c).processSample ({ 1.0, 0.0, 0.0, 0.0 });
         const auto roll = receiver.receive();
         ASSERT_TRUE (roll.has_value());
         EXPECT_EQ (roll->floats, std::vector<float> ({ 0.0f }));
@@ -752,7 +752,7 @@ TEST_F (MainComponentTest, AStoredBoundThatIsNoNumberReadsAsAnEmptyField)
     EXPECT_EQ (Access::pitchOscMin (*c).getText(), "");
     EXPECT_EQ (Access::pitchOscMax (*c).getText(), "90");
 
-    Access::bridge (*c).processSample ({ 1.0, 0.0, 0.0, 0.0 });
+    Access::engine (*c).processSample ({ 1.0, 0.0, 0.0, 0.0 });
     const auto roll = receiver.receive();
     ASSERT_TRUE (roll.has_value());
     EXPECT_EQ (roll->floats, std::vector<float> ({ 0.0f }));
@@ -761,16 +761,16 @@ TEST_F (MainComponentTest, AStoredBoundThatIsNoNumberReadsAsAnEmptyField)
 TEST_F (MainComponentTest, DisplayFollowsTheEngineThroughChangesAndBack)
 {
     auto c = makeComponent();
-    auto& bridge = Access::bridge (*c);
+    auto& engine = Access::engine (*c);
     const std::vector<juce::Label*> labels { &Access::rollLabel (*c), &Access::pitchLabel (*c),
                                              &Access::yawLabel (*c), &Access::rollValueLabel (*c),
                                              &Access::pitchValueLabel (*c), &Access::yawValueLabel (*c) };
     auto expected = [&]
     {
-        return juce::StringArray { DisplayText::angle (bridge.getRoll()), DisplayText::angle (bridge.getPitch()),
-                                   DisplayText::angle (bridge.getYaw()), DisplayText::value (bridge.getScaledRoll()),
-                                   DisplayText::value (bridge.getScaledPitch()),
-                                   DisplayText::value (bridge.getScaledYaw()) };
+        return juce::StringArray { DisplayText::angle (engine.getRoll()), DisplayText::angle (engine.getPitch()),
+                                   DisplayText::angle (engine.getYaw()), DisplayText::value (engine.getScaledRoll()),
+                                   DisplayText::value (engine.getScaledPitch()),
+                                   DisplayText::value (engine.getScaledYaw()) };
     };
     auto shown = [&]
     {
@@ -789,7 +789,7 @@ TEST_F (MainComponentTest, DisplayFollowsTheEngineThroughChangesAndBack)
 
     for (const auto& sample : samples)
     {
-        bridge.processSample (sample);
+        engine.processSample (sample);
         ASSERT_TRUE (pumpUntil ([&] { return shown() == expected(); })) << shown().joinIntoString (" ");
         EXPECT_NE (shown(), previous);
         previous = shown();
@@ -836,22 +836,22 @@ juce::File releasedSettingsFile()
 ConfigValues releasedSettingsValues()
 {
     ConfigValues v;
-    v.portListCB = 2;
+    v.portChoice = 2;
     v.quatsOscActive = true;
     v.quatsOscAddress = "/SceneRotator/quaternions";
     v.quatsKey = "qW, -qY, qX, -qZ";
     v.pitchOscActive = true;
-    v.rpyOscActive = true;
+    v.combinedOscActive = true;
     v.rollOscAddress = "/roll";
     v.pitchOscAddress = "/ pitch";
     v.yawOscAddress = "//yaw";
-    v.rpyOscAddress = "/ypr";
+    v.combinedOscAddress = "/ypr";
     v.rollOscMin = "12abc";
     v.pitchOscMin = "-1.5e2";
     v.rollOscMax = "180";
     v.pitchOscMax = "<b>&\"x\"";
     v.yawOscMax = " 1 ";
-    v.yprOrderCB = 6;
+    v.combinedOrder = 6;
     v.ipAddress = "studio-mac.local";
     v.portNumber = "9000";
     v.inputKey = "";   // the first release had none: a missing key reads empty
@@ -923,13 +923,13 @@ TEST_F (MainComponentTest, ReleasedSettingsFileRestoresTheSameControls)
     EXPECT_FALSE (Access::rollOscActive (*c).getToggleState());
     EXPECT_TRUE (Access::pitchOscActive (*c).getToggleState());
     EXPECT_FALSE (Access::yawOscActive (*c).getToggleState());
-    EXPECT_TRUE (Access::rpyOscActive (*c).getToggleState());
-    EXPECT_EQ (Access::yprOrderCB (*c).getSelectedId(), 6);
+    EXPECT_TRUE (Access::combinedOscActive (*c).getToggleState());
+    EXPECT_EQ (Access::combinedOrder (*c).getSelectedId(), 6);
 
     const std::pair<juce::Label*, juce::String> texts[] = {
         { &Access::quatsOscAddress (*c), expected.quatsOscAddress }, { &Access::quatsKey (*c), expected.quatsKey },
         { &Access::rollOscAddress (*c), expected.rollOscAddress },   { &Access::pitchOscAddress (*c), expected.pitchOscAddress },
-        { &Access::yawOscAddress (*c), expected.yawOscAddress },     { &Access::rpyOscAddress (*c), expected.rpyOscAddress },
+        { &Access::yawOscAddress (*c), expected.yawOscAddress },     { &Access::combinedOscAddress (*c), expected.combinedOscAddress },
         { &Access::rollOscMin (*c), expected.rollOscMin },           { &Access::pitchOscMin (*c), expected.pitchOscMin },
         { &Access::yawOscMin (*c), expected.yawOscMin },             { &Access::rollOscMax (*c), expected.rollOscMax },
         { &Access::pitchOscMax (*c), expected.pitchOscMax },         { &Access::yawOscMax (*c), expected.yawOscMax },
@@ -941,5 +941,5 @@ TEST_F (MainComponentTest, ReleasedSettingsFileRestoresTheSameControls)
 
     // The serial port is restored by its place in the list, which depends on the
     // devices present; the engine gets the same place.
-    EXPECT_EQ (Access::bridge (*c).portIndex, Access::portListCB (*c).getSelectedItemIndex());
+    EXPECT_EQ (Access::engine (*c).portIndex, Access::portChoice (*c).getSelectedItemIndex());
 }

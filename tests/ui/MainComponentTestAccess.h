@@ -20,9 +20,9 @@ struct MainComponentTestAccess
     VANTOREL_CONTROL (juce::TextButton, rollOscActive, outputPanel.rollRow.switchButton)
     VANTOREL_CONTROL (juce::TextButton, pitchOscActive, outputPanel.pitchRow.switchButton)
     VANTOREL_CONTROL (juce::TextButton, yawOscActive, outputPanel.yawRow.switchButton)
-    VANTOREL_CONTROL (juce::TextButton, rpyOscActive, outputPanel.combinedRow.switchButton)
-    VANTOREL_CONTROL (juce::ComboBox, portListCB, inputPanel.portList)
-    VANTOREL_CONTROL (juce::ComboBox, yprOrderCB, outputPanel.combinedRow.order)
+    VANTOREL_CONTROL (juce::TextButton, combinedOscActive, outputPanel.combinedRow.switchButton)
+    VANTOREL_CONTROL (juce::ComboBox, portChoice, inputPanel.portList)
+    VANTOREL_CONTROL (juce::ComboBox, combinedOrder, outputPanel.combinedRow.order)
     VANTOREL_CONTROL (juce::ComboBox, presetsCB, outputPanel.presets)
     VANTOREL_CONTROL (juce::Label, rollLabel, orientationPanel.rollLabel)
     VANTOREL_CONTROL (juce::Label, pitchLabel, orientationPanel.pitchLabel)
@@ -32,7 +32,7 @@ struct MainComponentTestAccess
     VANTOREL_CONTROL (juce::Label, rollOscAddress, outputPanel.rollRow.address)
     VANTOREL_CONTROL (juce::Label, pitchOscAddress, outputPanel.pitchRow.address)
     VANTOREL_CONTROL (juce::Label, yawOscAddress, outputPanel.yawRow.address)
-    VANTOREL_CONTROL (juce::Label, rpyOscAddress, outputPanel.combinedRow.address)
+    VANTOREL_CONTROL (juce::Label, combinedOscAddress, outputPanel.combinedRow.address)
     VANTOREL_CONTROL (juce::Label, rollOscMin, outputPanel.rollRow.minimum)
     VANTOREL_CONTROL (juce::Label, pitchOscMin, outputPanel.pitchRow.minimum)
     VANTOREL_CONTROL (juce::Label, yawOscMin, outputPanel.yawRow.minimum)
@@ -44,7 +44,7 @@ struct MainComponentTestAccess
     VANTOREL_CONTROL (juce::Label, yawValueLabel, outputPanel.yawRow.value)
     VANTOREL_CONTROL (juce::Label, ipAddress, outputPanel.host)
     VANTOREL_CONTROL (juce::Label, portNumber, outputPanel.port)
-    VANTOREL_CONTROL (Bridge, bridge, bridge)
+    VANTOREL_CONTROL (TrackingEngine, engine, engine)
     VANTOREL_CONTROL (juce::Array<int>, quatsKeyOrder, quatsKeyOrder)
     VANTOREL_CONTROL (juce::Array<int>, quatsKeySigns, quatsKeySigns)
     VANTOREL_CONTROL (ConfigValues, config, config)
@@ -88,13 +88,13 @@ struct MainComponentTestAccess
     static std::vector<juce::Label*> editableFields (MainComponent& c)
     {
         return { &quatsOscAddress (c), &quatsKey (c), &rollOscAddress (c), &pitchOscAddress (c), &yawOscAddress (c),
-                 &rpyOscAddress (c), &rollOscMin (c), &pitchOscMin (c), &yawOscMin (c), &rollOscMax (c),
+                 &combinedOscAddress (c), &rollOscMin (c), &pitchOscMin (c), &yawOscMin (c), &rollOscMax (c),
                  &pitchOscMax (c), &yawOscMax (c), &ipAddress (c), &portNumber (c) };
     }
 
     /** The five output toggles. */
     static std::vector<juce::TextButton*> outputToggles (MainComponent& c)
     {
-        return { &quatsOscActive (c), &rollOscActive (c), &pitchOscActive (c), &yawOscActive (c), &rpyOscActive (c) };
+        return { &quatsOscActive (c), &rollOscActive (c), &pitchOscActive (c), &yawOscActive (c), &combinedOscActive (c) };
     }
 };

@@ -30,8 +30,8 @@ juce::Font segoe()
 class Wearer
 {
 public:
-    Wearer (Bridge& bridgeToFeed, const Quaternion& sensorOnHeadToUse)
-        : bridge (bridgeToFeed), sensorOnHead (sensorOnHeadToUse)
+    Wearer (TrackingEngine& bridgeToFeed, const Quaternion& sensorOnHeadToUse)
+        : engine (bridgeToFeed), sensorOnHead (sensorOnHeadToUse)
     {
     }
 
@@ -60,10 +60,10 @@ private:
     {
         // The tracker's heading reference is its own: only gravity and the nod count.
         const auto head = Orientation::multiply (Orientation::aboutAxis (2, 70.0), Orientation::aboutAxis (0, pitchDegrees));
-        bridge.processSample (Orientation::multiply (head, sensorOnHead));
+        engine.processSample (Orientation::multiply (head, sensorOnHead));
     }
 
-    Bridge& bridge;
+    TrackingEngine& engine;
     const Quaternion sensorOnHead;
 };
 
@@ -176,7 +176,7 @@ TEST (CalibrationText, EachStepHasItsPromptAndItsButtons)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.prompt + " " + c.detail);
-        Bridge::CalibrationState state;
+        TrackingEngine::CalibrationState state;
         state.active = c.active;
         state.step = c.step;
         state.nodDepthDegrees = c.depth;
@@ -351,7 +351,7 @@ TEST_F (MotionOptionsTest, TheWindowShowsTheThreePromptsAndKeepStoresTheMounting
 
     {
         auto c = makeComponent();
-        auto& bridge = Access::bridge (*c);
+        auto& engine = Access::engine (*c);
         auto& options = openAtMounting (*c);
         auto& prompt = Options::calibrationPrompt (options);
         auto& detail = Options::calibrationDetail (options);
@@ -359,10 +359,10 @@ TEST_F (MotionOptionsTest, TheWindowShowsTheThreePromptsAndKeepStoresTheMounting
 
         Options::calibrate (options).triggerClick();
         ASSERT_TRUE (pumpUntil ([&] { return prompt.getText() == "Look straight ahead and hold still"; })) << prompt.getText();
-        EXPECT_TRUE (bridge.getCalibration().active);
+        EXPECT_TRUE (engine.getCalibration().active);
         const auto lookAhead = options.createComponentSnapshot (options.getLocalBounds());
 
-        Wearer wearer (bridge, clipOnHeadband);
+        Wearer wearer (engine, clipOnHeadband);
         ASSERT_TRUE (wearer.holdUntil (0.0, [&] { return prompt.getText() == "Nod slowly down and back up"; })) << prompt.getText();
         wearer.move (0.0, -20.0);
         ASSERT_TRUE (wearer.holdUntil (-20.0, [&] { return detail.getText() == "Down by 20 degrees so far (at least 10)."; }))
@@ -412,7 +412,7 @@ TEST_F (MotionOptionsTest, TheWindowShowsTheThreePromptsAndKeepStoresTheMounting
 
         // Keep stores the mounting found, applies it and ends the calibration.
         Options::keep (options).triggerClick();
-        ASSERT_TRUE (pumpUntil ([&] { return ! bridge.getCalibration().active && prompt.getText().isEmpty(); }));
+        ASSERT_TRUE (pumpUntil ([&] { return ! engine.getCalibration().active && prompt.getText().isEmpty(); }));
         kept = Options::mounting (options).getText();
         const auto rotation = EngineSettings::readMounting (kept);
         ASSERT_TRUE (rotation.has_value()) << kept;
@@ -435,10 +435,10 @@ TEST_F (MotionOptionsTest, CancelAndARefusedNodStoreNothing)
 {
     writeSettingsFile (settingsFile(), { { "ipAddress", "127.0.0.1" }, { "portNumber", "9" }, { "loadSettingsFile", "1" } });
     auto c = makeComponent();
-    auto& bridge = Access::bridge (*c);
+    auto& engine = Access::engine (*c);
     auto& options = openAtMounting (*c);
     auto& prompt = Options::calibrationPrompt (options);
-    Wearer wearer (bridge, clipOnHeadband);
+    Wearer wearer (engine, clipOnHeadband);
 
     // A good result, cancelled.
     Options::calibrate (options).triggerClick();
@@ -447,7 +447,7 @@ TEST_F (MotionOptionsTest, CancelAndARefusedNodStoreNothing)
     wearer.move (-20.0, 0.0);
     ASSERT_TRUE (wearer.holdUntil (0.0, [&] { return Options::keep (options).isVisible(); })) << prompt.getText();
     Options::cancel (options).triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return ! bridge.getCalibration().active && prompt.getText().isEmpty(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.getCalibration().active && prompt.getText().isEmpty(); }));
     EXPECT_EQ (Options::mounting (options).getText(), "");
 
     // A nod too small: the reason, Try again and Cancel, and no Keep.
@@ -461,12 +461,12 @@ TEST_F (MotionOptionsTest, CancelAndARefusedNodStoreNothing)
     EXPECT_FALSE (Options::keep (options).isVisible());
 
     // Try again starts over at the first step.
-    const auto starts = bridge.getCalibration().startCount;
+    const auto starts = engine.getCalibration().startCount;
     Options::tryAgain (options).triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return prompt.getText() == "Look straight ahead and hold still"; })) << prompt.getText();
-    EXPECT_EQ (bridge.getCalibration().startCount, starts + 1);
+    EXPECT_EQ (engine.getCalibration().startCount, starts + 1);
     Options::cancel (options).triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return ! bridge.getCalibration().active; }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.getCalibration().active; }));
 
     // Nothing was stored: a later change is saved, the mounting still empty.
     Options::pageButton (options, Page::motion).triggerClick();
@@ -479,11 +479,11 @@ TEST_F (MotionOptionsTest, CancelAndARefusedNodStoreNothing)
 TEST_F (MotionOptionsTest, AStartFromTheTrackerPortOpensTheWindowAtTheCalibrationAndClosingItCancels)
 {
     auto c = makeComponent();
-    auto& bridge = Access::bridge (*c);
+    auto& engine = Access::engine (*c);
     ASSERT_EQ (Access::optionsWindow (*c), nullptr);
 
     // As "/bridge/calibrate" does, from the input's thread.
-    std::thread ([&bridge] { bridge.startCalibration(); }).join();
+    std::thread ([&engine] { engine.startCalibration(); }).join();
 
     ASSERT_TRUE (pumpUntil ([&] { return Access::optionsWindow (*c) != nullptr && Access::optionsWindow (*c)->isVisible(); }));
     auto& options = Access::optionsWindow (*c)->getOptions();
@@ -493,16 +493,16 @@ TEST_F (MotionOptionsTest, AStartFromTheTrackerPortOpensTheWindowAtTheCalibratio
 
     // Closed part way: the calibration ends with it.
     Access::optionsWindow (*c)->closeButtonPressed();
-    ASSERT_TRUE (pumpUntil ([&] { return ! bridge.getCalibration().active; }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.getCalibration().active; }));
 
     // With the window open at another page, a start turns it to the calibration.
     c->showOptions();
     Options::pageButton (options, Page::motion).triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return options.getPage() == Page::motion; }));
-    std::thread ([&bridge] { bridge.startCalibration(); }).join();
+    std::thread ([&engine] { engine.startCalibration(); }).join();
     ASSERT_TRUE (pumpUntil ([&] { return options.getPage() == Page::mounting; }));
     ASSERT_TRUE (pumpUntil ([&] { return Options::calibrationPrompt (options).getText() == "Look straight ahead and hold still"; }));
-    EXPECT_TRUE (bridge.getCalibration().active);
+    EXPECT_TRUE (engine.getCalibration().active);
 }
 
 TEST_F (MotionOptionsTest, EveryMotionSettingIsSavedAtOnceAndSurvivesARestart)

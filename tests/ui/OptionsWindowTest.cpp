@@ -38,12 +38,12 @@ public:
     }
 
     /** Sends until the engine reads the roll: the input may still be starting. */
-    bool engineReadsRoll (Bridge& bridge, double degrees, bool wLast)
+    bool engineReadsRoll (TrackingEngine& engine, double degrees, bool wLast)
     {
         return pumpUntil ([&]
         {
             sendRoll (degrees, wLast);
-            return std::abs (bridge.getRoll() - degrees) < 1e-3;
+            return std::abs (engine.getRoll() - degrees) < 1e-3;
         });
     }
 
@@ -107,7 +107,7 @@ TEST_F (OptionsWindowTest, TheShortcutsWorkWhereverTheFocusIsInTheWindow)
     auto c = makeComponent();
     c->addToDesktop (0);
     c->setVisible (true);
-    auto& bridge = Access::bridge (*c);
+    auto& engine = Access::engine (*c);
 
     struct Case
     {
@@ -125,10 +125,10 @@ TEST_F (OptionsWindowTest, TheShortcutsWorkWhereverTheFocusIsInTheWindow)
         ASSERT_TRUE (control->hasKeyboardFocus (false));
 
         const auto pose = Orientation::fromEulerAngles (yaw, 10.0, 5.0);
-        bridge.processSample (pose);
+        engine.processSample (pose);
         EXPECT_TRUE (c->getPeer()->handleKeyPress (juce::KeyPress ('r')));
-        bridge.processSample (pose);
-        EXPECT_NEAR (bridge.getYaw(), 0.0f, 1e-4f);
+        engine.processSample (pose);
+        EXPECT_NEAR (engine.getYaw(), 0.0f, 1e-4f);
     }
 
     Access::ipAddress (*c).grabKeyboardFocus();
@@ -162,15 +162,15 @@ TEST_F (OptionsWindowTest, TheHeaderButtonCoversNothingTheHeaderPaints)
 TEST_F (OptionsWindowTest, RKeyActsAsTheResetButtonAndYawOnlyKeepsPitchAndRoll)
 {
     auto c = makeComponent();
-    auto& bridge = Access::bridge (*c);
+    auto& engine = Access::engine (*c);
     const auto pose = Orientation::fromEulerAngles (40.0, 10.0, 5.0);
 
-    bridge.processSample (pose);
+    engine.processSample (pose);
     EXPECT_TRUE (c->keyPressed (juce::KeyPress ('r')));
-    bridge.processSample (pose);
-    EXPECT_NEAR (bridge.getYaw(), 0.0f, 1e-4f);
-    EXPECT_NEAR (bridge.getPitch(), 0.0f, 1e-4f);
-    EXPECT_NEAR (bridge.getRoll(), 0.0f, 1e-4f);
+    engine.processSample (pose);
+    EXPECT_NEAR (engine.getYaw(), 0.0f, 1e-4f);
+    EXPECT_NEAR (engine.getPitch(), 0.0f, 1e-4f);
+    EXPECT_NEAR (engine.getRoll(), 0.0f, 1e-4f);
 
     // Yaw only, switched on in the Options window, with R in either case.
     c->showOptions();
@@ -179,19 +179,19 @@ TEST_F (OptionsWindowTest, RKeyActsAsTheResetButtonAndYawOnlyKeepsPitchAndRoll)
     ASSERT_TRUE (pumpUntil ([&] { return Options::resetYawOnly (options).getToggleState(); }));
 
     const auto other = Orientation::fromEulerAngles (-20.0, 15.0, -8.0);
-    bridge.processSample (other);
+    engine.processSample (other);
     EXPECT_TRUE (c->keyPressed (juce::KeyPress ('R')));
-    bridge.processSample (other);
-    EXPECT_NEAR (bridge.getYaw(), 0.0f, 0.01f);
-    EXPECT_NEAR (bridge.getPitch(), 15.0f, 0.01f);
-    EXPECT_NEAR (bridge.getRoll(), -8.0f, 0.01f);
+    engine.processSample (other);
+    EXPECT_NEAR (engine.getYaw(), 0.0f, 0.01f);
+    EXPECT_NEAR (engine.getPitch(), 15.0f, 0.01f);
+    EXPECT_NEAR (engine.getRoll(), -8.0f, 0.01f);
 
     // While the Reset button cannot be pressed, neither does R recentre.
     Access::resetButton (*c).setEnabled (false);
-    bridge.processSample (pose);
+    engine.processSample (pose);
     c->keyPressed (juce::KeyPress ('r'));
-    bridge.processSample (pose);
-    EXPECT_NEAR (bridge.getYaw(), 60.0f, 0.01f);
+    engine.processSample (pose);
+    EXPECT_NEAR (engine.getYaw(), 60.0f, 0.01f);
 }
 
 TEST_F (OptionsWindowTest, ChangesTakeTheOnePathToTheEngineAndTheFileAndSurviveARestart)
@@ -201,7 +201,7 @@ TEST_F (OptionsWindowTest, ChangesTakeTheOnePathToTheEngineAndTheFileAndSurviveA
 
     {
         auto c = makeComponent();
-        auto& bridge = Access::bridge (*c);
+        auto& engine = Access::engine (*c);
         c->buttonClicked (&Access::oscButton (*c));
         c->showOptions();
         auto& options = Access::optionsWindow (*c)->getOptions();
@@ -210,7 +210,7 @@ TEST_F (OptionsWindowTest, ChangesTakeTheOnePathToTheEngineAndTheFileAndSurviveA
         EXPECT_EQ (key.getText(), "qW, qX, qY, qZ");
         EXPECT_EQ (Options::inputKeyChoice (options).getText(), "IMU board, w x y z");
         EXPECT_FALSE (Options::resetYawOnly (options).getToggleState());
-        ASSERT_TRUE (tracker.engineReadsRoll (bridge, 20.0, false));
+        ASSERT_TRUE (tracker.engineReadsRoll (engine, 20.0, false));
 
         // A key that cannot be read says why in place, without a message box, and
         // the last valid key stays in force.
@@ -220,14 +220,14 @@ TEST_F (OptionsWindowTest, ChangesTakeTheOnePathToTheEngineAndTheFileAndSurviveA
         EXPECT_EQ (Options::inputKeyStatus (options).getText(),
                    "Not applied, the last valid key stays: it needs four fields separated by commas, not 2.");
         EXPECT_EQ (Options::inputKeyChoice (options).getSelectedId(), 0);
-        EXPECT_TRUE (tracker.engineReadsRoll (bridge, -25.0, false));
+        EXPECT_TRUE (tracker.engineReadsRoll (engine, -25.0, false));
 
         // Choosing by name writes the key; the engine reads w last from then on.
         Options::inputKeyChoice (options).setSelectedId (2, juce::sendNotificationSync);
         EXPECT_EQ (key.getText(), "qX, qY, qZ, qW");
         EXPECT_EQ (Options::inputKeyStatus (options).getText(),
                    "Numbers read in turn as x, y, z, w; three numbers are yaw, pitch, roll.");
-        EXPECT_TRUE (tracker.engineReadsRoll (bridge, 35.0, true));
+        EXPECT_TRUE (tracker.engineReadsRoll (engine, 35.0, true));
 
         Options::resetYawOnly (options).triggerClick();
         ASSERT_TRUE (pumpUntil ([&] { return Options::resetYawOnly (options).getToggleState(); }));
@@ -243,7 +243,7 @@ TEST_F (OptionsWindowTest, ChangesTakeTheOnePathToTheEngineAndTheFileAndSurviveA
     // A restart shows and applies them before the window is ever opened.
     auto c = makeComponent();
     c->buttonClicked (&Access::oscButton (*c));
-    EXPECT_TRUE (tracker.engineReadsRoll (Access::bridge (*c), -30.0, true));
+    EXPECT_TRUE (tracker.engineReadsRoll (Access::engine (*c), -30.0, true));
 
     c->showOptions();
     auto& options = Access::optionsWindow (*c)->getOptions();
@@ -506,7 +506,7 @@ TEST_F (OptionsWindowTest, ExtraReceiversSendTheirPresetsMessagesStopAtOnceAndSu
 
     {
         auto c = makeComponent();
-        auto& bridge = Access::bridge (*c);
+        auto& engine = Access::engine (*c);
         Access::portNumber (*c).setText (juce::String (mainSink.port()), juce::sendNotificationSync);
         Access::quatsOscAddress (*c).setText ("/main", juce::sendNotificationSync);
 
@@ -527,7 +527,7 @@ TEST_F (OptionsWindowTest, ExtraReceiversSendTheirPresetsMessagesStopAtOnceAndSu
         ASSERT_TRUE (fill (1, 1, quaternionSink.port()));
         EXPECT_EQ (Rows::preset (rows, 0).getText(), "Yaw and roll");
 
-        bridge.processSample (turned);
+        engine.processSample (turned);
         ASSERT_TRUE (pumpUntil ([&] { return mainSink.count() == 1 && anglesSink.count() == 2 && quaternionSink.count() == 1; }));
         EXPECT_EQ (mainSink.messages()[0].address, "/main");
         EXPECT_EQ (anglesSink.messages()[0].address, "/r");
@@ -545,13 +545,13 @@ TEST_F (OptionsWindowTest, ExtraReceiversSendTheirPresetsMessagesStopAtOnceAndSu
         // Off: the next sample does not reach it; the others still get it.
         Rows::enabled (rows, 0).triggerClick();
         ASSERT_TRUE (pumpUntil ([&] { return ! Rows::enabled (rows, 0).getToggleState(); }));
-        bridge.processSample (Orientation::fromEulerAngles (45.0, 0.0, 0.0));
+        engine.processSample (Orientation::fromEulerAngles (45.0, 0.0, 0.0));
         ASSERT_TRUE (pumpUntil ([&] { return quaternionSink.count() == 2 && mainSink.count() == 2; }));
 
         // On again: what it gets next is this sample, so nothing came in between.
         Rows::enabled (rows, 0).triggerClick();
         ASSERT_TRUE (pumpUntil ([&] { return Rows::enabled (rows, 0).getToggleState(); }));
-        bridge.processSample (Orientation::fromEulerAngles (-90.0, 0.0, 0.0));
+        engine.processSample (Orientation::fromEulerAngles (-90.0, 0.0, 0.0));
         ASSERT_TRUE (pumpUntil ([&] { return anglesSink.count() == 4; }));
         EXPECT_TRUE (near (anglesSink.messages()[3].values, { 0.25f }));
 
@@ -561,7 +561,7 @@ TEST_F (OptionsWindowTest, ExtraReceiversSendTheirPresetsMessagesStopAtOnceAndSu
 
     // A restart sends to them at once, before the Options window is ever opened.
     auto c = makeComponent();
-    Access::bridge (*c).processSample (turned);
+    Access::engine (*c).processSample (turned);
     ASSERT_TRUE (pumpUntil ([&] { return anglesSink.count() == 6 && quaternionSink.count() == 4; }));
     EXPECT_TRUE (near (anglesSink.messages()[5].values, { 0.75f }));
 
@@ -601,7 +601,7 @@ TEST_F (OptionsWindowTest, AReceiverWhosePresetComesBackToPresetsXmlResumes)
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownOutputStatus (*c).text == "all messages off"; }))
         << Access::shownOutputStatus (*c).text;
 
-    Access::bridge (*c).processSample ({ 1.0, 0.0, 0.0, 0.0 });
+    Access::engine (*c).processSample ({ 1.0, 0.0, 0.0, 0.0 });
     ASSERT_TRUE (pumpUntil ([&] { return sink.count() == 1; }));
     EXPECT_EQ (sink.messages()[0].address, "/back");
 
@@ -638,7 +638,7 @@ TEST_F (OptionsWindowTest, AReceiverInTroubleSaysSoInItsRowAndInTheOutputBar)
     EXPECT_EQ (Rows::state (rows, 3).getText(), "no host");
 
     // The receiver that is well still gets every sample, as the main output does.
-    Access::bridge (*c).processSample ({ 1.0, 0.0, 0.0, 0.0 });
+    Access::engine (*c).processSample ({ 1.0, 0.0, 0.0, 0.0 });
     ASSERT_TRUE (pumpUntil ([&] { return sink.count() == 2; }));
     EXPECT_EQ (sink.messages()[0].address, "/roll");
     EXPECT_EQ (sink.messages()[1].address, "/roll");

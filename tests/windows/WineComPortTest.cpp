@@ -1,4 +1,4 @@
-#include "engine/bridge/Bridge.h"
+#include "engine/tracking/TrackingEngine.h"
 #include "logic/orientation/Orientation.h"
 #include "engine/serial/SerialPort.h"
 #include "support/OscSink.h"
@@ -27,7 +27,7 @@ using namespace TestSupport;
 
 /*  The kernel32 serial layer against real devices: Wine presents the two ends
     of one pseudo-terminal pair as COM5 and COM6 (com-pair.sh makes the pair,
-    scripts/test-windows registers the ports). The layer and the Bridge use
+    scripts/test-windows registers the ports). The layer and the engine use
     COM5; the test plays the tracker on COM6 with plain kernel32 calls. Two
     more trackers stream on COM7 and COM150 (com-streams.sh), each its own
     sample, so a test can tell which device a port name opened.
@@ -263,16 +263,16 @@ TEST (WineComPort, OpeningRaisesDtrAndRtsAndTurnsEveryFlowControlOff)
 TEST (WineComPort, TrackerLinesBecomeExactlyOneSampleEach)
 {
     OscSink sink;
-    Bridge bridge;
-    bridge.setOutputs (TestSupport::quaternionTo (sink.port()), {});
+    TrackingEngine engine;
+    engine.setOutputs (TestSupport::quaternionTo (sink.port()), {});
 
-    const auto names = bridge.getPortNames();
-    bridge.portIndex = names.indexOf (trackerPortName);
-    ASSERT_GE (bridge.portIndex, 0) << names.joinIntoString (" ");
+    const auto names = engine.getPortNames();
+    engine.portIndex = names.indexOf (trackerPortName);
+    ASSERT_GE (engine.portIndex, 0) << names.joinIntoString (" ");
 
     TrackerEnd tracker;
     ASSERT_TRUE (tracker.isOpen());
-    ASSERT_TRUE (bridge.connectSerial());
+    ASSERT_TRUE (engine.connectSerial());
 
     // 300 lines at the tracker's 100 lines a second, in chunks that cut lines anywhere.
     constexpr int lineCount = 300;
@@ -331,7 +331,7 @@ TEST (WineComPort, TrackerLinesBecomeExactlyOneSampleEach)
     const bool allArrived = pumpUntil ([&] { return sink.count() >= (std::size_t) lineCount; }, 60);
     writer.join();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);   // anything extra shows now
-    bridge.disconnectSerial();
+    engine.disconnectSerial();
 
     EXPECT_TRUE (written);
     ASSERT_TRUE (allArrived) << sink.count() << " of " << lineCount;
@@ -385,16 +385,16 @@ TEST (WineComPort, PortsPastNinetyNineAreListedInNumericOrderAndOpenTheirOwnDevi
 TEST (WineComPort, TheBridgeReadsATrackerOnComOneHundredFifty)
 {
     OscSink sink;
-    Bridge bridge;
-    bridge.setOutputs (TestSupport::quaternionTo (sink.port()), {});
+    TrackingEngine engine;
+    engine.setOutputs (TestSupport::quaternionTo (sink.port()), {});
 
-    const auto names = bridge.getPortNames();
-    bridge.portIndex = names.indexOf ("COM150");
-    ASSERT_GE (bridge.portIndex, 0) << names.joinIntoString (" ");
-    ASSERT_TRUE (bridge.connectSerial());
+    const auto names = engine.getPortNames();
+    engine.portIndex = names.indexOf ("COM150");
+    ASSERT_GE (engine.portIndex, 0) << names.joinIntoString (" ");
+    ASSERT_TRUE (engine.connectSerial());
 
     const bool arrived = pumpUntil ([&] { return sink.count() >= 20; }, 30);
-    bridge.disconnectSerial();
+    engine.disconnectSerial();
 
     ASSERT_TRUE (arrived) << sink.count();
 
@@ -405,8 +405,8 @@ TEST (WineComPort, TheBridgeReadsATrackerOnComOneHundredFifty)
 TEST (WineComPort, AnOpenThatTakesLongHoldsNeitherTheMessageThreadNorDisconnect)
 {
     OscSink sink;
-    Bridge bridge;
-    bridge.setOutputs (TestSupport::quaternionTo (sink.port()), {});
+    TrackingEngine engine;
+    engine.setOutputs (TestSupport::quaternionTo (sink.port()), {});
 
     TrackerEnd tracker;
     ASSERT_TRUE (tracker.isOpen());
@@ -435,16 +435,16 @@ TEST (WineComPort, AnOpenThatTakesLongHoldsNeitherTheMessageThreadNorDisconnect)
 
     display.startTimer (50);
 
-    ASSERT_TRUE (bridge.connectSerial (trackerPortName, false));
+    ASSERT_TRUE (engine.connectSerial (trackerPortName, false));
     EXPECT_EQ (opens->ended.load(), 0) << "Connect waited for the open";
-    EXPECT_EQ (StatusText::input (bridge.getStatus()).text, "opening COM5");
+    EXPECT_EQ (StatusText::input (engine.getStatus()).text, "opening COM5");
 
     ASSERT_TRUE (pumpUntil ([&] { return opens->begun.load() == 1 && display.ticks >= 10; }, 30));
     EXPECT_EQ (opens->ended.load(), 0) << "the display ticked only after the open had ended";
 
-    bridge.disconnectSerial();
+    engine.disconnectSerial();
     EXPECT_EQ (opens->ended.load(), 0) << "Disconnect waited for the open";
-    EXPECT_EQ (bridge.getStatus().serial, SerialReconnect::State::closed);
+    EXPECT_EQ (engine.getStatus().serial, SerialReconnect::State::closed);
 
     // The open ends later on its own; the port it got is closed again and never read.
     ASSERT_TRUE (pumpUntil ([&] { return opens->ended.load() == 1; }, 30));
@@ -457,11 +457,11 @@ TEST (WineComPort, AnOpenThatTakesLongHoldsNeitherTheMessageThreadNorDisconnect)
     }, 1));
 
     // The next Connect opens it and reads.
-    ASSERT_TRUE (bridge.connectSerial (trackerPortName, false));
+    ASSERT_TRUE (engine.connectSerial (trackerPortName, false));
     EXPECT_TRUE (pumpUntil ([&]
     {
         tracker.write ("0,0,0,1\n");
         return sink.count() > 0;
     }, 30));
-    bridge.disconnectSerial();
+    engine.disconnectSerial();
 }

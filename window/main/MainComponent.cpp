@@ -47,21 +47,21 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
                                Toggle { &outputPanel.rollRow, ConfigFields::rollOscActive },
                                Toggle { &outputPanel.pitchRow, ConfigFields::pitchOscActive },
                                Toggle { &outputPanel.yawRow, ConfigFields::yawOscActive },
-                               Toggle { &outputPanel.combinedRow, ConfigFields::rpyOscActive } })
+                               Toggle { &outputPanel.combinedRow, ConfigFields::combinedOscActive } })
     {
         fieldControls.bind (field, row->switchButton);
         row->switchButton.onClick = [this] { applyConfiguration(); };
     }
 
     inputPanel.portList.onChange = [this] { applyConfiguration(); };
-    fieldControls.bind (ConfigFields::portListCB, inputPanel.portList);
+    fieldControls.bind (ConfigFields::portChoice, inputPanel.portList);
     refreshPortList();
 
     auto& order = outputPanel.combinedRow.order;
     order.addItemList (EngineSettings::orderItemTexts(), 1);
     order.setSelectedId (1, juce::dontSendNotification);
     order.onChange = [this] { applyConfiguration(); };
-    fieldControls.bind (ConfigFields::yprOrderCB, order);
+    fieldControls.bind (ConfigFields::combinedOrder, order);
 
     outputPanel.presets.onChange = [this] { applyPreset (outputPanel.presets.getSelectedId()); };
     loadPresetsFile();
@@ -80,7 +80,7 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
                                 TextField { &out.rollRow.address, ConfigFields::rollOscAddress },
                                 TextField { &out.pitchRow.address, ConfigFields::pitchOscAddress },
                                 TextField { &out.yawRow.address, ConfigFields::yawOscAddress },
-                                TextField { &out.combinedRow.address, ConfigFields::rpyOscAddress },
+                                TextField { &out.combinedRow.address, ConfigFields::combinedOscAddress },
                                 TextField { &out.rollRow.minimum, ConfigFields::rollOscMin },
                                 TextField { &out.pitchRow.minimum, ConfigFields::pitchOscMin },
                                 TextField { &out.yawRow.minimum, ConfigFields::yawOscMin },
@@ -113,7 +113,7 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
 
     loadSettings();
     resumeInput();
-    seenCalibrationStarts = bridge.getCalibration().startCount;
+    seenCalibrationStarts = engine.getCalibration().startCount;
 
     startTimer (50);
     setSize (300, 650);
@@ -207,7 +207,7 @@ void MainComponent::buttonClicked (juce::Button* button)
 void MainComponent::resetOrientation()
 {
     if (orientationPanel.resetButton.isEnabled())
-        bridge.resetOrientation();
+        engine.resetOrientation();
 }
 
 bool MainComponent::keyPressed (const juce::KeyPress& key)
@@ -235,10 +235,10 @@ OptionsWindow& MainComponent::makeOptionsWindow()
         auto& options = optionsWindow->getOptions();
         options.setPresets (presetsXml.getEntries());
         options.write (config);
-        options.showCalibration (bridge.getCalibration());
+        options.showCalibration (engine.getCalibration());
         options.onChange = [this] { applyConfiguration(); };
-        options.onStartCalibration = [this] { bridge.startCalibration(); };
-        options.onCancelCalibration = [this] { bridge.cancelCalibration(); };
+        options.onStartCalibration = [this] { engine.startCalibration(); };
+        options.onCancelCalibration = [this] { engine.cancelCalibration(); };
         optionsWindow->centreAroundComponent (this, optionsWindow->getWidth(), optionsWindow->getHeight());
     }
 
@@ -301,8 +301,8 @@ void MainComponent::rememberInput()
 
     auto portName = config.serialPortName;
 
-    if (source == EngineSettings::InputSource::serial && bridge.isSerialEngaged())
-        portName = bridge.getStatus().serialPort;
+    if (source == EngineSettings::InputSource::serial && engine.isSerialEngaged())
+        portName = engine.getStatus().serialPort;
 
     const auto text = EngineSettings::inputSourceText (source);
 
@@ -316,7 +316,7 @@ void MainComponent::rememberInput()
 
 void MainComponent::closeSerialInput()
 {
-    bridge.disconnectSerial();
+    engine.disconnectSerial();
     showSerialClosed();
 }
 
@@ -330,7 +330,7 @@ void MainComponent::showSerialClosed()
 bool MainComponent::connectSerialPort()
 {
     // By name: the list may be older than the system's table.
-    return bridge.connectSerial (boxPortName(), false);
+    return engine.connectSerial (boxPortName(), false);
 }
 
 juce::String MainComponent::boxPortName() const
@@ -346,7 +346,7 @@ void MainComponent::showPortInBox (const juce::String& name)
     auto listed = listedPortNames.indexOf (name);
 
     if (listed < 0)
-        listed = bridge.findListedPort (name);
+        listed = engine.findListedPort (name);
 
     if (juce::isPositiveAndBelow (listed, inputPanel.portList.getNumItems()))
     {
@@ -371,9 +371,9 @@ void MainComponent::updateInputSource()
     showInputSource();
 
     if (inputPanel.oscButton.getToggleState())
-        bridge.startOscInput();
+        engine.startOscInput();
     else
-        bridge.stopOscInput();
+        engine.stopOscInput();
 }
 
 void MainComponent::showInputSource()
@@ -389,27 +389,27 @@ void MainComponent::showInputSource()
 
 void MainComponent::refreshPortList()
 {
-    listedPortNames = bridge.getPortNames();
+    listedPortNames = engine.getPortNames();
 
     // Asynchronous, so a dropped selection reaches the engine and the settings
     // through the box's own onChange.
     inputPanel.portList.clear();
-    inputPanel.portList.addItemList (bridge.getPortLabels(), 1);
+    inputPanel.portList.addItemList (engine.getPortLabels(), 1);
 }
 
 void MainComponent::timerCallback()
 {
-    const auto roll = bridge.getRoll();
-    const auto pitch = bridge.getPitch();
-    const auto yaw = bridge.getYaw();
+    const auto roll = engine.getRoll();
+    const auto pitch = engine.getPitch();
+    const auto yaw = engine.getYaw();
 
     showIfChanged (orientationPanel.rollLabel, shownValues[0], roll, DisplayText::angle);
     showIfChanged (orientationPanel.pitchLabel, shownValues[1], pitch, DisplayText::angle);
     showIfChanged (orientationPanel.yawLabel, shownValues[2], yaw, DisplayText::angle);
 
-    showIfChanged (outputPanel.rollRow.value, shownValues[3], bridge.getScaledRoll(), DisplayText::value);
-    showIfChanged (outputPanel.pitchRow.value, shownValues[4], bridge.getScaledPitch(), DisplayText::value);
-    showIfChanged (outputPanel.yawRow.value, shownValues[5], bridge.getScaledYaw(), DisplayText::value);
+    showIfChanged (outputPanel.rollRow.value, shownValues[3], engine.getScaledRoll(), DisplayText::value);
+    showIfChanged (outputPanel.pitchRow.value, shownValues[4], engine.getScaledPitch(), DisplayText::value);
+    showIfChanged (outputPanel.yawRow.value, shownValues[5], engine.getScaledYaw(), DisplayText::value);
 
     orientationPanel.headView.setOrientation (roll, pitch, yaw);
 
@@ -427,7 +427,7 @@ void MainComponent::timerCallback()
 void MainComponent::updateStatus()
 {
     // Pulled on the display timer; only a bar whose words changed is painted again.
-    const auto status = bridge.getStatus();
+    const auto status = engine.getStatus();
 
     // A Connect is answered on the engine's reader: when the port then refuses, the
     // controls offer Connect again (the bar says why) and the input is none.
@@ -460,7 +460,7 @@ void MainComponent::updateStatus()
 
 void MainComponent::updateCalibration()
 {
-    auto calibration = bridge.getCalibration();
+    auto calibration = engine.getCalibration();
 
     if (calibration.startCount != seenCalibrationStarts)
     {
@@ -474,8 +474,8 @@ void MainComponent::updateCalibration()
     else if (calibration.active && (optionsWindow == nullptr || ! optionsWindow->isVisible()))
     {
         // The window was closed part way: nothing runs on where no one sees it.
-        bridge.cancelCalibration();
-        calibration = bridge.getCalibration();
+        engine.cancelCalibration();
+        calibration = engine.getCalibration();
     }
 
     if (optionsWindow != nullptr)

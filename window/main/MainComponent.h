@@ -200,10 +200,10 @@ private:
     // The configuration as last shown or applied; a field without a control in
     // this window lives only here.
     ConfigValues config;
-    // Runs the configuration and owns the engine; the controls reach the engine
-    // through bridge.
+    // Runs the configuration and owns the engine, which the controls reach
+    // through engine.
     ConfigurationRunner runner;
-    Bridge& bridge { runner.getEngine() };
+    TrackingEngine& engine { runner.getEngine() };
 
     // The parsed presets file, owning its root element.
     PresetsFile presetsXml;

@@ -102,7 +102,7 @@ void MainComponent::loadSettings()
         inputPanel.portList.setSelectedId (0, juce::dontSendNotification);
         const auto listed = listedPortNames.indexOf (config.serialPortName) >= 0
                                 ? listedPortNames.indexOf (config.serialPortName)
-                                : bridge.findListedPort (config.serialPortName);
+                                : engine.findListedPort (config.serialPortName);
 
         if (juce::isPositiveAndBelow (listed, inputPanel.portList.getNumItems()))
             inputPanel.portList.setSelectedItemIndex (listed, juce::dontSendNotification);

@@ -50,7 +50,7 @@ void CalibrationPanel::resized()
     cancel.setBounds (buttons.withTrimmedLeft (half + 10));
 }
 
-bool CalibrationPanel::show (const Bridge::CalibrationState& state)
+bool CalibrationPanel::show (const TrackingEngine::CalibrationState& state)
 {
     shownState = state;
     const auto panel = CalibrationText::forState (state);

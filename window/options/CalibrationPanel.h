@@ -32,7 +32,7 @@ public:
 
     /** Shows the calibration's state; true when what the panel shows changed. Cheap
         when nothing did: the display timer calls it at every tick. */
-    bool show (const Bridge::CalibrationState& state);
+    bool show (const TrackingEngine::CalibrationState& state);
 
     /** Gives the keyboard focus to the step's button (Keep, Try again or Cancel);
         false when no step runs. */
@@ -52,7 +52,7 @@ private:
     juce::TextButton keep, tryAgain, cancel;
 
     // The state last shown: Keep stores the result the user saw, nothing else.
-    Bridge::CalibrationState shownState;
+    TrackingEngine::CalibrationState shownState;
     CalibrationText::Panel shown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CalibrationPanel)

@@ -5,7 +5,7 @@
 namespace CalibrationText
 {
 
-Panel forState (const Bridge::CalibrationState& state)
+Panel forState (const TrackingEngine::CalibrationState& state)
 {
     if (! state.active)
         return { {}, "Finds how the tracker sits on the head: wear it, look ahead, then nod.", Actions::none };

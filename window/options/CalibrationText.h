@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/bridge/Bridge.h"
+#include "engine/tracking/TrackingEngine.h"
 
 /**
     What the Options window's calibration panel says at each step of the mounting
@@ -38,7 +38,7 @@ namespace CalibrationText
     inline constexpr const char* nod = "Nod slowly down and back up";
 
     /** The panel for the calibration's state. */
-    Panel forState (const Bridge::CalibrationState& state);
+    Panel forState (const TrackingEngine::CalibrationState& state);
 
     /** A kept mounting in words: MountingCalibration::describe of the stored text,
         "none" when it is empty, and says so when it does not read as a rotation. */

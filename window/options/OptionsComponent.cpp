@@ -379,7 +379,7 @@ void OptionsComponent::focusCalibration()
         calibrate.grabKeyboardFocus();
 }
 
-void OptionsComponent::showCalibration (const Bridge::CalibrationState& state)
+void OptionsComponent::showCalibration (const TrackingEngine::CalibrationState& state)
 {
     // A person following the steps from the keyboard keeps the focus on the step's
     // button as the buttons change (Cancel, then Keep or Try again, then the start).

@@ -71,7 +71,7 @@ public:
 
     /** Shows the calibration's step, or its result with Keep and Cancel. Cheap when
         nothing changed: the display timer calls it at every tick. */
-    void showCalibration (const Bridge::CalibrationState& state);
+    void showCalibration (const TrackingEngine::CalibrationState& state);
 
     /** Shows a page; the controls of the others are hidden (and so out of the Tab order). */
     void showPage (Page page);

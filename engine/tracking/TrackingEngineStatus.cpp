@@ -1,11 +1,11 @@
-#include "engine/bridge/Bridge.h"
+#include "engine/tracking/TrackingEngine.h"
 
 #include "logic/output/OscFormat.h"
 
 // The status: put together on the message thread from its own state, the inputs'
 // counters and the destinations' states.
 
-EngineStatus Bridge::getStatus()
+EngineStatus TrackingEngine::getStatus()
 {
     EngineStatus status;
     const auto now = juce::Time::getMillisecondCounterHiRes();

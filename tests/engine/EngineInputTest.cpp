@@ -1,4 +1,4 @@
-#include "BridgeTestSupport.h"
+#include "EngineTestSupport.h"
 #include "RawOsc.h"
 
 #include <limits>
@@ -8,21 +8,21 @@
  #include <sys/socket.h>
 #endif
 
-using namespace BridgeTestSupport;
+using namespace EngineTestSupport;
 
 namespace
 {
 // The engine listens on the tracker port; a JUCE sender plays the tracker and the
 // test peer receives the output.
-class BridgeInput  : public ::testing::Test
+class EngineInput  : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         mainOutput = outputTo ("127.0.0.1", peer.getPort());
         mainOutput.roll = { true, "/roll", 0.0f, 1.0f };
-        bridge.setOutputs (mainOutput, {});
-        ASSERT_TRUE (bridge.startOscInput());
+        engine.setOutputs (mainOutput, {});
+        ASSERT_TRUE (engine.startOscInput());
         ASSERT_TRUE (tracker.connect ("127.0.0.1", 8888));
     }
 
@@ -41,15 +41,15 @@ protected:
 
     OscTestPeer peer;
     OutputSettings mainOutput;
-    Bridge bridge;
+    TrackingEngine engine;
     juce::OSCSender tracker;
 };
 }
 
-TEST_F (BridgeInput, AQuaternionMessageProducesEveryEnabledOutput)
+TEST_F (EngineInput, AQuaternionMessageProducesEveryEnabledOutput)
 {
     enableAllOutputs (mainOutput);
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
     sendQuat (1.0f, 0.0f, 0.0f, 0.0f);
 
     expectNext (peer, "/quat", { 1.0f, 0.0f, -0.0f, 0.0f });
@@ -57,10 +57,10 @@ TEST_F (BridgeInput, AQuaternionMessageProducesEveryEnabledOutput)
     expectNext (peer, "/pitch", { 0.5f });
     expectNext (peer, "/yaw", { 0.5f });
     expectNext (peer, "/rpy", { 0.5f, 0.5f, 0.5f });
-    EXPECT_EQ (bridge.getScaledRoll(), 0.5f);
+    EXPECT_EQ (engine.getScaledRoll(), 0.5f);
 }
 
-TEST_F (BridgeInput, OtherMessagesAreIgnored)
+TEST_F (EngineInput, OtherMessagesAreIgnored)
 {
     const juce::OSCMessage cases[] = {
         { "/bridge/quat", 1.0f, 0.0f, 0.0f },
@@ -83,10 +83,10 @@ TEST_F (BridgeInput, OtherMessagesAreIgnored)
     expectNothingBeforeMarker();
 }
 
-TEST_F (BridgeInput, NumbersCountByTheirValueAndOtherArgumentsDropTheMessage)
+TEST_F (EngineInput, NumbersCountByTheirValueAndOtherArgumentsDropTheMessage)
 {
     mainOutput.pitch = { true, "/pitch", 0.0f, 1.0f };
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
 
     // (1, int 1, 0, 0) is a quarter turn about X: the integer counts as 1.
     ASSERT_TRUE (tracker.send (juce::OSCAddressPattern ("/bridge/quat"), 1.0f, (juce::int32) 1, 0.0f, 0.0f));
@@ -105,9 +105,9 @@ TEST_F (BridgeInput, NumbersCountByTheirValueAndOtherArgumentsDropTheMessage)
     expectNothingBeforeMarker();
 }
 
-TEST_F (BridgeInput, TheInputKeyAndTheAngleAddressShapeTheSample)
+TEST_F (EngineInput, TheInputKeyAndTheAngleAddressShapeTheSample)
 {
-    bridge.setInputKey (InputKey::parse (InputKeys::wLast).key.value());
+    engine.setInputKey (InputKey::parse (InputKeys::wLast).key.value());
 
     // x, y, z, w: a quarter turn about Y.
     sendQuat (0.0f, 0.70710677f, 0.0f, 0.70710677f);
@@ -118,10 +118,10 @@ TEST_F (BridgeInput, TheInputKeyAndTheAngleAddressShapeTheSample)
     expectNext (peer, "/roll", { 0.375f }, 1e-4f);
 }
 
-TEST_F (BridgeInput, ResetMessageRecentresLikeTheResetButton)
+TEST_F (EngineInput, ResetMessageRecentresLikeTheResetButton)
 {
     mainOutput.yaw = { true, "/yaw", -180.0f, 180.0f };
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
     const auto turned = aboutAxis (-30.0, 2);
 
     sendQuat ((float) turned.w, 0.0f, 0.0f, (float) turned.z);
@@ -135,16 +135,16 @@ TEST_F (BridgeInput, ResetMessageRecentresLikeTheResetButton)
     expectNext (peer, "/yaw", { 0.0f }, 1e-4f);
 }
 
-TEST_F (BridgeInput, CalibrateMessageStartsTheMountingCalibrationLikeItsButton)
+TEST_F (EngineInput, CalibrateMessageStartsTheMountingCalibrationLikeItsButton)
 {
-    EXPECT_FALSE (bridge.getCalibration().active);
+    EXPECT_FALSE (engine.getCalibration().active);
 
     // Handled in order: once the marker's output is here, the calibration runs, and
     // the samples still go out meanwhile.
     ASSERT_TRUE (tracker.send (juce::OSCMessage (juce::OSCAddressPattern ("/bridge/calibrate"))));
     expectNothingBeforeMarker();
 
-    auto state = bridge.getCalibration();
+    auto state = engine.getCalibration();
     EXPECT_TRUE (state.active);
     EXPECT_EQ (state.step, CalibrationSteps::Step::lookAhead);
     EXPECT_EQ (state.startCount, 1);
@@ -153,17 +153,17 @@ TEST_F (BridgeInput, CalibrateMessageStartsTheMountingCalibrationLikeItsButton)
     ASSERT_TRUE (tracker.send (juce::OSCMessage (juce::OSCAddressPattern ("/bridge/calibrate"))));
     ASSERT_TRUE (tracker.send (juce::OSCMessage (juce::OSCAddressPattern ("/bridge/calibrate/now"))));
     expectNothingBeforeMarker();
-    EXPECT_EQ (bridge.getCalibration().startCount, 2);
+    EXPECT_EQ (engine.getCalibration().startCount, 2);
 
-    bridge.cancelCalibration();
-    EXPECT_FALSE (bridge.getCalibration().active);
+    engine.cancelCalibration();
+    EXPECT_FALSE (engine.getCalibration().active);
 }
 
-TEST_F (BridgeInput, OpentracksUdpDatagramsArriveOnTheTrackerPort)
+TEST_F (EngineInput, OpentracksUdpDatagramsArriveOnTheTrackerPort)
 {
     mainOutput.pitch = { true, "/pitch", -180.0f, 180.0f };
     mainOutput.yaw = { true, "/yaw", -180.0f, 180.0f };
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
 
     juce::DatagramSocket raw;
     const auto send = [&raw] (const std::string& bytes)
@@ -183,7 +183,7 @@ TEST_F (BridgeInput, OpentracksUdpDatagramsArriveOnTheTrackerPort)
     expectNothingBeforeMarker();
 }
 
-TEST_F (BridgeInput, SamplesWithoutDirectionAreDropped)
+TEST_F (EngineInput, SamplesWithoutDirectionAreDropped)
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
@@ -200,10 +200,10 @@ TEST_F (BridgeInput, SamplesWithoutDirectionAreDropped)
     sendQuat (1.0f, inf, 0.0f, 0.0f);
     expectNothingBeforeMarker();
 
-    EXPECT_NEAR (bridge.getScaledRoll(), 0.75f, 1e-4f);
+    EXPECT_NEAR (engine.getScaledRoll(), 0.75f, 1e-4f);
 }
 
-TEST_F (BridgeInput, ABundleYieldsOneSampleFromItsFirstMessage)
+TEST_F (EngineInput, ABundleYieldsOneSampleFromItsFirstMessage)
 {
     juce::OSCBundle two;
     two.addElement (juce::OSCMessage ("/bridge/quat", 0.70710677f, 0.0f, -0.70710677f, 0.0f));
@@ -222,22 +222,22 @@ TEST_F (BridgeInput, ABundleYieldsOneSampleFromItsFirstMessage)
     expectNothingBeforeMarker();
 }
 
-TEST_F (BridgeInput, StartingTwiceListensOnceAndStoppingSilences)
+TEST_F (EngineInput, StartingTwiceListensOnceAndStoppingSilences)
 {
-    EXPECT_TRUE (bridge.startOscInput());
+    EXPECT_TRUE (engine.startOscInput());
     sendQuat (1.0f, 0.0f, 0.0f, 0.0f);
     expectNext (peer, "/roll", { 0.5f });
     expectNothingBeforeMarker();
 
-    EXPECT_TRUE (bridge.stopOscInput());
+    EXPECT_TRUE (engine.stopOscInput());
     sendQuat (1.0f, 0.0f, 0.0f, 0.0f);
 
     // Restarting works with the listener still registered.
-    EXPECT_TRUE (bridge.startOscInput());
+    EXPECT_TRUE (engine.startOscInput());
     expectNothingBeforeMarker();
 }
 
-TEST (BridgeInputPort, StartFailsWhileAnySocketHoldsThePort)
+TEST (EngineInputPort, StartFailsWhileAnySocketHoldsThePort)
 {
     // Whatever options the holder used (JUCE's own sockets ask for address reuse),
     // binding beside it would split the datagrams between the two.
@@ -265,29 +265,29 @@ TEST (BridgeInputPort, StartFailsWhileAnySocketHoldsThePort)
         ASSERT_TRUE (holder->bindToPort (8888));
 
         {
-            Bridge bridge;
-            EXPECT_FALSE (bridge.startOscInput());
-            EXPECT_TRUE (bridge.stopOscInput());
+            TrackingEngine engine;
+            EXPECT_FALSE (engine.startOscInput());
+            EXPECT_TRUE (engine.stopOscInput());
         }
 
         holder.reset();
 
-        Bridge bridge;
-        EXPECT_TRUE (bridge.startOscInput());
+        TrackingEngine engine;
+        EXPECT_TRUE (engine.startOscInput());
     }
 }
 
-TEST (BridgeInputPort, APortHeldElsewhereIsReportedInUseWithItsNumber)
+TEST (EngineInputPort, APortHeldElsewhereIsReportedInUseWithItsNumber)
 {
-    Bridge bridge;
-    EXPECT_EQ (bridge.getStatus().input, EngineStatus::Input::none);
+    TrackingEngine engine;
+    EXPECT_EQ (engine.getStatus().input, EngineStatus::Input::none);
 
     {
         juce::DatagramSocket holder (false);
         ASSERT_TRUE (holder.bindToPort (8888));
-        EXPECT_FALSE (bridge.startOscInput());
+        EXPECT_FALSE (engine.startOscInput());
 
-        const auto status = bridge.getStatus();
+        const auto status = engine.getStatus();
         EXPECT_EQ (status.input, EngineStatus::Input::osc);
         EXPECT_EQ (status.osc, EngineStatus::OscInput::portInUse);
         EXPECT_EQ (StatusText::input (status).text, "port 8888 in use");
@@ -296,16 +296,16 @@ TEST (BridgeInputPort, APortHeldElsewhereIsReportedInUseWithItsNumber)
     }
 
     // Once it is free, the next start listens and says so.
-    ASSERT_TRUE (bridge.startOscInput());
-    EXPECT_EQ (StatusText::input (bridge.getStatus()).text, "listening on 8888");
+    ASSERT_TRUE (engine.startOscInput());
+    EXPECT_EQ (StatusText::input (engine.getStatus()).text, "listening on 8888");
 
-    EXPECT_TRUE (bridge.stopOscInput());
-    EXPECT_EQ (bridge.getStatus().input, EngineStatus::Input::none);
+    EXPECT_TRUE (engine.stopOscInput());
+    EXPECT_EQ (engine.getStatus().input, EngineStatus::Input::none);
 }
 
-TEST_F (BridgeInput, MalformedTrackerMessagesAreCountedOtherTrafficIsNot)
+TEST_F (EngineInput, MalformedTrackerMessagesAreCountedOtherTrafficIsNot)
 {
-    const auto malformed = [this] { return bridge.getStatus().activity.malformedSinceStart; };
+    const auto malformed = [this] { return engine.getStatus().activity.malformedSinceStart; };
     EXPECT_EQ (malformed(), 0u);
 
     // Meant for the tracker input, but not a sample: counted.
@@ -320,23 +320,23 @@ TEST_F (BridgeInput, MalformedTrackerMessagesAreCountedOtherTrafficIsNot)
     ASSERT_TRUE (tracker.send (juce::OSCMessage ("/other/thing", 1.0f)));
     expectNothingBeforeMarker();
     EXPECT_EQ (malformed(), 2u);
-    EXPECT_EQ (bridge.getStatus().activity.otherSinceStart, 2u);
+    EXPECT_EQ (engine.getStatus().activity.otherSinceStart, 2u);
 
-    const auto status = bridge.getStatus();
+    const auto status = engine.getStatus();
     EXPECT_TRUE (status.activity.hadSample);
     EXPECT_EQ (status.input, EngineStatus::Input::osc);
 }
 
-TEST (BridgeInputPort, ASecondInstanceGetsThePortOnlyOnceTheFirstLetsGo)
+TEST (EngineInputPort, ASecondInstanceGetsThePortOnlyOnceTheFirstLetsGo)
 {
     OscTestPeer firstPeer, secondPeer;
-    Bridge first, second;
+    TrackingEngine first, second;
 
-    for (auto [bridge, peer] : { std::pair (&first, &firstPeer), std::pair (&second, &secondPeer) })
+    for (auto [engine, peer] : { std::pair (&first, &firstPeer), std::pair (&second, &secondPeer) })
     {
         auto output = outputTo ("127.0.0.1", peer->getPort());
         output.roll = { true, "/roll", 0.0f, 1.0f };
-        bridge->setOutputs (output, {});
+        engine->setOutputs (output, {});
     }
 
     juce::OSCSender tracker;

@@ -1,8 +1,8 @@
-#include "engine/bridge/Bridge.h"
+#include "engine/tracking/TrackingEngine.h"
 
 #include <chrono>
 
-Bridge::Bridge()
+TrackingEngine::TrackingEngine()
 {
     static_assert (std::atomic<InputKey>::is_always_lock_free, "the inputs read the key on every sample");
 
@@ -11,7 +11,7 @@ Bridge::Bridge()
     outputConfig = std::move (config);
 }
 
-Bridge::~Bridge()
+TrackingEngine::~TrackingEngine()
 {
     disconnectSerial();
 
@@ -24,7 +24,7 @@ Bridge::~Bridge()
 }
 
 //==============================================================================
-void Bridge::processSample (const Quaternion& input)
+void TrackingEngine::processSample (const Quaternion& input)
 {
     // [an input's thread] The input key is already applied: the parser that decoded
     // the sample read it with the key. PoseStages lists the whole path.
@@ -53,7 +53,7 @@ void Bridge::processSample (const Quaternion& input)
     sendToEach (*config, withAngles, mainValues, now);
 }
 
-void Bridge::feedCalibration (const Quaternion& sample, double now)
+void TrackingEngine::feedCalibration (const Quaternion& sample, double now)
 {
     // The calibration takes the sample as the tracker gave it, before any mounting.
     if (calibrationFed.load (std::memory_order_relaxed))
@@ -65,7 +65,7 @@ void Bridge::feedCalibration (const Quaternion& sample, double now)
     }
 }
 
-void Bridge::showAngles (const EulerAngles& angles, const MessageKinds::Values& mainValues) noexcept
+void TrackingEngine::showAngles (const EulerAngles& angles, const MessageKinds::Values& mainValues) noexcept
 {
     rollDegrees.store (angles.roll);
     pitchDegrees.store (angles.pitch);
@@ -75,30 +75,30 @@ void Bridge::showAngles (const EulerAngles& angles, const MessageKinds::Values& 
     scaledYaw.store (mainValues.yaw);
 }
 
-void Bridge::resetOrientation()
+void TrackingEngine::resetOrientation()
 {
     const auto yawOnly = resetYawOnly.load();
     const juce::SpinLock::ScopedLockType lock (orientationLock);
     poseStages.reset (yawOnly);
 }
 
-double Bridge::steadyClock()
+double TrackingEngine::steadyClock()
 {
     return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void Bridge::setClock (Clock newClock)
+void TrackingEngine::setClock (Clock newClock)
 {
-    clock.store (newClock != nullptr ? newClock : &Bridge::steadyClock);
+    clock.store (newClock != nullptr ? newClock : &TrackingEngine::steadyClock);
 }
 
-void Bridge::setMotion (const MotionSettings& motion)
+void TrackingEngine::setMotion (const MotionSettings& motion)
 {
     const juce::SpinLock::ScopedLockType lock (orientationLock);
     poseStages.setMotion (motion);
 }
 
-void Bridge::startCalibration()
+void TrackingEngine::startCalibration()
 {
     const std::lock_guard<std::mutex> lock (calibrationLock);
     calibrationSteps.start();
@@ -107,7 +107,7 @@ void Bridge::startCalibration()
     ++calibrationStarts;
 }
 
-void Bridge::cancelCalibration()
+void TrackingEngine::cancelCalibration()
 {
     const std::lock_guard<std::mutex> lock (calibrationLock);
     calibrating = false;
@@ -115,7 +115,7 @@ void Bridge::cancelCalibration()
     calibrationSteps.start();
 }
 
-Bridge::CalibrationState Bridge::getCalibration() const
+TrackingEngine::CalibrationState TrackingEngine::getCalibration() const
 {
     const std::lock_guard<std::mutex> lock (calibrationLock);
     CalibrationState state;
@@ -127,19 +127,19 @@ Bridge::CalibrationState Bridge::getCalibration() const
     return state;
 }
 
-void Bridge::setInputKey (const InputKey& key)
+void TrackingEngine::setInputKey (const InputKey& key)
 {
     inputKey.store (key);
 }
 
-void Bridge::setResetYawOnly (bool yawOnly)
+void TrackingEngine::setResetYawOnly (bool yawOnly)
 {
     resetYawOnly.store (yawOnly);
 }
 
-float Bridge::getRoll() const noexcept          { return rollDegrees.load(); }
-float Bridge::getPitch() const noexcept         { return pitchDegrees.load(); }
-float Bridge::getYaw() const noexcept           { return yawDegrees.load(); }
-float Bridge::getScaledRoll() const noexcept    { return scaledRoll.load(); }
-float Bridge::getScaledPitch() const noexcept   { return scaledPitch.load(); }
-float Bridge::getScaledYaw() const noexcept     { return scaledYaw.load(); }
+float TrackingEngine::getRoll() const noexcept          { return rollDegrees.load(); }
+float TrackingEngine::getPitch() const noexcept         { return pitchDegrees.load(); }
+float TrackingEngine::getYaw() const noexcept           { return yawDegrees.load(); }
+float TrackingEngine::getScaledRoll() const noexcept    { return scaledRoll.load(); }
+float TrackingEngine::getScaledPitch() const noexcept   { return scaledPitch.load(); }
+float TrackingEngine::getScaledYaw() const noexcept     { return scaledYaw.load(); }

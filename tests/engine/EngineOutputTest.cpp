@@ -1,32 +1,32 @@
-#include "BridgeTestSupport.h"
+#include "EngineTestSupport.h"
 
 #include <cmath>
 #include <limits>
 
-using namespace BridgeTestSupport;
+using namespace EngineTestSupport;
 
 namespace
 {
-class BridgeOutput  : public ::testing::Test
+class EngineOutput  : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         mainOutput = outputTo ("127.0.0.1", peer.getPort());
-        bridge.setOutputs (mainOutput, {});
+        engine.setOutputs (mainOutput, {});
     }
 
     // Processes a sample whose only enabled output is known, proving that nothing
     // else was sent before it.
     void expectNothingSentBefore (const Quaternion& marker, const juce::String& firstAddress, float firstValue)
     {
-        bridge.processSample (marker);
+        engine.processSample (marker);
         expectNext (peer, firstAddress, { firstValue }, 1e-4f);
     }
 
     OscTestPeer peer;
     OutputSettings mainOutput;
-    Bridge bridge;
+    TrackingEngine engine;
 };
 
 const Quaternion identity;
@@ -36,10 +36,10 @@ const auto c45 = std::cos (juce::MathConstants<double>::pi / 4.0);
 const auto s45 = std::sin (juce::MathConstants<double>::pi / 4.0);
 }
 
-TEST_F (BridgeOutput, WorkedExamplesSendEveryMessageInOrder)
+TEST_F (EngineOutput, WorkedExamplesSendEveryMessageInOrder)
 {
     enableAllOutputs (mainOutput);
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
 
     struct Case
     {
@@ -66,7 +66,7 @@ TEST_F (BridgeOutput, WorkedExamplesSendEveryMessageInOrder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        bridge.processSample (c.sample);
+        engine.processSample (c.sample);
 
         const auto n = std::sqrt (c.sample.w * c.sample.w + c.sample.x * c.sample.x
                                   + c.sample.y * c.sample.y + c.sample.z * c.sample.z);
@@ -79,20 +79,20 @@ TEST_F (BridgeOutput, WorkedExamplesSendEveryMessageInOrder)
         expectNext (peer, "/yaw", { sy });
         expectNext (peer, "/rpy", { sr, sp, sy });
 
-        EXPECT_NEAR (bridge.getRoll(), c.roll, 1e-3f);
-        EXPECT_NEAR (bridge.getPitch(), c.pitch, 1e-3f);
-        EXPECT_NEAR (bridge.getYaw(), c.yaw, 1e-3f);
-        EXPECT_NEAR (bridge.getScaledRoll(), sr, 1e-5f);
-        EXPECT_NEAR (bridge.getScaledPitch(), sp, 1e-5f);
-        EXPECT_NEAR (bridge.getScaledYaw(), sy, 1e-5f);
+        EXPECT_NEAR (engine.getRoll(), c.roll, 1e-3f);
+        EXPECT_NEAR (engine.getPitch(), c.pitch, 1e-3f);
+        EXPECT_NEAR (engine.getYaw(), c.yaw, 1e-3f);
+        EXPECT_NEAR (engine.getScaledRoll(), sr, 1e-5f);
+        EXPECT_NEAR (engine.getScaledPitch(), sp, 1e-5f);
+        EXPECT_NEAR (engine.getScaledYaw(), sy, 1e-5f);
     }
 }
 
-TEST_F (BridgeOutput, WireBytesAreStandardOsc)
+TEST_F (EngineOutput, WireBytesAreStandardOsc)
 {
     mainOutput.roll = { true, "/roll", 0.0f, 1.0f };
-    bridge.setOutputs (mainOutput, {});
-    bridge.processSample (identity);
+    engine.setOutputs (mainOutput, {});
+    engine.processSample (identity);
 
     const auto m = peer.receive();
     ASSERT_TRUE (m.has_value());
@@ -100,26 +100,26 @@ TEST_F (BridgeOutput, WireBytesAreStandardOsc)
     EXPECT_EQ (m->bytes, juce::MemoryBlock (expected, sizeof (expected)));
 }
 
-TEST_F (BridgeOutput, QuaternionOrderAndSigns)
+TEST_F (EngineOutput, QuaternionOrderAndSigns)
 {
     mainOutput.roll = { true, "/roll", 0.0f, 1.0f };
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
     const Quaternion sample { 0.5, 0.5, -0.5, 0.5 };
 
     mainOutput.quatEnabled = true;
     mainOutput.quatAddress = "/q";
     mainOutput.quatOrder = { 3, 0, 1, 2 };
     mainOutput.quatSigns = { 1, 1, 1, 1 };
-    bridge.setOutputs (mainOutput, {});
-    bridge.processSample (sample);
+    engine.setOutputs (mainOutput, {});
+    engine.processSample (sample);
     expectNext (peer, "/q", { 0.5f, 0.5f, 0.5f, -0.5f });
     peer.drain();
 
     // An index outside 0..3 sends zero, negative with a negative sign.
     mainOutput.quatOrder = { 9, 1, 2, 3 };
     mainOutput.quatSigns = { -1, -1, -1, -1 };
-    bridge.setOutputs (mainOutput, {});
-    bridge.processSample (sample);
+    engine.setOutputs (mainOutput, {});
+    engine.processSample (sample);
     const auto m = peer.receive();
     ASSERT_TRUE (m.has_value());
     ASSERT_EQ (m->floats.size(), 4u);
@@ -131,16 +131,16 @@ TEST_F (BridgeOutput, QuaternionOrderAndSigns)
     // Three entries: no quaternion message, but the angles still go out.
     mainOutput.quatOrder = { 0, 1, 2 };
     mainOutput.quatSigns = { 1, 1, 1, 1 };
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
     expectNothingSentBefore ({ c45, 0.0, s45, 0.0 }, "/roll", 0.75f);
 }
 
-TEST_F (BridgeOutput, CombinedMessageOrderAndUnknownCodes)
+TEST_F (EngineOutput, CombinedMessageOrderAndUnknownCodes)
 {
     mainOutput.roll = { true, "/roll", 0.0f, 1.0f };
     mainOutput.pitch = { true, "/pitch", 0.0f, 1.0f };
     mainOutput.yaw = { true, "/yaw", 0.0f, 1.0f };
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
 
     // Roll 0, pitch 90 and yaw -90: three distinct values, 0.5, 0.75 and 0.25.
     const Quaternion sample { 0.5, 0.5, 0.5, 0.5 };
@@ -148,8 +148,8 @@ TEST_F (BridgeOutput, CombinedMessageOrderAndUnknownCodes)
     mainOutput.combinedEnabled = true;
     mainOutput.combinedAddress = "/ypr";
     mainOutput.combinedOrder = "ypr";
-    bridge.setOutputs (mainOutput, {});
-    bridge.processSample (sample);
+    engine.setOutputs (mainOutput, {});
+    engine.processSample (sample);
     expectNext (peer, "/roll", { 0.5f }, 1e-4f);
     expectNext (peer, "/pitch", { 0.75f }, 1e-4f);
     expectNext (peer, "/yaw", { 0.25f }, 1e-4f);
@@ -159,8 +159,8 @@ TEST_F (BridgeOutput, CombinedMessageOrderAndUnknownCodes)
     {
         SCOPED_TRACE (unknown);
         mainOutput.combinedOrder = unknown;
-        bridge.setOutputs (mainOutput, {});
-        bridge.processSample (sample);
+        engine.setOutputs (mainOutput, {});
+        engine.processSample (sample);
         expectNext (peer, "/roll", { 0.5f }, 1e-4f);
         expectNext (peer, "/pitch", { 0.75f }, 1e-4f);
         expectNext (peer, "/yaw", { 0.25f }, 1e-4f);
@@ -169,24 +169,24 @@ TEST_F (BridgeOutput, CombinedMessageOrderAndUnknownCodes)
     }
 }
 
-TEST_F (BridgeOutput, WithEveryOutputOffNothingIsSentButTheAnglesUpdate)
+TEST_F (EngineOutput, WithEveryOutputOffNothingIsSentButTheAnglesUpdate)
 {
-    bridge.processSample ({ c45, s45, 0.0, 0.0 });
-    EXPECT_NEAR (bridge.getPitch(), 90.0f, 1e-4f);
+    engine.processSample ({ c45, s45, 0.0, 0.0 });
+    EXPECT_NEAR (engine.getPitch(), 90.0f, 1e-4f);
 
     // Even with ranges configured, switched-off messages stay silent.
     mainOutput.roll = { false, "/roll", 0.0f, 1.0f };
     mainOutput.pitch = { false, "/pitch", 0.0f, 1.0f };
-    bridge.setOutputs (mainOutput, {});
-    bridge.processSample ({ c45, s45, 0.0, 0.0 });
-    EXPECT_NEAR (bridge.getScaledPitch(), 0.75f, 1e-5f);
+    engine.setOutputs (mainOutput, {});
+    engine.processSample ({ c45, s45, 0.0, 0.0 });
+    EXPECT_NEAR (engine.getScaledPitch(), 0.75f, 1e-5f);
 
     mainOutput.roll = { true, "/roll", 0.0f, 1.0f };
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
     expectNothingSentBefore ({ c45, 0.0, -s45, 0.0 }, "/roll", 0.25f);
 }
 
-TEST_F (BridgeOutput, RangesThatAreNoFiniteFloatsNeverPutNonNumbersOnTheWire)
+TEST_F (EngineOutput, RangesThatAreNoFiniteFloatsNeverPutNonNumbersOnTheWire)
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
@@ -197,18 +197,18 @@ TEST_F (BridgeOutput, RangesThatAreNoFiniteFloatsNeverPutNonNumbersOnTheWire)
     mainOutput.roll = { true, "/roll", nan, 1.0f };
     mainOutput.pitch = { true, "/pitch", -inf, inf };
     mainOutput.yaw = { true, "/yaw", -biggest, biggest };
-    bridge.setOutputs (mainOutput, {});
-    bridge.processSample ({ c45, s45, 0.0, 0.0 });   // pitch 90
+    engine.setOutputs (mainOutput, {});
+    engine.processSample ({ c45, s45, 0.0, 0.0 });   // pitch 90
 
     expectNext (peer, "/roll", { 0.5f }, 1e-6f);
     expectNext (peer, "/pitch", { 0.0f }, 0.0f);
     expectNext (peer, "/yaw", { 0.0f }, 0.0f);
-    EXPECT_TRUE (std::isfinite (bridge.getScaledRoll()) && std::isfinite (bridge.getScaledPitch())
-                 && std::isfinite (bridge.getScaledYaw()));
+    EXPECT_TRUE (std::isfinite (engine.getScaledRoll()) && std::isfinite (engine.getScaledPitch())
+                 && std::isfinite (engine.getScaledYaw()));
 
     mainOutput.yaw = { true, "/yaw", 0.0f, biggest };
-    bridge.setOutputs (mainOutput, {});
-    bridge.processSample ({ c45, 0.0, 0.0, s45 });   // a quarter turn of yaw
+    engine.setOutputs (mainOutput, {});
+    engine.processSample ({ c45, 0.0, 0.0, s45 });   // a quarter turn of yaw
     expectNext (peer, "/roll", { 0.5f }, 1e-6f);
     expectNext (peer, "/pitch", { 0.0f }, 0.0f);
     const auto yaw = peer.receive();
@@ -218,65 +218,65 @@ TEST_F (BridgeOutput, RangesThatAreNoFiniteFloatsNeverPutNonNumbersOnTheWire)
     EXPECT_GT (yaw->floats[0], biggest / 8.0f);
 }
 
-TEST_F (BridgeOutput, ARejectedAddressSkipsOnlyItsOwnMessage)
+TEST_F (EngineOutput, ARejectedAddressSkipsOnlyItsOwnMessage)
 {
     enableAllOutputs (mainOutput);
     mainOutput.roll = { true, "/ro ll", 0.0f, 1.0f };
-    bridge.setOutputs (mainOutput, {});
-    bridge.processSample ({ c45, s45, 0.0, 0.0 });
+    engine.setOutputs (mainOutput, {});
+    engine.processSample ({ c45, s45, 0.0, 0.0 });
 
     expectNext (peer, "/quat", { (float) c45, (float) s45, -0.0f, 0.0f });
     expectNext (peer, "/pitch", { 0.75f }, 1e-4f);
     expectNext (peer, "/yaw", { 0.5f });
     expectNext (peer, "/rpy", { 0.5f, 0.75f, 0.5f }, 1e-4f);
-    EXPECT_NEAR (bridge.getPitch(), 90.0f, 1e-4f);
+    EXPECT_NEAR (engine.getPitch(), 90.0f, 1e-4f);
 
     // A bad quaternion address no longer freezes the angles either.
     mainOutput.roll = { true, "/roll", 0.0f, 1.0f };
     mainOutput.quatAddress = "/qu#at";
-    bridge.setOutputs (mainOutput, {});
-    bridge.processSample ({ c45, 0.0, s45, 0.0 });
+    engine.setOutputs (mainOutput, {});
+    engine.processSample ({ c45, 0.0, s45, 0.0 });
     expectNext (peer, "/roll", { 0.75f }, 1e-4f);
-    EXPECT_NEAR (bridge.getRoll(), 90.0f, 1e-4f);
-    EXPECT_NEAR (bridge.getScaledRoll(), 0.75f, 1e-5f);
+    EXPECT_NEAR (engine.getRoll(), 90.0f, 1e-4f);
+    EXPECT_NEAR (engine.getScaledRoll(), 0.75f, 1e-5f);
 
     // Correcting the address brings the message back.
     mainOutput.quatAddress = "/quat";
     mainOutput.quatSigns = { 1, 1, 1, 1 };
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
     peer.drain();
-    bridge.processSample (identity);
+    engine.processSample (identity);
     expectNext (peer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
 }
 
-TEST_F (BridgeOutput, ARejectedAddressIsReportedAndEveryMessageItCostsCounted)
+TEST_F (EngineOutput, ARejectedAddressIsReportedAndEveryMessageItCostsCounted)
 {
     enableAllOutputs (mainOutput);
-    bridge.setOutputs (mainOutput, {});
-    EXPECT_EQ (StatusText::output (bridge.getStatus()).text, "sending");
+    engine.setOutputs (mainOutput, {});
+    EXPECT_EQ (StatusText::output (engine.getStatus()).text, "sending");
 
     mainOutput.roll = { true, "/ro ll", 0.0f, 1.0f };
     mainOutput.combinedAddress = "/r#py";
     mainOutput.combinedOrder = "ypr";
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
 
     // Known as soon as it is set, before any sample.
-    auto status = bridge.getStatus();
+    auto status = engine.getStatus();
     EXPECT_EQ (status.rejectedAddresses, juce::StringArray ("/ro ll", "/r#py"));
     EXPECT_EQ (status.droppedForAddress, 0u);
     EXPECT_EQ (StatusText::output (status).text, "2 addresses rejected");
 
     for (int i = 0; i < 3; ++i)
-        bridge.processSample (identity);
+        engine.processSample (identity);
 
-    EXPECT_EQ (bridge.getStatus().droppedForAddress, 6u);
+    EXPECT_EQ (engine.getStatus().droppedForAddress, 6u);
 
     // A message switched off costs nothing and is not reported.
     mainOutput.roll.enabled = false;
     mainOutput.combinedAddress = "/rpy";
-    bridge.setOutputs (mainOutput, {});
-    bridge.processSample (identity);
-    status = bridge.getStatus();
+    engine.setOutputs (mainOutput, {});
+    engine.processSample (identity);
+    status = engine.getStatus();
     EXPECT_TRUE (status.rejectedAddresses.isEmpty());
     EXPECT_EQ (status.droppedForAddress, 6u);
     EXPECT_EQ (StatusText::output (status).text, "sending");
@@ -286,16 +286,16 @@ TEST_F (BridgeOutput, ARejectedAddressIsReportedAndEveryMessageItCostsCounted)
     mainOutput.pitch.enabled = false;
     mainOutput.yaw.enabled = false;
     mainOutput.combinedEnabled = false;
-    bridge.setOutputs (mainOutput, {});
-    EXPECT_EQ (StatusText::output (bridge.getStatus()).text, "all messages off");
+    engine.setOutputs (mainOutput, {});
+    EXPECT_EQ (StatusText::output (engine.getStatus()).text, "all messages off");
 }
 
-TEST_F (BridgeOutput, SamplesWithoutDirectionAreDroppedAndNeverBecomeTheReference)
+TEST_F (EngineOutput, SamplesWithoutDirectionAreDroppedAndNeverBecomeTheReference)
 {
     enableAllOutputs (mainOutput);
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
     const Quaternion valid { c45, s45, 0.0, 0.0 };
-    bridge.processSample (valid);
+    engine.processSample (valid);
     peer.drain();
 
     const auto nan = std::numeric_limits<double>::quiet_NaN();
@@ -304,86 +304,86 @@ TEST_F (BridgeOutput, SamplesWithoutDirectionAreDroppedAndNeverBecomeTheReferenc
     for (const auto& bad : { Quaternion { 0.0, 0.0, 0.0, 0.0 }, Quaternion { nan, nan, nan, nan },
                              Quaternion { 1.0, 0.0, nan, 0.0 }, Quaternion { inf, 0.0, 0.0, 0.0 } })
     {
-        bridge.processSample (bad);
-        EXPECT_NEAR (bridge.getPitch(), 90.0f, 1e-4f);
-        EXPECT_NEAR (bridge.getScaledPitch(), 0.75f, 1e-5f);
-        EXPECT_TRUE (std::isfinite (bridge.getRoll()) && std::isfinite (bridge.getYaw()));
+        engine.processSample (bad);
+        EXPECT_NEAR (engine.getPitch(), 90.0f, 1e-4f);
+        EXPECT_NEAR (engine.getScaledPitch(), 0.75f, 1e-5f);
+        EXPECT_TRUE (std::isfinite (engine.getRoll()) && std::isfinite (engine.getYaw()));
     }
 
     // Reset now takes the last valid sample, so that same pose reads as straight ahead.
-    bridge.resetOrientation();
-    bridge.processSample (valid);
+    engine.resetOrientation();
+    engine.processSample (valid);
     expectNext (peer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
-    EXPECT_EQ (bridge.getPitch(), 0.0f);
-    EXPECT_EQ (bridge.getRoll(), 0.0f);
+    EXPECT_EQ (engine.getPitch(), 0.0f);
+    EXPECT_EQ (engine.getRoll(), 0.0f);
 }
 
-TEST_F (BridgeOutput, ResetTakesTheNormalisedLastSample)
+TEST_F (EngineOutput, ResetTakesTheNormalisedLastSample)
 {
     enableAllOutputs (mainOutput);
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
 
     // Before any sample the reference is the identity and every result is 0.
-    bridge.resetOrientation();
-    EXPECT_EQ (bridge.getRoll(), 0.0f);
-    EXPECT_EQ (bridge.getScaledYaw(), 0.0f);
-    bridge.processSample ({ c45, s45, 0.0, 0.0 });
-    EXPECT_NEAR (bridge.getPitch(), 90.0f, 1e-4f);
+    engine.resetOrientation();
+    EXPECT_EQ (engine.getRoll(), 0.0f);
+    EXPECT_EQ (engine.getScaledYaw(), 0.0f);
+    engine.processSample ({ c45, s45, 0.0, 0.0 });
+    EXPECT_NEAR (engine.getPitch(), 90.0f, 1e-4f);
 
     // Reset sends nothing and recomputes nothing.
-    bridge.resetOrientation();
-    EXPECT_NEAR (bridge.getPitch(), 90.0f, 1e-4f);
+    engine.resetOrientation();
+    EXPECT_NEAR (engine.getPitch(), 90.0f, 1e-4f);
     peer.drain();
 
     // A turned reference and the same sample: all zero.
-    bridge.processSample ({ c45, s45, 0.0, 0.0 });
+    engine.processSample ({ c45, s45, 0.0, 0.0 });
     expectNext (peer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
-    EXPECT_EQ (bridge.getPitch(), 0.0f);
+    EXPECT_EQ (engine.getPitch(), 0.0f);
     peer.drain();
 
     // A non-unit sample is stored normalised: referenced to (2, 0, 0, 0), a quarter
     // turn about X still reads as a quarter turn.
-    bridge.processSample ({ 2.0, 0.0, 0.0, 0.0 });
-    bridge.resetOrientation();
+    engine.processSample ({ 2.0, 0.0, 0.0, 0.0 });
+    engine.resetOrientation();
     peer.drain();
-    bridge.processSample ({ c45, s45, 0.0, 0.0 });
-    EXPECT_NEAR (bridge.getPitch(), 90.0f, 1e-4f);
+    engine.processSample ({ c45, s45, 0.0, 0.0 });
+    EXPECT_NEAR (engine.getPitch(), 90.0f, 1e-4f);
     expectNext (peer, "/quat", { (float) c45, (float) s45, 0.0f, 0.0f });
 }
 
-TEST_F (BridgeOutput, YawOnlyResetReReferencesTheHeadingAlone)
+TEST_F (EngineOutput, YawOnlyResetReReferencesTheHeadingAlone)
 {
     const auto pose = Orientation::fromEulerAngles (40.0, 10.0, 5.0);
-    bridge.processSample (pose);
+    engine.processSample (pose);
 
-    bridge.setResetYawOnly (true);
-    bridge.resetOrientation();
-    bridge.processSample (pose);
-    EXPECT_NEAR (bridge.getYaw(), 0.0f, 0.01f);
-    EXPECT_NEAR (bridge.getPitch(), 10.0f, 0.01f);
-    EXPECT_NEAR (bridge.getRoll(), 5.0f, 0.01f);
+    engine.setResetYawOnly (true);
+    engine.resetOrientation();
+    engine.processSample (pose);
+    EXPECT_NEAR (engine.getYaw(), 0.0f, 0.01f);
+    EXPECT_NEAR (engine.getPitch(), 10.0f, 0.01f);
+    EXPECT_NEAR (engine.getRoll(), 5.0f, 0.01f);
 
     // Turning further still reads from the new heading; pitch and roll stay measured
     // against gravity.
-    bridge.processSample (Orientation::fromEulerAngles (70.0, -20.0, 0.0));
-    EXPECT_NEAR (bridge.getYaw(), 30.0f, 0.01f);
-    EXPECT_NEAR (bridge.getPitch(), -20.0f, 0.01f);
-    EXPECT_NEAR (bridge.getRoll(), 0.0f, 0.01f);
+    engine.processSample (Orientation::fromEulerAngles (70.0, -20.0, 0.0));
+    EXPECT_NEAR (engine.getYaw(), 30.0f, 0.01f);
+    EXPECT_NEAR (engine.getPitch(), -20.0f, 0.01f);
+    EXPECT_NEAR (engine.getRoll(), 0.0f, 0.01f);
 
     // Switched off again, Reset takes the whole pose.
-    bridge.setResetYawOnly (false);
-    bridge.processSample (pose);
-    bridge.resetOrientation();
-    bridge.processSample (pose);
-    EXPECT_EQ (bridge.getYaw(), 0.0f);
-    EXPECT_EQ (bridge.getPitch(), 0.0f);
-    EXPECT_EQ (bridge.getRoll(), 0.0f);
+    engine.setResetYawOnly (false);
+    engine.processSample (pose);
+    engine.resetOrientation();
+    engine.processSample (pose);
+    EXPECT_EQ (engine.getYaw(), 0.0f);
+    EXPECT_EQ (engine.getPitch(), 0.0f);
+    EXPECT_EQ (engine.getRoll(), 0.0f);
 }
 
-TEST_F (BridgeOutput, AChangeOfSeveralMessagesTakesEffectAsAWhole)
+TEST_F (EngineOutput, AChangeOfSeveralMessagesTakesEffectAsAWhole)
 {
     mainOutput.roll = { true, "/roll", 0.0f, 1.0f };
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
 
     {
         auto changed = mainOutput;
@@ -391,30 +391,30 @@ TEST_F (BridgeOutput, AChangeOfSeveralMessagesTakesEffectAsAWhole)
         changed.pitch = { true, "/p2", 10.0f, 11.0f };
 
         // Until the change is handed over, samples use the old settings only.
-        bridge.processSample (identity);
+        engine.processSample (identity);
         expectNext (peer, "/roll", { 0.5f });
-        EXPECT_EQ (bridge.getScaledPitch(), 0.0f);
+        EXPECT_EQ (engine.getScaledPitch(), 0.0f);
 
-        bridge.setOutputs (changed, {});
+        engine.setOutputs (changed, {});
     }
 
-    bridge.processSample (identity);
+    engine.processSample (identity);
     expectNext (peer, "/r2", { 10.5f });
     expectNext (peer, "/p2", { 10.5f });
 }
 
-TEST_F (BridgeOutput, TargetIsReconnectedOnlyWhenItChanges)
+TEST_F (EngineOutput, TargetIsReconnectedOnlyWhenItChanges)
 {
     mainOutput.roll = { true, "/roll", 0.0f, 1.0f };
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
 
-    bridge.processSample (identity);
+    engine.processSample (identity);
     const auto first = peer.receive();
     ASSERT_TRUE (first.has_value());
 
     // Same host and port: the same socket (same source port) keeps sending.
-    bridge.setOutputs (mainOutput, {});
-    bridge.processSample (identity);
+    engine.setOutputs (mainOutput, {});
+    engine.processSample (identity);
     const auto second = peer.receive();
     ASSERT_TRUE (second.has_value());
     EXPECT_EQ (second->senderPort, first->senderPort);
@@ -422,12 +422,12 @@ TEST_F (BridgeOutput, TargetIsReconnectedOnlyWhenItChanges)
     // A new destination gets the next sample.
     OscTestPeer other;
     mainOutput.port = other.getPort();
-    bridge.setOutputs (mainOutput, {});
-    bridge.processSample (identity);
+    engine.setOutputs (mainOutput, {});
+    engine.processSample (identity);
     expectNext (other, "/roll", { 0.5f });
 
     mainOutput.port = peer.getPort();
-    bridge.setOutputs (mainOutput, {});
-    bridge.processSample ({ c45, 0.0, s45, 0.0 });
+    engine.setOutputs (mainOutput, {});
+    engine.processSample ({ c45, 0.0, s45, 0.0 });
     expectNext (peer, "/roll", { 0.75f }, 1e-4f);
 }

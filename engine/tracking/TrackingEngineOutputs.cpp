@@ -1,11 +1,11 @@
-#include "engine/bridge/Bridge.h"
+#include "engine/tracking/TrackingEngine.h"
 
 #include <algorithm>
 
 // The outputs' configuration: made on the message thread from the outputs' settings
 // and published whole, with the destinations it keeps or makes.
 
-void Bridge::setOutputs (const OutputSettings& main, const std::vector<OutputSettings>& receivers)
+void TrackingEngine::setOutputs (const OutputSettings& main, const std::vector<OutputSettings>& receivers)
 {
     // Only the message thread replaces the configuration, so the one in force stays so
     // while the new one is made; samples keep it, with its messages, until it is published.
@@ -51,7 +51,7 @@ void Bridge::setOutputs (const OutputSettings& main, const std::vector<OutputSet
     publishConfig (std::move (config));
 }
 
-void Bridge::publishConfig (std::shared_ptr<const OutputConfig> config)
+void TrackingEngine::publishConfig (std::shared_ptr<const OutputConfig> config)
 {
     const auto isLimited = [] (const Output& o) { return o.messages->getSettings().maxRate > 0.0; };
     const auto limited = isLimited (config->main)
@@ -75,7 +75,7 @@ void Bridge::publishConfig (std::shared_ptr<const OutputConfig> config)
     }
 }
 
-std::shared_ptr<OutputDestination> Bridge::makeDestination (const juce::String& host, int port,
+std::shared_ptr<OutputDestination> TrackingEngine::makeDestination (const juce::String& host, int port,
                                                             const OutputDestination* previous)
 {
     auto destination = std::make_shared<OutputDestination> (senderLock, destinationOptions);
@@ -83,7 +83,7 @@ std::shared_ptr<OutputDestination> Bridge::makeDestination (const juce::String& 
     return destination;
 }
 
-void Bridge::forEachDestination (const std::function<void (OutputDestination&)>& visit)
+void TrackingEngine::forEachDestination (const std::function<void (OutputDestination&)>& visit)
 {
     // Only the message thread replaces the configuration, so these stay in force.
     const auto current = std::atomic_load (&outputConfig);
@@ -94,7 +94,7 @@ void Bridge::forEachDestination (const std::function<void (OutputDestination&)>&
         visit (*receiver.destination);
 }
 
-void Bridge::setHostLookUp (HostResolver::LookUp lookUp, int retryIntervalMs, int refreshIntervalMs)
+void TrackingEngine::setHostLookUp (HostResolver::LookUp lookUp, int retryIntervalMs, int refreshIntervalMs)
 {
     destinationOptions.lookUp = std::move (lookUp);
     destinationOptions.retryIntervalMs = retryIntervalMs;
@@ -102,7 +102,7 @@ void Bridge::setHostLookUp (HostResolver::LookUp lookUp, int retryIntervalMs, in
     forEachDestination ([this] (OutputDestination& d) { d.setOptions (destinationOptions); });
 }
 
-void Bridge::setSocketOpener (std::function<UdpSockets::OpenedSocket()> openSocket)
+void TrackingEngine::setSocketOpener (std::function<UdpSockets::OpenedSocket()> openSocket)
 {
     destinationOptions.openSocket = std::move (openSocket);
     forEachDestination ([this] (OutputDestination& d) { d.setOptions (destinationOptions); });

@@ -55,14 +55,14 @@
     The status (getStatus) is put together on the message thread from its own state,
     the inputs' atomic counters and the destinations' states under that lock.
 */
-class Bridge
+class TrackingEngine
 {
 public:
     /** [message thread] Starts with every output off and the sender aimed at an empty host. */
-    Bridge();
+    TrackingEngine();
 
     /** [message thread] Closes the serial port, stops the OSC input, closes the sender. */
-    ~Bridge();
+    ~TrackingEngine();
 
     //==============================================================================
     /** [any input's thread] Processes one tracker sample: normalises it, feeds a
@@ -292,7 +292,7 @@ private:
                                                         const OutputDestination* previous);
     void forEachDestination (const std::function<void (OutputDestination&)>& visit);
 
-    // The sample path (Bridge.cpp), then per destination its messages and its send
+    // The sample path (TrackingEngine.cpp), then per destination its messages and its send
     // (BridgeSend.cpp), now or at its slot (BridgeDueSender.cpp).
     void feedCalibration (const Quaternion& sample, double now);
     void showAngles (const EulerAngles& angles, const MessageKinds::Values& mainValues) noexcept;
@@ -308,15 +308,15 @@ private:
     void runDueSender();
     void send (const OscFloatMessage& message, const OutputDestination& destination, const float* values);
 
-    // An opening of the port, shared by the Bridge and its reader's thread, so that
-    // the Bridge can let go of an open that takes long: the thread then closes what
-    // it opened and ends without touching the Bridge. lock guards both flags; they
+    // An opening of the port, shared by the engine and its reader's thread, so that
+    // the engine can let go of an open that takes long: the thread then closes what
+    // it opened and ends without touching the engine. lock guards both flags; they
     // are set by the message thread and the reader's.
     struct SerialOpening
     {
         std::mutex lock;
         bool inProgress = false;   // the reader's thread is in serial::openDevice
-        bool abandoned = false;    // the Bridge stopped the reader: nothing is wanted any more
+        bool abandoned = false;    // the engine stopped the reader: nothing is wanted any more
     };
 
     enum class Opening
@@ -327,7 +327,7 @@ private:
     };
 
     Opening openWantedPort (SerialOpening& opening);
-    // Opens the device unless the Bridge lets go of the reader meanwhile; then closes
+    // Opens the device unless the engine lets go of the reader meanwhile; then closes
     // it again and returns false.
     static bool openUnlessLetGo (SerialOpening& opening, const std::string& path, int baudRate,
                                  serial::OpenedDevice& device, juce::String& error);
@@ -401,7 +401,7 @@ private:
 
     // Where the samples' times come from: set on the message thread, read by the
     // input threads and the due sender.
-    std::atomic<Clock> clock { &Bridge::steadyClock };
+    std::atomic<Clock> clock { &TrackingEngine::steadyClock };
 
     // Written on the message thread, read by the input threads and by resetOrientation.
     std::atomic<InputKey> inputKey { InputKey() };
@@ -441,5 +441,5 @@ private:
     std::unique_ptr<juce::DatagramSocket> inputSocket;
     DatagramReceiver trackerReceiver;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Bridge)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackingEngine)
 };

@@ -1,4 +1,4 @@
-#include "engine/bridge/Bridge.h"
+#include "engine/tracking/TrackingEngine.h"
 
 #include "engine/serial/SerialPort.h"
 #include "logic/input/SerialLineParser.h"
@@ -48,7 +48,7 @@ namespace
     }
 }
 
-juce::StringArray Bridge::getPortNames()
+juce::StringArray TrackingEngine::getPortNames()
 {
     if (serialThread.joinable() || isSerialEngaged())
         disconnectSerial();
@@ -73,7 +73,7 @@ juce::StringArray Bridge::getPortNames()
     return names;
 }
 
-juce::StringArray Bridge::getPortLabels() const
+juce::StringArray TrackingEngine::getPortLabels() const
 {
     juce::StringArray labels;
 
@@ -83,7 +83,7 @@ juce::StringArray Bridge::getPortLabels() const
     return labels;
 }
 
-int Bridge::findListedPort (const juce::String& name) const
+int TrackingEngine::findListedPort (const juce::String& name) const
 {
     if (name.isEmpty())
         return -1;
@@ -94,7 +94,7 @@ int Bridge::findListedPort (const juce::String& name) const
     return listedAliases.indexOf (name);
 }
 
-bool Bridge::connectSerial()
+bool TrackingEngine::connectSerial()
 {
     if (! juce::isPositiveAndBelow (portIndex, listedPorts.size()))
         return false;
@@ -102,7 +102,7 @@ bool Bridge::connectSerial()
     return connectSerial (listedPorts[portIndex], false);
 }
 
-bool Bridge::connectSerial (const juce::String& portName, bool keepTrying)
+bool TrackingEngine::connectSerial (const juce::String& portName, bool keepTrying)
 {
     disconnectSerial();
 
@@ -127,9 +127,9 @@ bool Bridge::connectSerial (const juce::String& portName, bool keepTrying)
     return startSerialReader();
 }
 
-// Touches nothing but its arguments: a Bridge that let go of the reader may be gone
+// Touches nothing but its arguments: an engine that let go of the reader may be gone
 // by the time the open ends.
-bool Bridge::openUnlessLetGo (SerialOpening& opening, const std::string& path, int baudRate,
+bool TrackingEngine::openUnlessLetGo (SerialOpening& opening, const std::string& path, int baudRate,
                               serial::OpenedDevice& device, juce::String& error)
 {
     device = serial::openDevice (path.c_str(), baudRate);
@@ -147,7 +147,7 @@ bool Bridge::openUnlessLetGo (SerialOpening& opening, const std::string& path, i
     return false;
 }
 
-Bridge::Opening Bridge::openWantedPort (SerialOpening& opening)
+TrackingEngine::Opening TrackingEngine::openWantedPort (SerialOpening& opening)
 {
     juce::String name;
 
@@ -174,7 +174,7 @@ Bridge::Opening Bridge::openWantedPort (SerialOpening& opening)
     if (index < 0)
         return failed ({});
 
-    // Everything the open needs is taken now: once it is under way, the Bridge may go.
+    // Everything the open needs is taken now: once it is under way, the engine may go.
     const std::string path (serial::getPortDevicePath (index));
     const int rate = baudRate;
 
@@ -213,7 +213,7 @@ Bridge::Opening Bridge::openWantedPort (SerialOpening& opening)
     return Opening::opened;
 }
 
-bool Bridge::startSerialReader()
+bool TrackingEngine::startSerialReader()
 {
     auto waiter = std::make_unique<serial::PortWaiter>();
 
@@ -243,7 +243,7 @@ bool Bridge::startSerialReader()
     return false;
 }
 
-void Bridge::runSerialReader (SerialOpening& opening)
+void TrackingEngine::runSerialReader (SerialOpening& opening)
 {
     char buffer[serial::readBufferSize];
 
@@ -265,11 +265,11 @@ void Bridge::runSerialReader (SerialOpening& opening)
         if (! attemptDue)
             serialWaiter->sleep (retryTickMs);
         else if (openWantedPort (opening) == Opening::abandoned)
-            return;   // let go of: the Bridge may be gone, nothing of it is touched any more
+            return;   // let go of: the engine may be gone, nothing of it is touched any more
     }
 }
 
-void Bridge::readSerialPort (char (&buffer)[serial::readBufferSize])
+void TrackingEngine::readSerialPort (char (&buffer)[serial::readBufferSize])
 {
     // Asleep until bytes come. Only while silence still means something to the framer
     // does the wait end after a poll's worth of it.
@@ -300,7 +300,7 @@ void Bridge::readSerialPort (char (&buffer)[serial::readBufferSize])
         serialPortLost();
 }
 
-void Bridge::serialPortLost()
+void TrackingEngine::serialPortLost()
 {
     const auto reason = juce::String::fromUTF8 (serial::getLastError());
     serial::closePort (connectedIndex);
@@ -310,7 +310,7 @@ void Bridge::serialPortLost()
     serialLink.lost (reason, nowMs());
 }
 
-void Bridge::disconnectSerial()
+void TrackingEngine::disconnectSerial()
 {
     // The reader leaves its wait at once; only then is the port closed, so no read
     // ever meets a closed or reused handle. An open in progress is not waited for:
@@ -343,7 +343,7 @@ void Bridge::disconnectSerial()
     serialLink.stop();
 }
 
-bool Bridge::isSerialEngaged() const
+bool TrackingEngine::isSerialEngaged() const
 {
     const std::lock_guard<std::mutex> lock (serialLinkLock);
     return serialLink.isEngaged();

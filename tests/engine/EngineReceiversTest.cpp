@@ -1,4 +1,4 @@
-#include "BridgeTestSupport.h"
+#include "EngineTestSupport.h"
 
 #include "engine/configuration/ConfigurationRunner.h"
 #include "support/OscSink.h"
@@ -7,7 +7,7 @@
 #include <map>
 #include <thread>
 
-using namespace BridgeTestSupport;
+using namespace EngineTestSupport;
 
 namespace
 {
@@ -60,9 +60,9 @@ int messagesPerSample (const OutputSettings& s)
 }
 
 /** Gives a bridge's main output these settings. */
-void applyAsMain (Bridge& bridge, const OutputSettings& s)
+void applyAsMain (TrackingEngine& engine, const OutputSettings& s)
 {
-    bridge.setOutputs (s, {});
+    engine.setOutputs (s, {});
 }
 
 OutputSettings aimedAt (OutputSettings s, const OscTestPeer& peer)
@@ -98,18 +98,18 @@ std::vector<ReceivedMessage> receive (OscTestPeer& peer, int count)
 }
 } // namespace
 
-TEST (BridgeReceivers, EachReceiverGetsExactlyWhatTheMainOutputWouldSendWithItsSettings)
+TEST (EngineReceivers, EachReceiverGetsExactlyWhatTheMainOutputWouldSendWithItsSettings)
 {
     // The engine under test: its main output and two receivers on three ports.
     OscTestPeer mainPeer, quaternionPeer, anglesPeer;
-    Bridge bridge;
+    TrackingEngine engine;
     const auto mainOutput = aimedAt (mainSettings(), mainPeer);
-    applyAsMain (bridge, mainOutput);
-    bridge.setOutputs (mainOutput, { aimedAt (quaternionReceiver(), quaternionPeer), aimedAt (anglesReceiver(), anglesPeer) });
+    applyAsMain (engine, mainOutput);
+    engine.setOutputs (mainOutput, { aimedAt (quaternionReceiver(), quaternionPeer), aimedAt (anglesReceiver(), anglesPeer) });
 
     // What a main output with each receiver's settings sends, from the same samples.
     OscTestPeer quaternionReference, anglesReference;
-    Bridge quaternionAlone, anglesAlone;
+    TrackingEngine quaternionAlone, anglesAlone;
     applyAsMain (quaternionAlone, aimedAt (quaternionReceiver(), quaternionReference));
     applyAsMain (anglesAlone, aimedAt (anglesReceiver(), anglesReference));
 
@@ -136,10 +136,10 @@ TEST (BridgeReceivers, EachReceiverGetsExactlyWhatTheMainOutputWouldSendWithItsS
 
         // The reference changes halfway, for all alike.
         if (i == poses.size() / 2)
-            for (auto* b : { &bridge, &quaternionAlone, &anglesAlone })
+            for (auto* b : { &engine, &quaternionAlone, &anglesAlone })
                 b->resetOrientation();
 
-        for (auto* b : { &bridge, &quaternionAlone, &anglesAlone })
+        for (auto* b : { &engine, &quaternionAlone, &anglesAlone })
             b->processSample (poses[i]);
 
         // Each sample's datagrams are read before the next is sent: none is lost in
@@ -163,8 +163,8 @@ TEST (BridgeReceivers, EachReceiverGetsExactlyWhatTheMainOutputWouldSendWithItsS
 
     // Nothing more came in between: the next datagram of each is a marker sample's,
     // the last pose again once it is the reference.
-    bridge.resetOrientation();
-    bridge.processSample (poses.back());
+    engine.resetOrientation();
+    engine.processSample (poses.back());
     expectNext (mainPeer, "/SceneRotator/quaternions", { 1.0f, 0.0f, 0.0f, 0.0f });
     expectNext (quaternionPeer, "/quaternion", { 0.0f, 0.0f, 0.0f, 1.0f });
     expectNext (anglesPeer, "/r", { 0.5f });
@@ -174,16 +174,16 @@ TEST (BridgeReceivers, EachReceiverGetsExactlyWhatTheMainOutputWouldSendWithItsS
     EXPECT_EQ (received["angles receiver"], 200 * 3);
 }
 
-TEST (BridgeReceivers, ValuesFollowEachReceiversOwnSettings)
+TEST (EngineReceivers, ValuesFollowEachReceiversOwnSettings)
 {
     OscTestPeer mainPeer, quaternionPeer, anglesPeer;
-    Bridge bridge;
+    TrackingEngine engine;
     const auto mainOutput = aimedAt (mainSettings(), mainPeer);
-    applyAsMain (bridge, mainOutput);
-    bridge.setOutputs (mainOutput, { aimedAt (quaternionReceiver(), quaternionPeer), aimedAt (anglesReceiver(), anglesPeer) });
+    applyAsMain (engine, mainOutput);
+    engine.setOutputs (mainOutput, { aimedAt (quaternionReceiver(), quaternionPeer), aimedAt (anglesReceiver(), anglesPeer) });
 
     // 90 degrees of yaw to the right, then 30 of roll.
-    bridge.processSample (Orientation::fromEulerAngles (90.0, 0.0, 0.0));
+    engine.processSample (Orientation::fromEulerAngles (90.0, 0.0, 0.0));
     const auto q = Orientation::fromEulerAngles (90.0, 0.0, 0.0);
     expectNext (quaternionPeer, "/quaternion", { (float) -q.x, (float) q.y, (float) -q.z, (float) q.w });
     expectNext (anglesPeer, "/r", { 0.5f });
@@ -192,37 +192,37 @@ TEST (BridgeReceivers, ValuesFollowEachReceiversOwnSettings)
     expectNext (mainPeer, "/SceneRotator/quaternions", { (float) q.w, (float) q.x, (float) -q.y, (float) q.z });
     mainPeer.drain();
 
-    bridge.processSample (Orientation::fromEulerAngles (0.0, 0.0, 30.0));
+    engine.processSample (Orientation::fromEulerAngles (0.0, 0.0, 30.0));
     expectNext (anglesPeer, "/r", { 210.0f / 360.0f }, 1e-5f);
     expectNext (anglesPeer, "/y", { 0.0f }, 1e-5f);
 }
 
-TEST (BridgeReceivers, SwitchingAReceiverOffStopsItsMessagesFromTheNextSample)
+TEST (EngineReceivers, SwitchingAReceiverOffStopsItsMessagesFromTheNextSample)
 {
     OscTestPeer mainPeer, first, second;
-    Bridge bridge;
+    TrackingEngine engine;
     const auto mainOutput = aimedAt (mainSettings(), mainPeer);
-    applyAsMain (bridge, mainOutput);
+    applyAsMain (engine, mainOutput);
 
     auto one = aimedAt (anglesReceiver(), first);
     auto two = aimedAt (anglesReceiver(), second);
     one.roll.address = "/one";
     two.roll.address = "/two";
 
-    bridge.setOutputs (mainOutput, { one, two });
-    bridge.processSample (Orientation::aboutAxis (1, 10.0));
+    engine.setOutputs (mainOutput, { one, two });
+    engine.processSample (Orientation::aboutAxis (1, 10.0));
     const auto secondsSender = second.receive();
     ASSERT_TRUE (secondsSender.has_value());
     first.drain();
     second.drain();
 
     // The first off: the very next sample reaches only the second.
-    bridge.setOutputs (mainOutput, { two });
-    bridge.processSample (Orientation::aboutAxis (1, 20.0));
+    engine.setOutputs (mainOutput, { two });
+    engine.processSample (Orientation::aboutAxis (1, 20.0));
 
     // Back on: the first's next datagram is this sample's, so nothing came in between.
-    bridge.setOutputs (mainOutput, { one, two });
-    bridge.processSample (Orientation::aboutAxis (1, 30.0));
+    engine.setOutputs (mainOutput, { one, two });
+    engine.processSample (Orientation::aboutAxis (1, 30.0));
     expectNext (first, "/one", { 210.0f / 360.0f }, 1e-5f);
 
     // The second kept its destination all along: same socket, never reopened.
@@ -233,22 +233,22 @@ TEST (BridgeReceivers, SwitchingAReceiverOffStopsItsMessagesFromTheNextSample)
     EXPECT_EQ (twenty->senderPort, secondsSender->senderPort);
 
     // All off: the main output goes on alone.
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
     first.drain();
     second.drain();
-    bridge.processSample (Orientation::aboutAxis (1, 40.0));
-    bridge.setOutputs (mainOutput, { one });
-    bridge.processSample (Orientation::aboutAxis (1, 50.0));
+    engine.processSample (Orientation::aboutAxis (1, 40.0));
+    engine.setOutputs (mainOutput, { one });
+    engine.processSample (Orientation::aboutAxis (1, 50.0));
     expectNext (first, "/one", { 230.0f / 360.0f }, 1e-5f);
     EXPECT_EQ ((int) receive (mainPeer, 4 * 5).size(), 4 * 5);
 }
 
-TEST (BridgeReceivers, ARejectedAddressOrABadDestinationTouchesOnlyItsOwnReceiver)
+TEST (EngineReceivers, ARejectedAddressOrABadDestinationTouchesOnlyItsOwnReceiver)
 {
     OscTestPeer mainPeer, rejecting, fine;
-    Bridge bridge;
+    TrackingEngine engine;
     const auto mainOutput = aimedAt (mainSettings(), mainPeer);
-    applyAsMain (bridge, mainOutput);
+    applyAsMain (engine, mainOutput);
 
     auto withBadAddress = aimedAt (anglesReceiver(), rejecting);
     withBadAddress.roll.address = "/ro ll";
@@ -257,8 +257,8 @@ TEST (BridgeReceivers, ARejectedAddressOrABadDestinationTouchesOnlyItsOwnReceive
     auto badPort = aimedAt (anglesReceiver(), fine);
     badPort.port = 70000;
 
-    bridge.setOutputs (mainOutput, { withBadAddress, noHost, badPort, aimedAt (anglesReceiver(), fine) });
-    bridge.processSample (Orientation::aboutAxis (1, 60.0));
+    engine.setOutputs (mainOutput, { withBadAddress, noHost, badPort, aimedAt (anglesReceiver(), fine) });
+    engine.processSample (Orientation::aboutAxis (1, 60.0));
 
     // The rejected roll alone is missing; the rest of that receiver's messages go out.
     expectNext (rejecting, "/y", { 0.0f }, 1e-5f);
@@ -266,7 +266,7 @@ TEST (BridgeReceivers, ARejectedAddressOrABadDestinationTouchesOnlyItsOwnReceive
     expectNext (fine, "/r", { 240.0f / 360.0f }, 1e-5f);
     EXPECT_EQ ((int) receive (mainPeer, 5).size(), 5);
 
-    const auto status = bridge.getStatus();
+    const auto status = engine.getStatus();
     ASSERT_EQ (status.receivers.size(), 4u);
     EXPECT_EQ (status.receivers[0].output, EngineStatus::Output::sending);
     EXPECT_EQ (status.receivers[0].rejectedAddresses, juce::StringArray ("/ro ll"));
@@ -284,33 +284,33 @@ TEST (BridgeReceivers, ARejectedAddressOrABadDestinationTouchesOnlyItsOwnReceive
     EXPECT_EQ (StatusText::receiver (status.receivers[3]).text, "sending");
 }
 
-TEST (BridgeReceivers, ReceiversTakeEffectWhenHandedOver)
+TEST (EngineReceivers, ReceiversTakeEffectWhenHandedOver)
 {
     OscTestPeer mainPeer, receiverPeer;
-    Bridge bridge;
+    TrackingEngine engine;
     const auto mainOutput = aimedAt (mainSettings(), mainPeer);
-    applyAsMain (bridge, mainOutput);
+    applyAsMain (engine, mainOutput);
 
     // Not yet: they are still being made.
     const std::vector<OutputSettings> receivers { aimedAt (anglesReceiver(), receiverPeer) };
-    EXPECT_TRUE (bridge.getStatus().receivers.empty());
-    bridge.processSample (Orientation::aboutAxis (1, 10.0));
+    EXPECT_TRUE (engine.getStatus().receivers.empty());
+    engine.processSample (Orientation::aboutAxis (1, 10.0));
 
-    bridge.setOutputs (mainOutput, receivers);
+    engine.setOutputs (mainOutput, receivers);
 
-    bridge.processSample (Orientation::aboutAxis (1, 20.0));
+    engine.processSample (Orientation::aboutAxis (1, 20.0));
     expectNext (receiverPeer, "/r", { 200.0f / 360.0f }, 1e-5f);
-    EXPECT_EQ (bridge.getStatus().receivers.size(), 1u);
+    EXPECT_EQ (engine.getStatus().receivers.size(), 1u);
 }
 
-TEST (BridgeReceivers, AChangeIsSeenWholeOrNotAtAll)
+TEST (EngineReceivers, AChangeIsSeenWholeOrNotAtAll)
 {
     // Two configurations that differ in everything: the main output's roll address,
     // and the receiver's address and destination. While samples stream on a thread of
     // their own, the message thread switches between the two; every sample must go
     // out with one of them whole.
     TestSupport::OscSink mainSink, sinkA, sinkB;
-    Bridge bridge;
+    TrackingEngine engine;
 
     auto receiverA = anglesReceiver();
     receiverA.roll.address = "/a";
@@ -320,11 +320,11 @@ TEST (BridgeReceivers, AChangeIsSeenWholeOrNotAtAll)
     receiverB.roll.address = "/b";
     receiverB.port = sinkB.port();
 
-    const auto apply = [&bridge, &mainSink] (const juce::String& mainAddress, const OutputSettings& receiver)
+    const auto apply = [&engine, &mainSink] (const juce::String& mainAddress, const OutputSettings& receiver)
     {
         auto mainOutput = outputTo ("127.0.0.1", mainSink.port());
         mainOutput.roll = { true, mainAddress, 0.0f, 1.0f };
-        bridge.setOutputs (mainOutput, { receiver });
+        engine.setOutputs (mainOutput, { receiver });
     };
 
     apply ("/main-a", receiverA);
@@ -338,7 +338,7 @@ TEST (BridgeReceivers, AChangeIsSeenWholeOrNotAtAll)
     {
         for (int i = 0; i < samples && ! stop; ++i)
         {
-            bridge.processSample (Orientation::aboutAxis (1, -80.0 + 0.01 * i));
+            engine.processSample (Orientation::aboutAxis (1, -80.0 + 0.01 * i));
             ++sent;
             std::this_thread::yield();
         }
@@ -403,7 +403,7 @@ TEST (BridgeReceivers, AChangeIsSeenWholeOrNotAtAll)
     EXPECT_GT (switches, 1);
 }
 
-TEST (BridgeReceivers, RowStatesSayWhatEachRowDoes)
+TEST (EngineReceivers, RowStatesSayWhatEachRowDoes)
 {
     using Receivers::Use;
 

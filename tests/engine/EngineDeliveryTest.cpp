@@ -1,4 +1,4 @@
-#include "BridgeTestSupport.h"
+#include "EngineTestSupport.h"
 
 #include "engine/configuration/ConfigurationRunner.h"
 #include "support/OscSink.h"
@@ -20,7 +20,7 @@
     and every receiver alike; a name is followed when its address changes; and a
     change of destination and messages is seen whole.
 */
-using namespace BridgeTestSupport;
+using namespace EngineTestSupport;
 using TestSupport::pumpUntil;
 using Output = EngineStatus::Output;
 
@@ -30,7 +30,7 @@ const Quaternion identity;
 
 // True only inside a network namespace whose one interface is loopback, and up: there
 // an address off this machine has no route, so a send to it fails in the system and
-// nothing leaves the machine. ctest runs the BridgeNoRoute tests in one of their own.
+// nothing leaves the machine. ctest runs the EngineNoRoute tests in one of their own.
 bool inIsolatedNetwork()
 {
    #if JUCE_LINUX
@@ -113,7 +113,7 @@ struct MovingHost  : std::enable_shared_from_this<MovingHost>
 } // namespace
 
 //==============================================================================
-TEST (BridgeNoRoute, NotSentWithTheSystemsReasonUntilADatagramLeaves)
+TEST (EngineNoRoute, NotSentWithTheSystemsReasonUntilADatagramLeaves)
 {
     if (! inIsolatedNetwork())
         GTEST_SKIP() << "sends off the machine: runs only in a network namespace with loopback alone (ctest makes one)";
@@ -121,76 +121,76 @@ TEST (BridgeNoRoute, NotSentWithTheSystemsReasonUntilADatagramLeaves)
     // Bound to every interface, which in here is loopback alone, so it receives at
     // 10.0.0.1 once that address exists.
     OscTestPeer peer (""), receiverPeer ("");
-    Bridge bridge;
+    TrackingEngine engine;
     auto mainOutput = outputTo ("10.0.0.1", peer.getPort());
     enableAllOutputs (mainOutput);
-    bridge.setOutputs (mainOutput, { rollReceiver ("10.0.0.1", receiverPeer.getPort()) });
+    engine.setOutputs (mainOutput, { rollReceiver ("10.0.0.1", receiverPeer.getPort()) });
 
     // Every datagram fails in the system: each output says why, in the system's words.
     for (int i = 0; i < 3; ++i)
-        bridge.processSample (aboutAxis (30, 2));
+        engine.processSample (aboutAxis (30, 2));
 
-    auto status = bridge.getStatus();
+    auto status = engine.getStatus();
     EXPECT_EQ (status.output, Output::notSent);
     EXPECT_EQ (StatusText::output (status), (StatusText::Short { "not sent: Network is unreachable", StatusText::Tone::attention }));
     EXPECT_EQ (StatusText::outputLine (status), "output: not sent to 10.0.0.1:" + juce::String (peer.getPort()) + ": Network is unreachable");
     ASSERT_EQ (status.receivers.size(), 1u);
     EXPECT_EQ (StatusText::receiver (status.receivers[0]).text, "not sent: Network is unreachable");
-    EXPECT_NEAR (std::abs (bridge.getYaw()), 30.0f, 1e-3f) << "the samples are still processed";
+    EXPECT_NEAR (std::abs (engine.getYaw()), 30.0f, 1e-3f) << "the samples are still processed";
 
     // The network comes up: the next datagram that leaves says so, to the same
     // destinations, with nothing changed in the settings.
     ASSERT_EQ (std::system ("ip addr add 10.0.0.1/32 dev lo"), 0);
-    bridge.processSample (identity);
+    engine.processSample (identity);
     expectNext (peer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
     expectNext (receiverPeer, "/receiver", { 0.5f });
 
-    status = bridge.getStatus();
+    status = engine.getStatus();
     EXPECT_EQ (StatusText::output (status).text, "sending");
     EXPECT_EQ (StatusText::receiver (status.receivers[0]).text, "sending");
 }
 
-TEST (BridgeNoRoute, ANameWhoseDatagramsFailIsLookedUpAgainAtOnce)
+TEST (EngineNoRoute, ANameWhoseDatagramsFailIsLookedUpAgainAtOnce)
 {
     if (! inIsolatedNetwork())
         GTEST_SKIP() << "sends off the machine: runs only in a network namespace with loopback alone (ctest makes one)";
 
     OscTestPeer peer;
-    Bridge bridge;
+    TrackingEngine engine;
     OutputSettings mainOutput;
     enableAllOutputs (mainOutput);
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
 
     // The next lookup is due only in an hour: only a failed datagram can ask for it.
     // Not 10.0.0.1, which the test before has put on loopback (TEST-NET-1 instead).
     auto host = std::make_shared<MovingHost>();
     host->moveTo ("192.0.2.1", peer.getPort());
-    bridge.setHostLookUp (host->lookUp(), 10, 3600 * 1000);
+    engine.setHostLookUp (host->lookUp(), 10, 3600 * 1000);
     mainOutput.host = "mixer.test";
     mainOutput.port = peer.getPort();
-    bridge.setOutputs (mainOutput, {});
-    ASSERT_TRUE (pumpUntil ([&] { return bridge.getStatus().output == Output::sending; }));
+    engine.setOutputs (mainOutput, {});
+    ASSERT_TRUE (pumpUntil ([&] { return engine.getStatus().output == Output::sending; }));
 
     // The mixer got a new address; what was found no longer has a route.
     host->moveTo ("127.0.0.1", peer.getPort());
-    bridge.processSample (identity);
-    EXPECT_EQ (StatusText::output (bridge.getStatus()).text, "not sent: Network is unreachable");
+    engine.processSample (identity);
+    EXPECT_EQ (StatusText::output (engine.getStatus()).text, "not sent: Network is unreachable");
 
     // The failure sends the name to the resolver at once: the samples that follow reach
     // the new address.
     ASSERT_TRUE (pumpUntil ([&]
     {
-        bridge.processSample (identity);
+        engine.processSample (identity);
         return peer.receive (50).has_value();
     }));
 
     EXPECT_GE (host->timesAsked(), 2);
-    bridge.processSample (identity);
-    EXPECT_EQ (StatusText::output (bridge.getStatus()).text, "sending");
+    engine.processSample (identity);
+    EXPECT_EQ (StatusText::output (engine.getStatus()).text, "sending");
 }
 
 //==============================================================================
-TEST (BridgeDelivery, ASocketTheSystemWouldNotGiveSaysNotSentUntilItOpens)
+TEST (EngineDelivery, ASocketTheSystemWouldNotGiveSaysNotSentUntilItOpens)
 {
    #if JUCE_WINDOWS
     constexpr int outOfSockets = 10024;   // WSAEMFILE
@@ -201,11 +201,11 @@ TEST (BridgeDelivery, ASocketTheSystemWouldNotGiveSaysNotSentUntilItOpens)
     // The system is out of sockets for as long as refusing says.
     auto refusing = std::make_shared<std::atomic<bool>> (true);
     OscTestPeer peer, receiverPeer;
-    Bridge bridge;
+    TrackingEngine engine;
     OutputSettings mainOutput;
     enableAllOutputs (mainOutput);
-    bridge.setOutputs (mainOutput, {});
-    bridge.setSocketOpener ([refusing]
+    engine.setOutputs (mainOutput, {});
+    engine.setSocketOpener ([refusing]
     {
         if (*refusing)
             return UdpSockets::OpenedSocket { nullptr, outOfSockets };
@@ -215,51 +215,51 @@ TEST (BridgeDelivery, ASocketTheSystemWouldNotGiveSaysNotSentUntilItOpens)
 
     mainOutput = outputTo ("127.0.0.1", peer.getPort());
     enableAllOutputs (mainOutput);
-    bridge.setOutputs (mainOutput, { rollReceiver ("127.0.0.1", receiverPeer.getPort()) });
+    engine.setOutputs (mainOutput, { rollReceiver ("127.0.0.1", receiverPeer.getPort()) });
 
     const auto expected = "not sent: " + UdpSockets::describeError (outOfSockets);
    #if JUCE_LINUX
     EXPECT_EQ (expected, "not sent: Too many open files");
    #endif
 
-    auto status = bridge.getStatus();
+    auto status = engine.getStatus();
     EXPECT_EQ (status.output, Output::noSocket);
     EXPECT_EQ (StatusText::output (status), (StatusText::Short { expected, StatusText::Tone::attention }));
     ASSERT_EQ (status.receivers.size(), 1u);
     EXPECT_EQ (StatusText::receiver (status.receivers[0]).text, expected);
     EXPECT_TRUE (StatusText::outputLine (status).startsWith ("output: not sent")) << StatusText::outputLine (status);
 
-    bridge.processSample (identity);
+    engine.processSample (identity);
     EXPECT_FALSE (peer.receive (200).has_value());
     EXPECT_FALSE (receiverPeer.receive (200).has_value());
 
     // The system has sockets again: the status asks again, and the samples go out.
     *refusing = false;
-    status = bridge.getStatus();
+    status = engine.getStatus();
     EXPECT_EQ (StatusText::output (status).text, "sending");
     EXPECT_EQ (StatusText::receiver (status.receivers[0]).text, "sending");
 
-    bridge.processSample (identity);
+    engine.processSample (identity);
     expectNext (peer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
     expectNext (receiverPeer, "/receiver", { 0.5f });
 }
 
-TEST (BridgeDelivery, ANameWhoseAddressChangesIsFollowedAndTheOldAddressServesMeanwhile)
+TEST (EngineDelivery, ANameWhoseAddressChangesIsFollowedAndTheOldAddressServesMeanwhile)
 {
     OscTestPeer first ("127.0.0.1"), moved ("127.0.0.2");
-    Bridge bridge;
+    TrackingEngine engine;
     OutputSettings mainOutput;
     enableAllOutputs (mainOutput);
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
 
     auto host = std::make_shared<MovingHost>();
     host->moveTo ("127.0.0.1", first.getPort());
-    bridge.setHostLookUp (host->lookUp(), 10, 100);
+    engine.setHostLookUp (host->lookUp(), 10, 100);
     mainOutput.host = "mixer.test";
     mainOutput.port = first.getPort();
-    bridge.setOutputs (mainOutput, {});
-    ASSERT_TRUE (pumpUntil ([&] { return bridge.getStatus().output == Output::sending; }));
-    bridge.processSample (identity);
+    engine.setOutputs (mainOutput, {});
+    ASSERT_TRUE (pumpUntil ([&] { return engine.getStatus().output == Output::sending; }));
+    engine.processSample (identity);
     expectNext (first, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
 
     // A new lease: the next lookup, due by itself, takes as long as a slow network's,
@@ -268,22 +268,22 @@ TEST (BridgeDelivery, ANameWhoseAddressChangesIsFollowedAndTheOldAddressServesMe
     host->moveTo ("127.0.0.2", moved.getPort());
     ASSERT_TRUE (pumpUntil ([&] { return host->held.load(); }));
     first.drain();
-    bridge.processSample (identity);
+    engine.processSample (identity);
     expectNext (first, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
-    EXPECT_EQ (StatusText::output (bridge.getStatus()).text, "sending");
+    EXPECT_EQ (StatusText::output (engine.getStatus()).text, "sending");
 
     // Found: the datagrams follow the name, and only there.
     host->holding = false;
     host->release.signal();
     ASSERT_TRUE (pumpUntil ([&]
     {
-        bridge.processSample (identity);
+        engine.processSample (identity);
         return moved.receive (50).has_value();
     }));
 
     first.drain();
     moved.drain();
-    bridge.processSample (identity);
+    engine.processSample (identity);
     expectNext (moved, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
     EXPECT_FALSE (first.receive (200).has_value());
 
@@ -293,24 +293,24 @@ TEST (BridgeDelivery, ANameWhoseAddressChangesIsFollowedAndTheOldAddressServesMe
     const auto asked = host->timesAsked();
     ASSERT_TRUE (pumpUntil ([&] { return host->timesAsked() >= asked + 2; }));
     moved.drain();
-    bridge.processSample (identity);
+    engine.processSample (identity);
     expectNext (moved, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
-    EXPECT_EQ (StatusText::output (bridge.getStatus()).text, "sending");
+    EXPECT_EQ (StatusText::output (engine.getStatus()).text, "sending");
 }
 
-TEST (BridgeDelivery, APresetChangeIsSeenWholeAtEachPort)
+TEST (EngineDelivery, APresetChangeIsSeenWholeAtEachPort)
 {
     // Two presets-like settings that differ in port and in every message. Each sink
     // may only ever see its own settings' addresses.
     TestSupport::OscSink sinkA, sinkB;
 
-    EngineSettings::BridgeValues a;
+    EngineSettings::EngineValues a;
     a.host = "127.0.0.1";
     a.port = sinkA.port();
     a.roll = { true, "/a/roll", 0.0f, 1.0f };
     a.yaw = { true, "/a/yaw", 0.0f, 1.0f };
 
-    EngineSettings::BridgeValues b;
+    EngineSettings::EngineValues b;
     b.host = "127.0.0.1";
     b.port = sinkB.port();
     b.pitch = { true, "/b/pitch", -1.0f, 1.0f };
@@ -325,15 +325,15 @@ TEST (BridgeDelivery, APresetChangeIsSeenWholeAtEachPort)
     b.receivers = { rollReceiver ("127.0.0.1", sinkB.port()) };
     b.receivers[0].roll.address = "/b/receiver";
 
-    Bridge bridge;
-    ConfigurationRunner::handOver (bridge, a);
+    TrackingEngine engine;
+    ConfigurationRunner::handOver (engine, a);
 
     // A sample that comes before the change is handed over goes out with the old
     // settings whole: old port, old messages.
-    bridge.processSample (identity);
-    ConfigurationRunner::handOver (bridge, b);
+    engine.processSample (identity);
+    ConfigurationRunner::handOver (engine, b);
 
-    bridge.processSample (identity);
+    engine.processSample (identity);
     ASSERT_TRUE (pumpUntil ([&] { return sinkA.count() + sinkB.count() >= 6; }));
     EXPECT_EQ (sinkA.count(), 3u) << "roll and yaw, and the receiver's roll";
     EXPECT_EQ (sinkB.count(), 3u) << "pitch and the combined message, and the receiver's roll";
@@ -346,7 +346,7 @@ TEST (BridgeDelivery, APresetChangeIsSeenWholeAtEachPort)
     {
         while (! stop)
         {
-            bridge.processSample (aboutAxis (samples % 90, 2));
+            engine.processSample (aboutAxis (samples % 90, 2));
 
             // Mostly back to back, so that samples fall inside a change being made.
             if (++samples % 64 == 0)
@@ -359,7 +359,7 @@ TEST (BridgeDelivery, APresetChangeIsSeenWholeAtEachPort)
 
     while (switches < 200 || sinkA.count() == 0 || sinkB.count() == 0)
     {
-        ConfigurationRunner::handOver (bridge, ++switches % 2 == 1 ? b : a);
+        ConfigurationRunner::handOver (engine, ++switches % 2 == 1 ? b : a);
         std::this_thread::yield();
 
         if (switches > 20000)

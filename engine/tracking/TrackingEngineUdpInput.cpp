@@ -1,11 +1,11 @@
-#include "engine/bridge/Bridge.h"
+#include "engine/tracking/TrackingEngine.h"
 
 #include "logic/output/OscFormat.h"
 
 // The UDP input: the tracker port, its receiving thread, and what each datagram
 // means for the engine.
 
-bool Bridge::startOscInput()
+bool TrackingEngine::startOscInput()
 {
     // A restart lets go of the port before binding it again.
     if (! stopOscInput())
@@ -33,7 +33,7 @@ bool Bridge::startOscInput()
     return true;
 }
 
-bool Bridge::stopOscInput()
+bool TrackingEngine::stopOscInput()
 {
     trackerReceiver.stop();
     inputSocket.reset();
@@ -41,7 +41,7 @@ bool Bridge::stopOscInput()
     return true;
 }
 
-void Bridge::datagramReceived (const char* data, size_t size)
+void TrackingEngine::datagramReceived (const char* data, size_t size)
 {
     const auto reading = TrackerParser::readDatagram (data, size, inputKey.load());
 
@@ -56,7 +56,7 @@ void Bridge::datagramReceived (const char* data, size_t size)
     handle (reading.event);
 }
 
-void Bridge::handle (const TrackerParser::Event& event)
+void TrackingEngine::handle (const TrackerParser::Event& event)
 {
     switch (event.kind)
     {

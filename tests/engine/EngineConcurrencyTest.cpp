@@ -1,4 +1,4 @@
-#include "BridgeTestSupport.h"
+#include "EngineTestSupport.h"
 #include "RawOsc.h"
 
 #include <atomic>
@@ -6,7 +6,7 @@
 #include <random>
 #include <thread>
 
-using namespace BridgeTestSupport;
+using namespace EngineTestSupport;
 
 namespace
 {
@@ -56,18 +56,18 @@ struct CheckingDrain
 };
 }
 
-TEST (BridgeConcurrency, TrackerInputWhileTheMessageThreadReconfiguresResetsAndReads)
+TEST (EngineConcurrency, TrackerInputWhileTheMessageThreadReconfiguresResetsAndReads)
 {
     OscTestPeer peerA, peerB;
-    Bridge bridge;
+    TrackingEngine engine;
     auto mainOutput = outputTo ("127.0.0.1", peerA.getPort());
     mainOutput.roll = { true, "/a", 0.0f, 1.0f };
     mainOutput.quatAddress = "/q";
     mainOutput.quatOrder = { 0, 1, 2, 3 };
     mainOutput.quatSigns = { 1, 1, 1, 1 };
     mainOutput.combinedAddress = "/rpy";
-    bridge.setOutputs (mainOutput, {});
-    ASSERT_TRUE (bridge.startOscInput());
+    engine.setOutputs (mainOutput, {});
+    ASSERT_TRUE (engine.startOscInput());
 
     CheckingDrain drainA (peerA), drainB (peerB);
 
@@ -119,31 +119,31 @@ TEST (BridgeConcurrency, TrackerInputWhileTheMessageThreadReconfiguresResetsAndR
         mainOutput.roll = { true, b ? "/b" : "/a", b ? 10.0f : 0.0f, b ? 11.0f : 1.0f };
 
         if (inSteps)
-            bridge.setOutputs (mainOutput, {});
+            engine.setOutputs (mainOutput, {});
 
         mainOutput.combinedOrder = b ? "ypr" : "rpy";
 
         if (inSteps)
-            bridge.setOutputs (mainOutput, {});
+            engine.setOutputs (mainOutput, {});
 
         mainOutput.quatOrder = b ? juce::Array<int> { 3, 2, 1, 0 } : juce::Array<int> { 0, 1, 2, 3 };
         mainOutput.quatSigns = { 1, -1, 1, -1 };
-        bridge.setOutputs (mainOutput, {});
+        engine.setOutputs (mainOutput, {});
 
         if (round % 5 == 0)
         {
             mainOutput.port = (round / 5) % 2 == 0 ? peerA.getPort() : peerB.getPort();
-            bridge.setOutputs (mainOutput, {});
+            engine.setOutputs (mainOutput, {});
         }
 
         if (round % 3 == 0)
-            bridge.resetOrientation();
+            engine.resetOrientation();
 
-        bridge.setInputKey (InputKey::parse (b ? InputKeys::wLast : InputKeys::wFirst).key.value());
-        bridge.setResetYawOnly (round % 6 < 3);
+        engine.setInputKey (InputKey::parse (b ? InputKeys::wLast : InputKeys::wFirst).key.value());
+        engine.setResetYawOnly (round % 6 < 3);
 
-        for (const auto v : { bridge.getRoll(), bridge.getPitch(), bridge.getYaw(),
-                              bridge.getScaledRoll(), bridge.getScaledPitch(), bridge.getScaledYaw() })
+        for (const auto v : { engine.getRoll(), engine.getPitch(), engine.getYaw(),
+                              engine.getScaledRoll(), engine.getScaledPitch(), engine.getScaledYaw() })
             finite = finite && std::isfinite (v);
 
         std::this_thread::yield();
@@ -151,7 +151,7 @@ TEST (BridgeConcurrency, TrackerInputWhileTheMessageThreadReconfiguresResetsAndR
 
     stopTracker = true;
     tracker.join();
-    bridge.stopOscInput();
+    engine.stopOscInput();
 
     EXPECT_GT (drainA.received + drainB.received, 0);
     EXPECT_EQ (drainA.torn.load(), 0);
@@ -162,13 +162,13 @@ TEST (BridgeConcurrency, TrackerInputWhileTheMessageThreadReconfiguresResetsAndR
 // A listener who switches OSC input off and on while the tracker streams: every stop
 // ends the receiving thread under the flood, every start reads again, and the engine
 // may be destroyed in the middle of it.
-TEST (BridgeConcurrency, OscInputSwitchedOffAndOnWhileATrackerFloodsIt)
+TEST (EngineConcurrency, OscInputSwitchedOffAndOnWhileATrackerFloodsIt)
 {
     OscTestPeer peer;
-    auto bridge = std::make_unique<Bridge>();
+    auto engine = std::make_unique<TrackingEngine>();
     auto mainOutput = outputTo ("127.0.0.1", peer.getPort());
     mainOutput.roll = { true, "/a", 0.0f, 1.0f };
-    bridge->setOutputs (mainOutput, {});
+    engine->setOutputs (mainOutput, {});
     CheckingDrain drain (peer);
 
     std::atomic<bool> flooding { true };
@@ -183,7 +183,7 @@ TEST (BridgeConcurrency, OscInputSwitchedOffAndOnWhileATrackerFloodsIt)
 
     for (int round = 0; round < 30; ++round)
     {
-        ASSERT_TRUE (bridge->startOscInput()) << "round " << round;
+        ASSERT_TRUE (engine->startOscInput()) << "round " << round;
 
         const auto before = drain.received.load();
         const auto deadline = juce::Time::getMillisecondCounter() + 20000;
@@ -195,11 +195,11 @@ TEST (BridgeConcurrency, OscInputSwitchedOffAndOnWhileATrackerFloodsIt)
         }
 
         if (round % 2 == 0)
-            bridge->stopOscInput();
+            engine->stopOscInput();
     }
 
     // Destroyed while listening and flooded.
-    bridge.reset();
+    engine.reset();
     flooding = false;
     tracker.join();
 

@@ -1,9 +1,9 @@
-#include "engine/bridge/Bridge.h"
+#include "engine/tracking/TrackingEngine.h"
 
 // The last stage of a sample's path, per destination: its messages and its send,
 // now or (BridgeDueSender.cpp) at its rate limit's slot.
 
-void Bridge::sendToEach (const OutputConfig& config, const OutputDestination::Pose& pose,
+void TrackingEngine::sendToEach (const OutputConfig& config, const OutputDestination::Pose& pose,
                          const MessageKinds::Values& mainValues, double now)
 {
     // [an input's thread]
@@ -26,13 +26,13 @@ void Bridge::sendToEach (const OutputConfig& config, const OutputDestination::Po
     }
 }
 
-void Bridge::sendPose (const Output& output, const OutputDestination::Pose& pose)
+void TrackingEngine::sendPose (const Output& output, const OutputDestination::Pose& pose)
 {
     // [a sending thread, holding senderLock] Scaled with the settings in force now.
     sendOutputs (*output.messages, *output.destination, output.messages->valuesFor (pose.relative, pose.angles));
 }
 
-void Bridge::sendOutputs (const OutputMessages& messages, const OutputDestination& destination,
+void TrackingEngine::sendOutputs (const OutputMessages& messages, const OutputDestination& destination,
                           const MessageKinds::Values& values)
 {
     // [input thread, holding senderLock] Each message goes out as its own datagram, in
@@ -57,7 +57,7 @@ void Bridge::sendOutputs (const OutputMessages& messages, const OutputDestinatio
     }
 }
 
-void Bridge::send (const OscFloatMessage& message, const OutputDestination& destination, const float* values)
+void TrackingEngine::send (const OscFloatMessage& message, const OutputDestination& destination, const float* values)
 {
     // The buffer grows only for a longer message than any before, after a change.
     const auto size = message.getSize();

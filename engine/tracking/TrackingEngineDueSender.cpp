@@ -1,4 +1,4 @@
-#include "engine/bridge/Bridge.h"
+#include "engine/tracking/TrackingEngine.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +9,7 @@
 // The due sender: the engine's own thread that sends, once their slots come, the
 // poses the destinations' rate limits keep back. The input threads only wake it.
 
-void Bridge::sendWhenDue (double dueTime)
+void TrackingEngine::sendWhenDue (double dueTime)
 {
     // [input thread, holding senderLock] Wakes the due sender only for a slot earlier
     // than the one it sleeps until: once a slot, not once a sample.
@@ -21,7 +21,7 @@ void Bridge::sendWhenDue (double dueTime)
     }
 }
 
-void Bridge::sendDue (const Output& output, double now, double& earliest)
+void TrackingEngine::sendDue (const Output& output, double now, double& earliest)
 {
     // [due sender, holding senderLock]
     OutputDestination::Pose pose;
@@ -32,7 +32,7 @@ void Bridge::sendDue (const Output& output, double now, double& earliest)
     earliest = std::min (earliest, output.destination->dueTime());
 }
 
-void Bridge::runDueSender()
+void TrackingEngine::runDueSender()
 {
     // [due sender] Each round takes the configuration in force, sends what is due and
     // sleeps until the next slot, a sample's earlier one, or a new configuration. The
@@ -76,7 +76,7 @@ void Bridge::runDueSender()
     }
 }
 
-void Bridge::startDueSender()
+void TrackingEngine::startDueSender()
 {
     if (dueSender.joinable())
         return;
@@ -92,7 +92,7 @@ void Bridge::startDueSender()
     }
 }
 
-void Bridge::stopDueSender()
+void TrackingEngine::stopDueSender()
 {
     if (! dueSender.joinable())
         return;

@@ -1,4 +1,4 @@
-#include "BridgeTestSupport.h"
+#include "EngineTestSupport.h"
 
 #include "support/OscSink.h"
 
@@ -29,7 +29,7 @@ extern "C" int getaddrinfo (const char* node, const char* service,
 }
 #endif
 
-using namespace BridgeTestSupport;
+using namespace EngineTestSupport;
 using TestSupport::pumpUntil;
 
 namespace
@@ -37,65 +37,65 @@ namespace
 const Quaternion identity;
 }
 
-TEST (BridgeTarget, AHostIsLookedUpOnceWhenTheTargetChangesNeverPerMessage)
+TEST (EngineTarget, AHostIsLookedUpOnceWhenTheTargetChangesNeverPerMessage)
 {
    #if ! JUCE_LINUX
     GTEST_SKIP() << "counts lookups by interposing the resolver";
    #else
     OscTestPeer peer;
-    Bridge bridge;
+    TrackingEngine engine;
     OutputSettings mainOutput;
     enableAllOutputs (mainOutput);
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
 
     // The system's resolver, tried again only after far longer than this test takes.
-    bridge.setHostLookUp (UdpSockets::resolve, 3600 * 1000);
+    engine.setHostLookUp (UdpSockets::resolve, 3600 * 1000);
     const auto lookupsBefore = nameLookups.load();
-    const auto outputIs = [&bridge] (EngineStatus::Output state)
+    const auto outputIs = [&engine] (EngineStatus::Output state)
     {
-        return pumpUntil ([&] { return bridge.getStatus().output == state; });
+        return pumpUntil ([&] { return engine.getStatus().output == state; });
     };
 
     // A mistyped name: under the reserved ".invalid" domain nothing leaves the machine.
     mainOutput.host = "no-such-mixer.invalid";
     mainOutput.port = peer.getPort();
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
     ASSERT_TRUE (outputIs (EngineStatus::Output::hostNotFound));
     EXPECT_EQ (nameLookups.load() - lookupsBefore, 1);
 
     for (int i = 0; i < 1000; ++i)
-        bridge.processSample (aboutAxis (i % 90, 2));
+        engine.processSample (aboutAxis (i % 90, 2));
 
     EXPECT_EQ (nameLookups.load() - lookupsBefore, 1) << "a lookup per message stalls the sending thread";
-    EXPECT_NEAR (std::abs (bridge.getYaw()), 9.0f, 1e-3f) << "the samples were still processed";
+    EXPECT_NEAR (std::abs (engine.getYaw()), 9.0f, 1e-3f) << "the samples were still processed";
 
     // The same unresolvable target again is no change: no new lookup.
     mainOutput.host = "no-such-mixer.invalid";
     mainOutput.port = peer.getPort();
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
     EXPECT_EQ (nameLookups.load() - lookupsBefore, 1);
 
     // A numeric address needs no lookup at all, and the next sample arrives.
     mainOutput.host = "127.0.0.1";
     mainOutput.port = peer.getPort();
-    bridge.setOutputs (mainOutput, {});
-    EXPECT_EQ (bridge.getStatus().output, EngineStatus::Output::sending);
+    engine.setOutputs (mainOutput, {});
+    EXPECT_EQ (engine.getStatus().output, EngineStatus::Output::sending);
     EXPECT_EQ (nameLookups.load() - lookupsBefore, 1);
-    bridge.processSample (identity);
+    engine.processSample (identity);
     expectNext (peer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
 
     // A name that resolves is looked up once and then sent to.
     peer.drain();
     mainOutput.host = "localhost";
     mainOutput.port = peer.getPort();
-    bridge.setOutputs (mainOutput, {});
-    ASSERT_TRUE (pumpUntil ([&] { return bridge.getStatus().output == EngineStatus::Output::sending
-                                      && ! bridge.getStatus().lookupRunning; }));
+    engine.setOutputs (mainOutput, {});
+    ASSERT_TRUE (pumpUntil ([&] { return engine.getStatus().output == EngineStatus::Output::sending
+                                      && ! engine.getStatus().lookupRunning; }));
     EXPECT_EQ (nameLookups.load() - lookupsBefore, 2);
 
     for (int i = 0; i < 3; ++i)
     {
-        bridge.processSample (identity);
+        engine.processSample (identity);
         expectNext (peer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
         peer.drain();
     }
@@ -178,67 +178,67 @@ std::shared_ptr<FakeResolver> makeFakeResolver()
     return std::make_shared<FakeResolver>();
 }
 
-bool outputBecomes (Bridge& bridge, EngineStatus::Output state)
+bool outputBecomes (TrackingEngine& engine, EngineStatus::Output state)
 {
-    return pumpUntil ([&] { return bridge.getStatus().output == state; });
+    return pumpUntil ([&] { return engine.getStatus().output == state; });
 }
 } // namespace
 
-TEST (BridgeTarget, ANameThatDoesNotResolveIsTriedAgainUntilItDoes)
+TEST (EngineTarget, ANameThatDoesNotResolveIsTriedAgainUntilItDoes)
 {
     OscTestPeer peer;
-    Bridge bridge;
+    TrackingEngine engine;
     OutputSettings mainOutput;
     enableAllOutputs (mainOutput);
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
     auto resolver = makeFakeResolver();
-    bridge.setHostLookUp (resolver->lookUp(), 10);
+    engine.setHostLookUp (resolver->lookUp(), 10);
 
     // The network is not up yet at login: the name does not resolve, nothing is sent.
     resolver->setUnknown ("studio-mac.local", true);
     mainOutput.host = "studio-mac.local";
     mainOutput.port = peer.getPort();
-    bridge.setOutputs (mainOutput, {});
-    ASSERT_TRUE (outputBecomes (bridge, EngineStatus::Output::hostNotFound));
+    engine.setOutputs (mainOutput, {});
+    ASSERT_TRUE (outputBecomes (engine, EngineStatus::Output::hostNotFound));
     ASSERT_TRUE (pumpUntil ([&] { return resolver->timesAsked ("studio-mac.local") >= 3; }));
 
-    bridge.processSample (identity);
+    engine.processSample (identity);
     EXPECT_FALSE (peer.receive (200).has_value());
 
     // Then it does: found without anyone touching the settings, and sent to.
     resolver->setUnknown ("studio-mac.local", false);
-    ASSERT_TRUE (outputBecomes (bridge, EngineStatus::Output::sending));
-    bridge.processSample (identity);
+    ASSERT_TRUE (outputBecomes (engine, EngineStatus::Output::sending));
+    engine.processSample (identity);
     expectNext (peer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
 
     // A found name is not looked up again, however many tries' time goes by.
     const auto asked = resolver->timesAsked ("studio-mac.local");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    EXPECT_EQ (bridge.getStatus().output, EngineStatus::Output::sending);
+    EXPECT_EQ (engine.getStatus().output, EngineStatus::Output::sending);
     EXPECT_EQ (resolver->timesAsked ("studio-mac.local"), asked);
 }
 
-TEST (BridgeTarget, TheLastGoodAddressServesWhileANewNameIsLookedUp)
+TEST (EngineTarget, TheLastGoodAddressServesWhileANewNameIsLookedUp)
 {
     OscTestPeer first, second;
-    Bridge bridge;
+    TrackingEngine engine;
     OutputSettings mainOutput;
     enableAllOutputs (mainOutput);
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
     auto resolver = makeFakeResolver();
-    bridge.setHostLookUp (resolver->lookUp(), 10);
+    engine.setHostLookUp (resolver->lookUp(), 10);
 
     mainOutput.host = "left.test";
     mainOutput.port = first.getPort();
-    bridge.setOutputs (mainOutput, {});
-    ASSERT_TRUE (outputBecomes (bridge, EngineStatus::Output::sending));
+    engine.setOutputs (mainOutput, {});
+    ASSERT_TRUE (outputBecomes (engine, EngineStatus::Output::sending));
 
     // Only the port changes: the address found for the name serves at once, no lookup.
     mainOutput.host = "left.test";
     mainOutput.port = second.getPort();
-    bridge.setOutputs (mainOutput, {});
-    EXPECT_EQ (bridge.getStatus().output, EngineStatus::Output::sending);
-    bridge.processSample (identity);
+    engine.setOutputs (mainOutput, {});
+    EXPECT_EQ (engine.getStatus().output, EngineStatus::Output::sending);
+    engine.processSample (identity);
     expectNext (second, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
     second.drain();
     EXPECT_EQ (resolver->timesAsked ("left.test"), 1);
@@ -247,20 +247,20 @@ TEST (BridgeTarget, TheLastGoodAddressServesWhileANewNameIsLookedUp)
     resolver->holding = true;
     mainOutput.host = "right.test";
     mainOutput.port = first.getPort();
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
     ASSERT_TRUE (pumpUntil ([&] { return resolver->running > 0; }));
 
-    const auto during = bridge.getStatus();
+    const auto during = engine.getStatus();
     EXPECT_EQ (during.output, EngineStatus::Output::sending);
     EXPECT_TRUE (during.lookupRunning);
-    bridge.processSample (identity);
+    engine.processSample (identity);
     expectNext (second, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
 
     // Found: the new destination takes over.
     resolver->release.signal();
-    ASSERT_TRUE (pumpUntil ([&] { return ! bridge.getStatus().lookupRunning; }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.getStatus().lookupRunning; }));
     second.drain();
-    bridge.processSample (identity);
+    engine.processSample (identity);
     expectNext (first, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
     EXPECT_FALSE (second.receive (200).has_value());
 
@@ -269,36 +269,36 @@ TEST (BridgeTarget, TheLastGoodAddressServesWhileANewNameIsLookedUp)
     resolver->setUnknown ("typo.test", true);
     mainOutput.host = "typo.test";
     mainOutput.port = first.getPort();
-    bridge.setOutputs (mainOutput, {});
-    ASSERT_TRUE (outputBecomes (bridge, EngineStatus::Output::hostNotFound));
+    engine.setOutputs (mainOutput, {});
+    ASSERT_TRUE (outputBecomes (engine, EngineStatus::Output::hostNotFound));
     first.drain();
-    bridge.processSample (identity);
+    engine.processSample (identity);
     EXPECT_FALSE (first.receive (200).has_value());
 }
 
-TEST (BridgeTarget, ASlowResolverNeverHoldsTheCallerNorTheEnd)
+TEST (EngineTarget, ASlowResolverNeverHoldsTheCallerNorTheEnd)
 {
     OscTestPeer peer;
     auto resolver = makeFakeResolver();
     resolver->holding = true;
 
     {
-        Bridge bridge;
+        TrackingEngine engine;
         OutputSettings mainOutput;
         enableAllOutputs (mainOutput);
-        bridge.setOutputs (mainOutput, {});
-        bridge.setHostLookUp (resolver->lookUp());
+        engine.setOutputs (mainOutput, {});
+        engine.setHostLookUp (resolver->lookUp());
 
         // Returns while the lookup is still inside the (five second) resolver.
         mainOutput.host = "slow.test";
         mainOutput.port = peer.getPort();
-        bridge.setOutputs (mainOutput, {});
+        engine.setOutputs (mainOutput, {});
         ASSERT_TRUE (pumpUntil ([&] { return resolver->running > 0; }));
-        EXPECT_EQ (bridge.getStatus().output, EngineStatus::Output::lookingUp);
+        EXPECT_EQ (engine.getStatus().output, EngineStatus::Output::lookingUp);
 
         // Samples keep being processed; with no address yet nothing goes out.
-        bridge.processSample (aboutAxis (30, 2));
-        EXPECT_NEAR (std::abs (bridge.getYaw()), 30.0f, 1e-3f);
+        engine.processSample (aboutAxis (30, 2));
+        EXPECT_NEAR (std::abs (engine.getYaw()), 30.0f, 1e-3f);
         EXPECT_FALSE (peer.receive (100).has_value());
 
         // The engine goes while the lookup still runs: it does not wait for it.
@@ -311,13 +311,13 @@ TEST (BridgeTarget, ASlowResolverNeverHoldsTheCallerNorTheEnd)
     ASSERT_TRUE (pumpUntil ([&] { return resolver->running == 0; }));
 }
 
-TEST (BridgeTarget, EmptyHostsAndPortsOutsideTheRangeSendNothingAndSaySo)
+TEST (EngineTarget, EmptyHostsAndPortsOutsideTheRangeSendNothingAndSaySo)
 {
     OscTestPeer peer;
-    Bridge bridge;
+    TrackingEngine engine;
     OutputSettings mainOutput;
     enableAllOutputs (mainOutput);
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
 
     const struct
     {
@@ -337,28 +337,28 @@ TEST (BridgeTarget, EmptyHostsAndPortsOutsideTheRangeSendNothingAndSaySo)
         SCOPED_TRACE (juce::String (c.host) + ":" + juce::String (c.port));
         mainOutput.host = c.host;
         mainOutput.port = c.port;
-        bridge.setOutputs (mainOutput, {});
-        EXPECT_EQ (bridge.getStatus().output, c.expected);
+        engine.setOutputs (mainOutput, {});
+        EXPECT_EQ (engine.getStatus().output, c.expected);
 
         peer.drain();
-        bridge.processSample (identity);
+        engine.processSample (identity);
         EXPECT_EQ (peer.receive (c.expected == EngineStatus::Output::sending ? 10000 : 200).has_value(),
                    c.expected == EngineStatus::Output::sending);
     }
 }
 
-TEST (BridgeTarget, EachReceiverLooksItsNameUpAsTheMainDestinationDoesAndAloneIsHeldByIt)
+TEST (EngineTarget, EachReceiverLooksItsNameUpAsTheMainDestinationDoesAndAloneIsHeldByIt)
 {
     OscTestPeer mainPeer, found, slowPeer;
-    Bridge bridge;
+    TrackingEngine engine;
     OutputSettings mainOutput;
     enableAllOutputs (mainOutput);
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
     auto resolver = makeFakeResolver();
-    bridge.setHostLookUp (resolver->lookUp(), 10);
+    engine.setHostLookUp (resolver->lookUp(), 10);
     mainOutput.host = "127.0.0.1";
     mainOutput.port = mainPeer.getPort();
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
 
     OutputSettings receiver;
     receiver.roll = { true, "/receiver", 0.0f, 1.0f };
@@ -372,26 +372,26 @@ TEST (BridgeTarget, EachReceiverLooksItsNameUpAsTheMainDestinationDoesAndAloneIs
     slow.port = slowPeer.getPort();
     resolver->setUnknown ("typo.test", true);
 
-    const auto receiverStates = [&bridge]
+    const auto receiverStates = [&engine]
     {
         std::vector<EngineStatus::Output> states;
 
-        for (auto& r : bridge.getStatus().receivers)
+        for (auto& r : engine.getStatus().receivers)
             states.push_back (r.output);
 
         return states;
     };
 
     using Output = EngineStatus::Output;
-    bridge.setOutputs (mainOutput, { typo, numeric, receiver });
+    engine.setOutputs (mainOutput, { typo, numeric, receiver });
     ASSERT_TRUE (pumpUntil ([&] { return receiverStates() == std::vector<Output> { Output::hostNotFound, Output::sending, Output::sending }; }));
 
     // The name that does not resolve holds back only its own receiver.
-    bridge.processSample (identity);
+    engine.processSample (identity);
     expectNext (found, "/receiver", { 0.5f });
     expectNext (found, "/receiver", { 0.5f });
     expectNext (mainPeer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
-    EXPECT_EQ (bridge.getStatus().output, Output::sending);
+    EXPECT_EQ (engine.getStatus().output, Output::sending);
     EXPECT_FALSE (found.receive (200).has_value());
 
     // A lookup that takes as long as a dead network's: setOutputs returns at once,
@@ -399,19 +399,19 @@ TEST (BridgeTarget, EachReceiverLooksItsNameUpAsTheMainDestinationDoesAndAloneIs
     // receivers are not looked up again.
     const auto mixerLookups = resolver->timesAsked ("mixer.test");
     resolver->holding = true;
-    bridge.setOutputs (mainOutput, { numeric, slow, receiver });
+    engine.setOutputs (mainOutput, { numeric, slow, receiver });
     ASSERT_TRUE (pumpUntil ([&] { return resolver->running > 0; }));
     EXPECT_EQ (receiverStates(), (std::vector<Output> { Output::sending, Output::lookingUp, Output::sending }));
 
     mainPeer.drain();
-    bridge.processSample (identity);
+    engine.processSample (identity);
     expectNext (found, "/receiver", { 0.5f });
     expectNext (found, "/receiver", { 0.5f });
     expectNext (mainPeer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
 
     resolver->release.signal();
     ASSERT_TRUE (pumpUntil ([&] { return receiverStates()[1] == Output::sending; }));
-    bridge.processSample (identity);
+    engine.processSample (identity);
     expectNext (slowPeer, "/receiver", { 0.5f });
     EXPECT_EQ (resolver->timesAsked ("mixer.test"), mixerLookups);
 }

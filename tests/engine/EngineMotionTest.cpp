@@ -1,4 +1,4 @@
-#include "BridgeTestSupport.h"
+#include "EngineTestSupport.h"
 
 #include "support/OscSink.h"
 #include "support/WaitUntil.h"
@@ -7,7 +7,7 @@
 #include <random>
 #include <thread>
 
-using namespace BridgeTestSupport;
+using namespace EngineTestSupport;
 
 namespace
 {
@@ -78,19 +78,19 @@ OutputSettings yawReceiver (int port, double maxRate)
 }
 
 // A tracker at a thousand samples a second, each sample numbered, its time given.
-class BridgeRateLimit  : public ::testing::Test
+class EngineRateLimit  : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         testSeconds = 1000.0;
-        bridge.setClock (testClock);
+        engine.setClock (testClock);
         mainOutput = outputTo ("127.0.0.1", sink.port());
         mainOutput.yaw = { true, "/yaw", -180.0f, 180.0f };
         mainOutput.combinedEnabled = true;
         mainOutput.combinedAddress = "/ypr";
         mainOutput.combinedOrder = "ypr";
-        bridge.setOutputs (mainOutput, {});
+        engine.setOutputs (mainOutput, {});
     }
 
     // Samples 0 .. count - 1, a millisecond apart from the clock's time now; the clock
@@ -102,21 +102,21 @@ protected:
         for (int i = 0; i < count; ++i)
         {
             testSeconds = start + i / 1000.0;
-            bridge.processSample (numbered (i));
+            engine.processSample (numbered (i));
         }
     }
 
     TestSupport::OscSink sink;
     OutputSettings mainOutput;
-    Bridge bridge;
+    TrackingEngine engine;
 };
 }
 
-TEST_F (BridgeRateLimit, AThousandSamplesASecondLeaveAtTheLimitEachTheNewestAndTheLastArrivesWhenInputStops)
+TEST_F (EngineRateLimit, AThousandSamplesASecondLeaveAtTheLimitEachTheNewestAndTheLastArrivesWhenInputStops)
 {
     constexpr int seconds = 3, rate = 60;
     mainOutput.maxRate = rate;
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
     feed (seconds * 1000);
 
     // The input stops; within one period the last sample is sent all the same.
@@ -143,13 +143,13 @@ TEST_F (BridgeRateLimit, AThousandSamplesASecondLeaveAtTheLimitEachTheNewestAndT
     }
 }
 
-TEST_F (BridgeRateLimit, NoLimitSendsEverySample)
+TEST_F (EngineRateLimit, NoLimitSendsEverySample)
 {
     // A limit taken back sends every sample again.
     mainOutput.maxRate = 60.0;
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
     mainOutput.maxRate = 0.0;
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
     feed (300);
 
     ASSERT_TRUE (TestSupport::waitUntil ([this] { return sink.count() >= 600; }));
@@ -160,10 +160,10 @@ TEST_F (BridgeRateLimit, NoLimitSendsEverySample)
         EXPECT_EQ (numbers[(size_t) i], i);
 }
 
-TEST_F (BridgeRateLimit, AReceiverKeepsItsOwnLimitWhileTheMainOutputHasNone)
+TEST_F (EngineRateLimit, AReceiverKeepsItsOwnLimitWhileTheMainOutputHasNone)
 {
     TestSupport::OscSink limited;
-    bridge.setOutputs (mainOutput, { yawReceiver (limited.port(), 10.0) });
+    engine.setOutputs (mainOutput, { yawReceiver (limited.port(), 10.0) });
     feed (1000);
 
     testSeconds = testSeconds.load() + 0.1 + 1e-6;
@@ -183,36 +183,36 @@ TEST_F (BridgeRateLimit, AReceiverKeepsItsOwnLimitWhileTheMainOutputHasNone)
 namespace
 {
 // The engine alone, its clock given, its output read off the wire.
-class BridgeMotion  : public ::testing::Test
+class EngineMotion  : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         testSeconds = 50.0;
-        bridge.setClock (testClock);
+        engine.setClock (testClock);
         mainOutput = outputTo ("127.0.0.1", peer.getPort());
         mainOutput.yaw = { true, "/yaw", -180.0f, 180.0f };
-        bridge.setOutputs (mainOutput, {});
+        engine.setOutputs (mainOutput, {});
     }
 
     // Processes a sample 10 ms after the last and returns the yaw sent for it.
     float sendAt10ms (const Quaternion& sample)
     {
         testSeconds = testSeconds.load() + 0.01;
-        bridge.processSample (sample);
+        engine.processSample (sample);
         const auto m = peer.receive();
         return m.has_value() && m->floats.size() == 1 ? m->floats[0] : std::nanf ("");
     }
 
     OscTestPeer peer;
     OutputSettings mainOutput;
-    Bridge bridge;
+    TrackingEngine engine;
 };
 }
 
-TEST_F (BridgeMotion, SmoothingCrossesTheBackWithoutAJump)
+TEST_F (EngineMotion, SmoothingCrossesTheBackWithoutAJump)
 {
-    bridge.setMotion (smoothingOn());
+    engine.setMotion (smoothingOn());
 
     for (int i = 0; i < 20; ++i)
         EXPECT_NEAR (sendAt10ms (Orientation::fromEulerAngles (179.0, 0.0, 0.0)), 179.0f, 1e-3f);
@@ -222,15 +222,15 @@ TEST_F (BridgeMotion, SmoothingCrossesTheBackWithoutAJump)
     {
         const auto yaw = sendAt10ms (Orientation::fromEulerAngles (-179.0, 0.0, 0.0));
         EXPECT_GE (std::abs (yaw), 178.99f) << "sample " << i;
-        EXPECT_NEAR (yaw, bridge.getYaw(), 1e-4f);
+        EXPECT_NEAR (yaw, engine.getYaw(), 1e-4f);
     }
 
-    EXPECT_LT (bridge.getYaw(), 0.0f);
+    EXPECT_LT (engine.getYaw(), 0.0f);
 }
 
-TEST_F (BridgeMotion, TheAnglesAndSoTheHeadViewShowTheSmoothedPose)
+TEST_F (EngineMotion, TheAnglesAndSoTheHeadViewShowTheSmoothedPose)
 {
-    bridge.setMotion (smoothingOn());
+    engine.setMotion (smoothingOn());
 
     // The same noisy samples at the same times through a filter of the test's own.
     OneEuroFilter reference (medium());
@@ -244,21 +244,21 @@ TEST_F (BridgeMotion, TheAnglesAndSoTheHeadViewShowTheSmoothedPose)
         const auto sent = sendAt10ms (raw);
         const auto expected = Orientation::toEulerAngles (reference.process (raw, testSeconds.load()));
 
-        EXPECT_NEAR (bridge.getRoll(), expected.roll, 1e-3f);
-        EXPECT_NEAR (bridge.getPitch(), expected.pitch, 1e-3f);
-        EXPECT_NEAR (bridge.getYaw(), expected.yaw, 1e-3f);
+        EXPECT_NEAR (engine.getRoll(), expected.roll, 1e-3f);
+        EXPECT_NEAR (engine.getPitch(), expected.pitch, 1e-3f);
+        EXPECT_NEAR (engine.getYaw(), expected.yaw, 1e-3f);
         EXPECT_NEAR (sent, expected.yaw, 1e-3f);
 
         const auto rawAngles = Orientation::toEulerAngles (raw);
-        largestFromRaw = std::max (largestFromRaw, std::abs (bridge.getYaw() - rawAngles.yaw));
+        largestFromRaw = std::max (largestFromRaw, std::abs (engine.getYaw() - rawAngles.yaw));
     }
 
     EXPECT_GT (largestFromRaw, 0.3f);
 }
 
-TEST_F (BridgeMotion, AfterResetTheNextOutputIsTheNewReferenceWithoutASwing)
+TEST_F (EngineMotion, AfterResetTheNextOutputIsTheNewReferenceWithoutASwing)
 {
-    bridge.setMotion (smoothingOn());
+    engine.setMotion (smoothingOn());
 
     for (int i = 0; i < 50; ++i)
         sendAt10ms ({});
@@ -269,16 +269,16 @@ TEST_F (BridgeMotion, AfterResetTheNextOutputIsTheNewReferenceWithoutASwing)
     for (int i = 0; i < 3; ++i)
         EXPECT_LT (sendAt10ms (turned), 4.5f);
 
-    bridge.resetOrientation();
+    engine.resetOrientation();
 
     for (int i = 0; i < 10; ++i)
     {
         EXPECT_NEAR (sendAt10ms (turned), 0.0f, 1e-3f) << "sample " << i;
-        EXPECT_NEAR (bridge.getPitch(), 0.0f, 1e-3f);
+        EXPECT_NEAR (engine.getPitch(), 0.0f, 1e-3f);
     }
 }
 
-TEST_F (BridgeMotion, DriftPullCancelsACreepNearCentreAndOffShowsItInFull)
+TEST_F (EngineMotion, DriftPullCancelsACreepNearCentreAndOffShowsItInFull)
 {
     // Reset with the tracker's heading anywhere: the pull works on the pose after it.
     constexpr double creep = 0.5, heading = 40.0, duration = 60.0;   // degrees a second, degrees, seconds
@@ -288,18 +288,18 @@ TEST_F (BridgeMotion, DriftPullCancelsACreepNearCentreAndOffShowsItInFull)
     };
 
     // Recentring the heading alone: the pitch stays measured against gravity.
-    bridge.setResetYawOnly (true);
+    engine.setResetYawOnly (true);
 
     for (const auto pull : { true, false })
     {
         SCOPED_TRACE (pull ? "pull on" : "pull off");
         MotionSettings motion;
         motion.drift = { pull, 15.0, 5.0 };
-        bridge.setMotion (motion);
+        engine.setMotion (motion);
 
         const auto start = testSeconds.load();
-        bridge.processSample (creeping (0.0, 0.0));
-        bridge.resetOrientation();
+        engine.processSample (creeping (0.0, 0.0));
+        engine.resetOrientation();
         peer.drain();
 
         double largestLate = 0.0;
@@ -310,13 +310,13 @@ TEST_F (BridgeMotion, DriftPullCancelsACreepNearCentreAndOffShowsItInFull)
         {
             const auto t = i / 20.0;
             testSeconds = start + t;
-            bridge.processSample (creeping (t, 2.0 * std::sin (t * 1.3)));
-            yaw = bridge.getYaw() - (float) (2.0 * std::sin (t * 1.3));
+            engine.processSample (creeping (t, 2.0 * std::sin (t * 1.3)));
+            yaw = engine.getYaw() - (float) (2.0 * std::sin (t * 1.3));
 
             if (t >= duration * 2.0 / 3.0)
                 largestLate = std::max (largestLate, (double) std::abs (yaw));
 
-            EXPECT_NEAR (bridge.getPitch(), 5.0f, 1e-3f);
+            EXPECT_NEAR (engine.getPitch(), 5.0f, 1e-3f);
         }
 
         if (pull)
@@ -328,7 +328,7 @@ TEST_F (BridgeMotion, DriftPullCancelsACreepNearCentreAndOffShowsItInFull)
     }
 }
 
-TEST_F (BridgeMotion, AMountingIsAppliedBeforeTheResetReference)
+TEST_F (EngineMotion, AMountingIsAppliedBeforeTheResetReference)
 {
     // The sensor sits on its side (turned 90 degrees about the forward axis) and the
     // tracker's heading is anything: head = sample * mounting.
@@ -341,13 +341,13 @@ TEST_F (BridgeMotion, AMountingIsAppliedBeforeTheResetReference)
 
     MotionSettings motion;
     motion.mounting = mounting;
-    bridge.setMotion (motion);
+    engine.setMotion (motion);
     mainOutput.roll = { true, "/roll", -180.0f, 180.0f };
     mainOutput.pitch = { true, "/pitch", -180.0f, 180.0f };
-    bridge.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, {});
 
-    bridge.processSample (sensorFor ({}));
-    bridge.resetOrientation();
+    engine.processSample (sensorFor ({}));
+    engine.resetOrientation();
     peer.drain();
 
     struct Case
@@ -360,20 +360,20 @@ TEST_F (BridgeMotion, AMountingIsAppliedBeforeTheResetReference)
                            Case { "a tilt", 0.0, 0.0, 15.0 } })
     {
         SCOPED_TRACE (c.what);
-        bridge.processSample (sensorFor (Orientation::fromEulerAngles (c.yaw, c.pitch, c.roll)));
+        engine.processSample (sensorFor (Orientation::fromEulerAngles (c.yaw, c.pitch, c.roll)));
         expectNext (peer, "/roll", { (float) c.roll }, 1e-3f);
         expectNext (peer, "/pitch", { (float) c.pitch }, 1e-3f);
         expectNext (peer, "/yaw", { (float) c.yaw }, 1e-3f);
     }
 }
 
-TEST_F (BridgeMotion, WithEveryStageOffSettingsChangeNothing)
+TEST_F (EngineMotion, WithEveryStageOffSettingsChangeNothing)
 {
     // Numbers set for stages that are off: every sample passes through untouched.
     MotionSettings off;
     off.smoothing = { 5.0, 1.0 };
     off.drift.timeConstantSeconds = 1.0;
-    bridge.setMotion (off);
+    engine.setMotion (off);
 
     for (const auto yaw : { 10.0, -170.0, 179.5, 0.0 })
         EXPECT_NEAR (sendAt10ms (Orientation::fromEulerAngles (yaw, 0.0, 0.0)), (float) yaw, 1e-4f);
@@ -383,16 +383,16 @@ TEST_F (BridgeMotion, WithEveryStageOffSettingsChangeNothing)
 // Everything that changes the motion and the rate limits, from the message thread,
 // while a tracker streams: each message stays whole and finite, and the engine may be
 // destroyed with samples still kept for their slots.
-TEST (BridgeMotionConcurrency, MotionAndRateLimitsChangeWhileSamplesFlow)
+TEST (EngineMotionConcurrency, MotionAndRateLimitsChangeWhileSamplesFlow)
 {
     TestSupport::OscSink sink;
-    auto bridge = std::make_unique<Bridge>();
+    auto engine = std::make_unique<TrackingEngine>();
     auto mainOutput = outputTo ("127.0.0.1", sink.port());
     mainOutput.yaw = { true, "/yaw", -180.0f, 180.0f };
     mainOutput.combinedEnabled = true;
     mainOutput.combinedAddress = "/ypr";
     mainOutput.combinedOrder = "ypr";
-    bridge->setOutputs (mainOutput, {});
+    engine->setOutputs (mainOutput, {});
 
     std::vector<OutputSettings> receivers;
     std::atomic<bool> streaming { true };
@@ -403,7 +403,7 @@ TEST (BridgeMotionConcurrency, MotionAndRateLimitsChangeWhileSamplesFlow)
 
         while (streaming)
         {
-            bridge->processSample (Orientation::fromEulerAngles (angle (random), angle (random) / 3.0, angle (random) / 3.0));
+            engine->processSample (Orientation::fromEulerAngles (angle (random), angle (random) / 3.0, angle (random) / 3.0));
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
     });
@@ -418,36 +418,36 @@ TEST (BridgeMotionConcurrency, MotionAndRateLimitsChangeWhileSamplesFlow)
         if (round % 4 == 0)
             motion.mounting = Orientation::aboutAxis (round % 3, 45.0);
 
-        bridge->setMotion (motion);
+        engine->setMotion (motion);
         mainOutput.maxRate = round % 5 == 0 ? 0.0 : 30.0 + round;
 
         if (round % 10 == 0)
             receivers = { yawReceiver (sink.port(), round % 20 == 0 ? 0.0 : 50.0) };
 
-        bridge->setOutputs (mainOutput, receivers);
+        engine->setOutputs (mainOutput, receivers);
 
         if (round % 7 == 0)
-            bridge->resetOrientation();
+            engine->resetOrientation();
 
         if (round % 11 == 0)
-            bridge->startCalibration();
+            engine->startCalibration();
         else if (round % 11 == 5)
-            bridge->cancelCalibration();
+            engine->cancelCalibration();
 
-        EXPECT_TRUE (std::isfinite (bridge->getYaw()));
-        bridge->getCalibration();
+        EXPECT_TRUE (std::isfinite (engine->getYaw()));
+        engine->getCalibration();
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
     // Destroyed under a rate limit, perhaps with a sample kept for its slot: the due
     // sender stops first.
     mainOutput.maxRate = 20.0;
-    bridge->setOutputs (mainOutput, receivers);
+    engine->setOutputs (mainOutput, receivers);
     const auto before = sink.count();
     ASSERT_TRUE (TestSupport::waitUntil ([&] { return sink.count() > before; }));
     streaming = false;
     tracker.join();
-    bridge.reset();
+    engine.reset();
 
     EXPECT_GT (sink.count(), 0u);
 

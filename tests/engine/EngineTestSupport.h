@@ -1,13 +1,13 @@
 #pragma once
 
-#include "engine/bridge/Bridge.h"
+#include "engine/tracking/TrackingEngine.h"
 #include "OscTestPeer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-namespace BridgeTestSupport
+namespace EngineTestSupport
 {
 inline Quaternion aboutAxis (double degrees, int axis)
 {
