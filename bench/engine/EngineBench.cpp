@@ -83,7 +83,7 @@ void switchEveryStageOn (TrackingEngine& engine, OutputSettings& mainOutput)
 void processSample (benchmark::State& state, bool stagesOn)
 {
     TrackingEngine engine;
-    auto mainOutput = BenchSupport::allMessages (sink().getBoundPort());
+    auto mainOutput = TestSupport::everyMessageTo (sink().getBoundPort());
 
     if (stagesOn)
         switchEveryStageOn (engine, mainOutput);
@@ -97,7 +97,7 @@ void processSample (benchmark::State& state, bool stagesOn)
 void processSampleFiveDestinations (benchmark::State& state, bool stagesOn)
 {
     TrackingEngine engine;
-    auto mainOutput = BenchSupport::allMessages (sink().getBoundPort());
+    auto mainOutput = TestSupport::everyMessageTo (sink().getBoundPort());
     auto list = receivers (sink().getBoundPort());
 
     if (stagesOn)
@@ -159,7 +159,7 @@ std::vector<juce::MemoryBlock> captureDatagrams (bool withReceivers)
 
     TrackingEngine engine;
     const auto port = capture.getBoundPort();
-    engine.setOutputs (BenchSupport::allMessages (port), withReceivers ? receivers (port) : std::vector<OutputSettings>());
+    engine.setOutputs (TestSupport::everyMessageTo (port), withReceivers ? receivers (port) : std::vector<OutputSettings>());
 
     engine.processSample (sample);
 

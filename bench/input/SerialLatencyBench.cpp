@@ -11,7 +11,7 @@
 #include "engine/tracking/TrackingEngine.h"
 #include "engine/serial/SerialPort.h"
 #include "serial/PseudoTerminal.h"
-#include "support/QuaternionOutput.h"
+#include "support/TestOutputs.h"
 
 #include "logic/output/OscFloatMessage.h"
 

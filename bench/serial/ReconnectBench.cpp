@@ -7,7 +7,7 @@
 #include "engine/serial/SerialPort.h"
 #include "serial/PseudoTerminal.h"
 #include "support/OscSink.h"
-#include "support/QuaternionOutput.h"
+#include "support/TestOutputs.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/tracking/TrackingEngine.h"
+#include "support/TestOutputs.h"
 
 #include <fstream>
 #include <string>
@@ -24,27 +25,8 @@ inline std::string loadAverage()
     return one + " " + five + " " + fifteen;
 }
 
-/** Every message on, to 127.0.0.1:port, in the layout of a common rotator plug-in. */
-inline OutputSettings allMessages (int port)
-{
-    OutputSettings s;
-    s.host = "127.0.0.1";
-    s.port = port;
-    s.quatEnabled = true;
-    s.quatAddress = "/SceneRotator/quaternions";
-    s.quatOrder = { 0, 1, 2, 3 };
-    s.quatSigns = { 1, 1, -1, 1 };
-    s.roll = { true, "/roll", -180.0f, 180.0f };
-    s.pitch = { true, "/pitch", -180.0f, 180.0f };
-    s.yaw = { true, "/yaw", -180.0f, 180.0f };
-    s.combinedEnabled = true;
-    s.combinedAddress = "/SceneRotator/ypr";
-    s.combinedOrder = "ypr";
-    return s;
-}
-
 inline void configureAllMessages (TrackingEngine& engine, int port)
 {
-    engine.setOutputs (allMessages (port), {});
+    engine.setOutputs (TestSupport::everyMessageTo (port), {});
 }
 } // namespace BenchSupport

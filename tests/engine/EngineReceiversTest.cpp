@@ -2,6 +2,7 @@
 
 #include "engine/configuration/ConfigurationRunner.h"
 #include "support/OscSink.h"
+#include "support/TestOutputs.h"
 
 #include <atomic>
 #include <map>
@@ -14,18 +15,7 @@ namespace
 /** Everything on: the quaternion in IEM SceneRotator's order, the angles in degrees. */
 OutputSettings mainSettings()
 {
-    OutputSettings s;
-    s.quatEnabled = true;
-    s.quatAddress = "/SceneRotator/quaternions";
-    s.quatOrder = { 0, 1, 2, 3 };
-    s.quatSigns = { 1, 1, -1, 1 };
-    s.roll = { true, "/roll", -180.0f, 180.0f };
-    s.pitch = { true, "/pitch", -180.0f, 180.0f };
-    s.yaw = { true, "/yaw", -180.0f, 180.0f };
-    s.combinedEnabled = true;
-    s.combinedAddress = "/SceneRotator/ypr";
-    s.combinedOrder = "ypr";
-    return s;
+    return TestSupport::everyMessage();
 }
 
 /** A receiver that takes the quaternion alone, w last and two signs turned. */

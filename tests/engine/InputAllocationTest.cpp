@@ -2,6 +2,7 @@
 #include "engine/network/DatagramReceiver.h"
 #include "logic/input/DatagramDispatcher.h"
 #include "engine/network/UdpSockets.h"
+#include "support/TestOutputs.h"
 #include "OscTestPeer.h"
 #include "RawOsc.h"
 
@@ -112,20 +113,7 @@ TEST (InputAllocations, ProcessingASampleAllocatesNothingOnceRunning)
 {
     OscTestPeer peer;
     TrackingEngine engine;
-    OutputSettings mainOutput;
-    mainOutput.host = "127.0.0.1";
-    mainOutput.port = peer.getPort();
-    mainOutput.quatEnabled = true;
-    mainOutput.quatAddress = "/q";
-    mainOutput.quatOrder = { 0, 1, 2, 3 };
-    mainOutput.quatSigns = { 1, 1, -1, 1 };
-    mainOutput.roll = { true, "/roll", -180.0f, 180.0f };
-    mainOutput.pitch = { true, "/pitch", -180.0f, 180.0f };
-    mainOutput.yaw = { true, "/yaw", -180.0f, 180.0f };
-    mainOutput.combinedEnabled = true;
-    mainOutput.combinedAddress = "/ypr";
-    mainOutput.combinedOrder = "ypr";
-    engine.setOutputs (mainOutput, {});
+    engine.setOutputs (TestSupport::everyMessageTo (peer.getPort()), {});
 
     EXPECT_EQ (allocationsOfAStream (engine), 0);
 }

@@ -2,7 +2,7 @@
 #include "engine/serial/SerialPort.h"
 #include "serial/PseudoTerminal.h"
 #include "support/OscSink.h"
-#include "support/QuaternionOutput.h"
+#include "support/TestOutputs.h"
 
 #include <gtest/gtest.h>
 

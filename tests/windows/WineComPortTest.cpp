@@ -2,7 +2,7 @@
 #include "logic/orientation/Orientation.h"
 #include "engine/serial/SerialPort.h"
 #include "support/OscSink.h"
-#include "support/QuaternionOutput.h"
+#include "support/TestOutputs.h"
 
 #include <gtest/gtest.h>
 
