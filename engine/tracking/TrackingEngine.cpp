@@ -3,6 +3,8 @@
 #include <chrono>
 
 TrackingEngine::TrackingEngine()
+    : serialReader ({ [this] (const std::string& line) { serialLineReceived (line); },
+                      [this] { serialPortOpened(); } })
 {
     static_assert (std::atomic<InputKey>::is_always_lock_free, "the inputs read the key on every sample");
 

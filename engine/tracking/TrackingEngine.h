@@ -7,9 +7,7 @@
 #include "logic/output/OutputMessages.h"
 #include "engine/network/OutputDestination.h"
 #include "logic/output/OutputSettings.h"
-#include "logic/input/SerialLineFramer.h"
-#include "engine/serial/SerialPort.h"
-#include "logic/serial/SerialReconnect.h"
+#include "engine/serial/SerialReader.h"
 #include "logic/input/DatagramDispatcher.h"
 #include "engine/network/UdpSockets.h"
 #include "logic/motion/MotionSettings.h"
@@ -308,65 +306,13 @@ private:
     void runDueSender();
     void send (const OscFloatMessage& message, const OutputDestination& destination, const float* values);
 
-    // An opening of the port, shared by the engine and its reader's thread, so that
-    // the engine can let go of an open that takes long: the thread then closes what
-    // it opened and ends without touching the engine. lock guards both flags; they
-    // are set by the message thread and the reader's.
-    struct SerialOpening
-    {
-        std::mutex lock;
-        bool inProgress = false;   // the reader's thread is in serial::openDevice
-        bool abandoned = false;    // the engine stopped the reader: nothing is wanted any more
-    };
-
-    enum class Opening
-    {
-        opened,
-        failed,
-        abandoned   // let go of while it opened: the reader ends at once
-    };
-
-    Opening openWantedPort (SerialOpening& opening);
-    // Opens the device unless the engine lets go of the reader meanwhile; then closes
-    // it again and returns false.
-    static bool openUnlessLetGo (SerialOpening& opening, const std::string& path, int baudRate,
-                                 serial::OpenedDevice& device, juce::String& error);
-    bool startSerialReader();
-    void runSerialReader (SerialOpening& opening);
-    void readSerialPort (char (&buffer)[serial::readBufferSize]);
-    void serialPortLost();
+    // The serial reader's callbacks, on its thread (TrackingEngineSerial.cpp).
+    void serialLineReceived (const std::string& line);
+    void serialPortOpened();
     void datagramReceived (const char* data, size_t size);
     void handle (const TrackerParser::Event& event);
 
     //==============================================================================
-    // The serial port list; message thread only.
-    int baudRate = 115200;
-    juce::StringPairArray portNames { true };   // each listed port's name and its label
-    int portCount = 0;
-    int portCursor = 0;
-    juce::StringArray listedPorts;     // what getPortNames last returned, in its order
-    juce::StringArray listedAliases;   // each listed port's kernel device path, or empty
-
-    // The open port and its bytes. While the reader's thread runs, it alone touches
-    // these and the serial layer; otherwise the message thread does.
-    int connectedIndex = -1;   // the table index actually open, whatever portIndex says now
-    SerialLineFramer serialFramer;
-    std::vector<std::string> serialLines;
-
-    // The reader: its thread, and what wakes the thread to stop it. Started and
-    // stopped on the message thread. (A std::thread: on Windows it computes with the
-    // floating-point precision of the thread that starts it, as the message thread
-    // that used to read the port did.)
-    std::unique_ptr<serial::PortWaiter> serialWaiter;
-    std::thread serialThread;
-    std::shared_ptr<SerialOpening> serialOpening;   // the running reader's; message thread only
-
-    // The port wanted, and when to look for it again: changed by the reader's thread
-    // when the port goes or comes back, by the message thread when the user connects,
-    // read by getStatus. serialLinkLock guards it.
-    mutable std::mutex serialLinkLock;
-    SerialReconnect serialLink;
-
     // Counts the openings of the port by the reader, so that getStatus (message thread)
     // starts measuring the activity afresh for a port reopened.
     // The activity counts at the last opening are stored before the count is bumped.
@@ -440,6 +386,10 @@ private:
     // it is released only after the receiver has stopped; message thread only.
     std::unique_ptr<juce::DatagramSocket> inputSocket;
     DatagramReceiver trackerReceiver;
+
+    // The serial input. Last, so that it is stopped before anything its callbacks
+    // touch goes; its callbacks run on its thread.
+    SerialReader serialReader;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackingEngine)
 };

@@ -13,10 +13,10 @@ EngineStatus TrackingEngine::getStatus()
     status.osc = oscInputState;
     status.oscPort = OscFormat::trackerPort;
     {
-        const std::lock_guard<std::mutex> lock (serialLinkLock);
-        status.serial = serialLink.getState();
-        status.serialPort = serialLink.getPortName();
-        status.serialReason = serialLink.getReason();
+        auto serial = serialReader.getStatus();
+        status.serial = serial.state;
+        status.serialPort = std::move (serial.portName);
+        status.serialReason = std::move (serial.reason);
     }
 
     // A port the reader opened again is a new input: its activity is measured afresh.
