@@ -40,7 +40,8 @@
     decides when they go.
 
     Threads: configuration, connecting and the getters run on the message thread;
-    samples are processed on their input's thread; Reset comes from any. The
+    samples are processed on their input's thread (the serial port is SerialReader's,
+    whose thread hands each line here); Reset comes from any. The
     output configuration is an immutable snapshot swapped atomically, so a sample never
     sees half of a change (the destination and the extra receivers' settings, rate
     limits and destinations are part of it); the input key, the reset mode and the

@@ -1,0 +1,165 @@
+#include "engine/serial/SerialReader.h"
+#include "serial/PseudoTerminal.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// The reader on its own, without an engine and without a message loop: what its
+// owner is told, in what order, and that nothing comes once disconnect returns.
+
+namespace
+{
+    const std::string openedEvent = "<opened>";
+
+    class SerialReaderTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (tracker.isOpen());
+            serial::setPortScanDirectory (folder.path().c_str());
+        }
+
+        void TearDown() override
+        {
+            reader.disconnect();
+            serial::setPortScanDirectory ("/dev");
+        }
+
+        std::string pathOf (const std::string& name) const   { return folder.path() + "/" + name; }
+
+        std::vector<std::string> events() const
+        {
+            const std::lock_guard<std::mutex> lock (eventsLock);
+            return received;
+        }
+
+        // Polls until the condition holds, for up to 20 s.
+        template <typename Condition>
+        static bool waitUntil (Condition&& condition)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+
+            while (! condition())
+            {
+                if (std::chrono::steady_clock::now() > deadline)
+                    return false;
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+
+            return true;
+        }
+
+        bool stateBecomes (SerialReconnect::State state)
+        {
+            return waitUntil ([&] { return reader.getStatus().state == state; });
+        }
+
+        // Writes a line until one comes through (the first may be cut by the opening).
+        bool linesFlowFrom (PseudoTerminal& device)
+        {
+            return waitUntil ([&]
+            {
+                device.write ("probe\n");
+                const auto all = events();
+                return ! all.empty() && all.back() == "probe";
+            });
+        }
+
+        void record (const std::string& event)
+        {
+            const std::lock_guard<std::mutex> lock (eventsLock);
+            received.push_back (event);
+        }
+
+        TemporaryFolder folder;
+        PseudoTerminal tracker;
+
+        mutable std::mutex eventsLock;
+        std::vector<std::string> received;
+
+        SerialReader reader { { [this] (const std::string& line) { record (line); },
+                                [this] { record (openedEvent); } } };
+    };
+}
+
+TEST_F (SerialReaderTest, EveryOpeningIsToldBeforeItsLinesAndNothingAfterDisconnect)
+{
+    ASSERT_TRUE (folder.link ("ttyACM0", tracker.devicePath()));
+    ASSERT_EQ (reader.getPortNames().indexOf (juce::String (pathOf ("ttyACM0"))), 0);
+    ASSERT_TRUE (reader.connect (juce::String (pathOf ("ttyACM0")), false));
+    ASSERT_TRUE (linesFlowFrom (tracker));
+    EXPECT_EQ (events().front(), openedEvent);
+
+    // Each line whole, without its end, whichever end it had; a CR LF is one end.
+    ASSERT_TRUE (tracker.write ("1,0,0,0\r\n0.5,0.5,0.5,0.5\rlast\n"));
+    ASSERT_TRUE (waitUntil ([&] { return events().back() == "last"; }));
+    {
+        const auto all = events();
+        const std::vector<std::string> tail (all.end() - 3, all.end());
+        EXPECT_EQ (tail, (std::vector<std::string> { "1,0,0,0", "0.5,0.5,0.5,0.5", "last" }));
+    }
+
+    // Unplugged and back under the same name: the reopening is told again, before
+    // the returned device's lines.
+    tracker.closeController();
+    ::unlink (pathOf ("ttyACM0").c_str());
+    ASSERT_TRUE (stateBecomes (SerialReconnect::State::lost));
+    const auto beforeReturn = events().size();
+
+    PseudoTerminal returned;
+    ASSERT_TRUE (returned.isOpen());
+    ASSERT_TRUE (folder.link ("ttyACM0", returned.devicePath()));
+    ASSERT_TRUE (stateBecomes (SerialReconnect::State::connected));
+    ASSERT_TRUE (linesFlowFrom (returned));
+    {
+        const auto all = events();
+        ASSERT_GT (all.size(), beforeReturn);
+        EXPECT_EQ (all[beforeReturn], openedEvent);
+    }
+
+    // Once disconnect returns the port is closed and the owner hears nothing more.
+    reader.disconnect();
+    const auto atDisconnect = events();
+    EXPECT_EQ (reader.getStatus().state, SerialReconnect::State::closed);
+    EXPECT_FALSE (reader.isEngaged());
+    returned.write ("after\n");
+    EXPECT_EQ (events(), atDisconnect);
+}
+
+TEST_F (SerialReaderTest, NothingToOpenIsRefusedWithItsReasonAndTellsTheOwnerNothing)
+{
+    struct Case { const char* name; juce::String portName; bool keepTrying; bool started; const char* reason; };
+
+    const Case cases[] {
+        { "no name", {}, true, false, "no port selected" },
+        // Not listed: a click's connect is refused, a resumed port is waited for.
+        { "absent, clicked", juce::String (pathOf ("ttyUSB9")), false, true, "" },
+        { "absent, resumed", juce::String (pathOf ("ttyUSB9")), true, true, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (reader.connect (c.portName, c.keepTrying), c.started);
+
+        const auto expected = c.started && c.keepTrying ? SerialReconnect::State::waiting
+                                                        : SerialReconnect::State::refused;
+        ASSERT_TRUE (stateBecomes (expected));
+
+        const auto status = reader.getStatus();
+        EXPECT_EQ (status.portName, c.portName);
+        EXPECT_EQ (status.reason, juce::String (c.reason));
+        EXPECT_EQ (reader.isEngaged(), expected == SerialReconnect::State::waiting);
+
+        reader.disconnect();
+        EXPECT_TRUE (events().empty());
+    }
+}
