@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/network/DatagramReceiver.h"
+#include "engine/network/TrackerPort.h"
 #include "logic/status/EngineStatus.h"
 #include "engine/network/HostResolver.h"
 #include "logic/orientation/Orientation.h"
@@ -374,9 +374,6 @@ private:
     std::atomic<std::uint64_t> samplesAtOpening { 0 }, malformedAtOpening { 0 };
     std::uint32_t reopeningsMeasured = 0;   // message thread only
 
-    // The OSC input's state; message thread only.
-    EngineStatus::OscInput oscInputState = EngineStatus::OscInput::off;
-
     // Bumped by whichever thread processes samples; read by getStatus on the message thread.
     InputActivity inputActivity;
     InputActivity::Meter activityMeter;   // message thread only
@@ -436,10 +433,9 @@ private:
     // message thread only.
     OutputDestination::Options destinationOptions;
 
-    // The tracker input's socket, bound exclusively. The receiver's thread reads it, so
-    // it is released only after the receiver has stopped; message thread only.
-    std::unique_ptr<juce::DatagramSocket> inputSocket;
-    DatagramReceiver trackerReceiver;
+    // The UDP input; started and stopped on the message thread. Last, so its thread,
+    // which processes samples, stops before anything a sample touches goes.
+    TrackerPort trackerPort;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackingEngine)
 };
