@@ -286,14 +286,14 @@ private:
         std::vector<Output> receivers;
     };
 
-    // The outputs' configuration (BridgeOutputs.cpp).
+    // The outputs' configuration (TrackingEngineOutputs.cpp).
     void publishConfig (std::shared_ptr<const OutputConfig> config);
     std::shared_ptr<OutputDestination> makeDestination (const juce::String& host, int port,
                                                         const OutputDestination* previous);
     void forEachDestination (const std::function<void (OutputDestination&)>& visit);
 
     // The sample path (TrackingEngine.cpp), then per destination its messages and its send
-    // (BridgeSend.cpp), now or at its slot (BridgeDueSender.cpp).
+    // (TrackingEngineSend.cpp), now or at its slot (TrackingEngineDueSender.cpp).
     void feedCalibration (const Quaternion& sample, double now);
     void showAngles (const EulerAngles& angles, const MessageKinds::Values& mainValues) noexcept;
     void sendToEach (const OutputConfig& config, const OutputDestination::Pose& pose,
