@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/network/DatagramReceiver.h"
+#include "engine/network/TrackerPort.h"
 #include "logic/status/EngineStatus.h"
 #include "engine/network/HostResolver.h"
 #include "logic/orientation/Orientation.h"
@@ -285,14 +285,14 @@ private:
         std::vector<Output> receivers;
     };
 
-    // The outputs' configuration (BridgeOutputs.cpp).
+    // The outputs' configuration (TrackingEngineOutputs.cpp).
     void publishConfig (std::shared_ptr<const OutputConfig> config);
     std::shared_ptr<OutputDestination> makeDestination (const juce::String& host, int port,
                                                         const OutputDestination* previous);
     void forEachDestination (const std::function<void (OutputDestination&)>& visit);
 
     // The sample path (TrackingEngine.cpp), then per destination its messages and its send
-    // (BridgeSend.cpp), now or at its slot (BridgeDueSender.cpp).
+    // (TrackingEngineSend.cpp), now or at its slot (TrackingEngineDueSender.cpp).
     void feedCalibration (const Quaternion& sample, double now);
     void showAngles (const EulerAngles& angles, const MessageKinds::Values& mainValues) noexcept;
     void sendToEach (const OutputConfig& config, const OutputDestination::Pose& pose,
@@ -320,9 +320,6 @@ private:
     std::atomic<std::uint32_t> serialReopenings { 0 };
     std::atomic<std::uint64_t> samplesAtOpening { 0 }, malformedAtOpening { 0 };
     std::uint32_t reopeningsMeasured = 0;   // message thread only
-
-    // The OSC input's state; message thread only.
-    EngineStatus::OscInput oscInputState = EngineStatus::OscInput::off;
 
     // Bumped by whichever thread processes samples; read by getStatus on the message thread.
     InputActivity inputActivity;
@@ -383,14 +380,10 @@ private:
     // message thread only.
     OutputDestination::Options destinationOptions;
 
-    // The tracker input's socket, bound exclusively. The receiver's thread reads it, so
-    // it is released only after the receiver has stopped; message thread only.
-    std::unique_ptr<juce::DatagramSocket> inputSocket;
-    DatagramReceiver trackerReceiver;
-
-    // The serial input. Last, so that it is stopped before anything its callbacks
-    // touch goes; its callbacks run on its thread.
-    SerialReader serialReader;
+    // The inputs, started and stopped on the message thread. Last, so that their
+    // threads, which process samples, stop before anything a sample touches goes.
+    TrackerPort trackerPort;     // the UDP input
+    SerialReader serialReader;   // the serial input; its callbacks run on its thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackingEngine)
 };

@@ -76,7 +76,7 @@ void TrackingEngine::publishConfig (std::shared_ptr<const OutputConfig> config)
 }
 
 std::shared_ptr<OutputDestination> TrackingEngine::makeDestination (const juce::String& host, int port,
-                                                            const OutputDestination* previous)
+                                                                    const OutputDestination* previous)
 {
     auto destination = std::make_shared<OutputDestination> (senderLock, destinationOptions);
     destination->aim (host, port, previous);

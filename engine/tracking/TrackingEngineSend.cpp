@@ -1,10 +1,10 @@
 #include "engine/tracking/TrackingEngine.h"
 
 // The last stage of a sample's path, per destination: its messages and its send,
-// now or (BridgeDueSender.cpp) at its rate limit's slot.
+// now or (TrackingEngineDueSender.cpp) at its rate limit's slot.
 
 void TrackingEngine::sendToEach (const OutputConfig& config, const OutputDestination::Pose& pose,
-                         const MessageKinds::Values& mainValues, double now)
+                                 const MessageKinds::Values& mainValues, double now)
 {
     // [an input's thread]
     const std::lock_guard<std::mutex> lock (senderLock);
@@ -33,7 +33,7 @@ void TrackingEngine::sendPose (const Output& output, const OutputDestination::Po
 }
 
 void TrackingEngine::sendOutputs (const OutputMessages& messages, const OutputDestination& destination,
-                          const MessageKinds::Values& values)
+                                  const MessageKinds::Values& values)
 {
     // [input thread, holding senderLock] Each message goes out as its own datagram, in
     // the table's order; one whose address the library rejected is skipped without

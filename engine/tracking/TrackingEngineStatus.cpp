@@ -10,7 +10,7 @@ EngineStatus TrackingEngine::getStatus()
     EngineStatus status;
     const auto now = juce::Time::getMillisecondCounterHiRes();
 
-    status.osc = oscInputState;
+    status.osc = trackerPort.getState();
     status.oscPort = OscFormat::trackerPort;
     {
         auto serial = serialReader.getStatus();
@@ -27,7 +27,7 @@ EngineStatus TrackingEngine::getStatus()
     }
 
     // The window keeps the two inputs apart; should both run, OSC is the one that listens.
-    if (oscInputState != EngineStatus::OscInput::off)
+    if (status.osc != EngineStatus::OscInput::off)
         status.input = EngineStatus::Input::osc;
     else if (status.serial != SerialReconnect::State::closed)
         status.input = EngineStatus::Input::serial;

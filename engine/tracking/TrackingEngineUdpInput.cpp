@@ -2,42 +2,20 @@
 
 #include "logic/output/OscFormat.h"
 
-// The UDP input: the tracker port, its receiving thread, and what each datagram
+// The UDP input: the tracker port (TrackerPort reads it), and what each datagram
 // means for the engine.
 
 bool TrackingEngine::startOscInput()
 {
     // A restart lets go of the port before binding it again.
-    if (! stopOscInput())
-        return false;
-
+    stopOscInput();
     activityMeter.restart (inputActivity, juce::Time::getMillisecondCounterHiRes());
-    oscInputState = EngineStatus::OscInput::portInUse;
-
-    // juce::OSCReceiver::connect would bind with address reuse on, so a second
-    // instance would share the port and one of the two would silently hear nothing.
-    auto socket = std::make_unique<juce::DatagramSocket> (false);
-
-    if (! UdpSockets::bindExclusively (*socket, OscFormat::trackerPort))
-        return false;
-
-    inputSocket = std::move (socket);
-
-    if (! trackerReceiver.start (*inputSocket, [this] (const char* data, size_t size) { datagramReceived (data, size); }))
-    {
-        inputSocket.reset();
-        return false;
-    }
-
-    oscInputState = EngineStatus::OscInput::listening;
-    return true;
+    return trackerPort.start (OscFormat::trackerPort, [this] (const char* data, size_t size) { datagramReceived (data, size); });
 }
 
 bool TrackingEngine::stopOscInput()
 {
-    trackerReceiver.stop();
-    inputSocket.reset();
-    oscInputState = EngineStatus::OscInput::off;
+    trackerPort.stop();
     return true;
 }
 
