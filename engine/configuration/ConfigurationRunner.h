@@ -66,6 +66,11 @@ public:
         for when it is not. */
     Resumed resumeInput (const ConfigValues& values);
 
+    /** [message thread] The quaternion layout in force: the last valid key's (empty
+        before one). */
+    const juce::Array<int>& getQuaternionOrder() const noexcept   { return quatOrder; }
+    const juce::Array<int>& getQuaternionSigns() const noexcept   { return quatSigns; }
+
     /** [message thread] Each extra receiver row as the last apply planned it. */
     const std::vector<Receivers::RowPlan>& getReceiverPlans() const noexcept   { return receiverPlans; }
 

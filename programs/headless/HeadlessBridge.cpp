@@ -9,11 +9,6 @@
 
 namespace
 {
-    juce::String describeMessages (const EngineSettings::EngineValues& v)
-    {
-        return MessageKinds::describe (v, v.quatKeyValid);
-    }
-
     /** The first start's set-up in words: the preset (or why there is none), the
         destination and the input.
     */
@@ -148,7 +143,7 @@ void HeadlessBridge::run (ConfigValues values)
     if (const auto leftOut = Receivers::describeLeftOut (Receivers::read (values.receivers)); leftOut.isNotEmpty())
         print ("receivers: " + leftOut);
 
-    print (describeMessages (applied.engineValues));
+    print (MessageKinds::describe (applied.engineValues, applied.quatKeyValid));
     print (motionLine (values));
 
     if (const auto resumed = runner.resumeInput (values); resumed.problem.isNotEmpty())

@@ -45,8 +45,6 @@ struct MainComponentTestAccess
     VANTOREL_CONTROL (juce::Label, ipAddress, outputPanel.host)
     VANTOREL_CONTROL (juce::Label, portNumber, outputPanel.port)
     VANTOREL_CONTROL (TrackingEngine, engine, engine)
-    VANTOREL_CONTROL (juce::Array<int>, quatsKeyOrder, quatsKeyOrder)
-    VANTOREL_CONTROL (juce::Array<int>, quatsKeySigns, quatsKeySigns)
     VANTOREL_CONTROL (ConfigValues, config, config)
     VANTOREL_CONTROL (int, configurationRuns, configurationRuns)
 
@@ -77,6 +75,10 @@ struct MainComponentTestAccess
 
         return found;
     }
+
+    /** The quaternion layout the engine sends with: the last valid key's. */
+    static const juce::Array<int>& quatsKeyOrder (MainComponent& c) { return c.runner.getQuaternionOrder(); }
+    static const juce::Array<int>& quatsKeySigns (MainComponent& c) { return c.runner.getQuaternionSigns(); }
 
     /** What the footer says about the settings file, line by line. */
     static juce::StringArray settingsFooterLines (MainComponent& c) { return c.settingsFooterLines(); }

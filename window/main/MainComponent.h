@@ -175,8 +175,6 @@ private:
     juce::StringArray listedPortNames;
     juce::String unlistedPortName;
 
-    // The quaternion layout in force: the last valid key's.
-    juce::Array<int> quatsKeyOrder, quatsKeySigns;
     // The engine values last shown by the roll, pitch and yaw read-outs and the
     // three value labels, in that order; empty until the first tick.
     std::array<std::optional<float>, 6> shownValues;

@@ -62,8 +62,6 @@ void MainComponent::applyConfiguration()
         showInControls (values);
 
     quatsKeyBad = ! applied.quatKeyValid;
-    quatsKeyOrder = applied.engineValues.quatOrder;
-    quatsKeySigns = applied.engineValues.quatSigns;
 
     // Once for the edit that made the key bad, not at every later change or start;
     // while it stays bad the output bar says so.
