@@ -12,8 +12,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VANTOREL_BUILD_DIR:-$root/build}"
 seconds="${1:-10}"
 
-app="$(find "$build/app" -type f -name Vantorel -perm -u+x 2>/dev/null | head -n 1)"
-if [[ -z "$app" ]]; then
+app="$(sed -n 's/^window=//p' "$build/built-programs.txt" 2>/dev/null)"
+if [[ -z "$app" || ! -x "$app" ]]; then
     echo "No built program: run scripts/build --target Vantorel first." >&2
     exit 1
 fi

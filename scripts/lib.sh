@@ -41,3 +41,28 @@ configure()
     shift
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 }
+
+# builtProgram BUILD NAME: the path of the program NAME ("window" or "bridge")
+# that the build tree BUILD made, as the build itself wrote it down
+# (built-programs.txt, written when CMake generates the tree).
+builtProgram()
+{
+    local list="$1/built-programs.txt" path
+    path="$(sed -n "s/^$2=//p" "$list" 2>/dev/null | head -n 1)"
+    if [[ -z "$path" ]]; then
+        echo "$scriptName: $list names no $2 program: is $1 configured?" >&2
+        return 1
+    fi
+    if [[ ! -x "$path" ]]; then
+        echo "$scriptName: the $2 program $path is not built" >&2
+        return 1
+    fi
+    echo "$path"
+}
+
+# displayReachable: DISPLAY is set and an X server answers on it. A variable
+# left behind (an ssh session whose forwarded display is gone) is not enough.
+displayReachable()
+{
+    [[ -n "${DISPLAY:-}" ]] && timeout 10 xdpyinfo > /dev/null 2>&1
+}
