@@ -54,6 +54,26 @@ waitFor()
     done
 }
 
+# waitForLine PID LOG PATTERN SECONDS: the program PID writes a line matching
+# PATTERN to LOG; fails at once, with its output, when it ends without one.
+waitForLine()
+{
+    local pid="$1" log="$2" pattern="$3" end=$((SECONDS + $4))
+    until grep -q -- "$pattern" "$log"; do
+        if ! kill -0 "$pid" 2> /dev/null && ! grep -q -- "$pattern" "$log"; then
+            cat "$log" >&2
+            echo "front door: it ended without printing \"$pattern\"" >&2
+            return 1
+        fi
+        if ((SECONDS >= end)); then
+            cat "$log" >&2
+            echo "front door: timed out waiting for \"$pattern\"" >&2
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
 # The README's own words: the indented line after "Build and run the program".
 runCommand="$(awk '/^Build and run the program/ { found = 1; next }
                    found && /^    [^ ]/ { sub (/^    /, ""); print; exit }' "$src/README.md")"
@@ -105,12 +125,8 @@ runOnce()
     pids+=("$pid")
 
     # The first run builds the program: the time bounds the build.
-    if ! waitFor 1500 "the headless bridge to listen on UDP 8888" grep -q "input: OSC, listening on UDP port 8888" "$log"; then
-        cat "$log" >&2
-        return 1
-    fi
-    waitFor 30 "the headless bridge to aim at 127.0.0.1:8000" grep -q "^output: sending to 127.0.0.1:8000" "$log" \
-        || { cat "$log" >&2; return 1; }
+    waitForLine "$pid" "$log" "input: OSC, listening on UDP port 8888" 1500 || return 1
+    waitForLine "$pid" "$log" "^output: sending to 127.0.0.1:8000" 30 || return 1
 
     # A head turned 90 degrees right goes out as preset 1's quaternion;
     # after /bridge/reset the same pose is straight ahead.
@@ -167,10 +183,7 @@ for example in "${examples[@]}"; do
     (cd "$work" && exec bash -c "exec $(dirname "$installed")/${command}") > "$log" 2>&1 &
     pid=$!
     pids+=("$pid")
-    if ! waitFor 60 "\"settings saved to\" from: $command" grep -q "^settings saved to " "$log"; then
-        cat "$log" >&2
-        exit 1
-    fi
+    waitForLine "$pid" "$log" "^settings saved to " 60 || fail "\"$command\" did not save its settings"
     kill -INT "$pid"
     rc=0
     wait "$pid" || rc=$?
