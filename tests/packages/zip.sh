@@ -12,7 +12,8 @@ root="$(cd "$here/../.." && pwd)"
 source "$here/harness.sh"
 zip="$(realpath "$1")"
 winBuild="${VANTOREL_WIN_BUILD_DIR:-$root/build-win}"
-closeWindow="${VANTOREL_CLOSE_WINDOW:-$winBuild/tests/windows/close_window.exe}"
+# Where the Windows build put it, as the build wrote it down.
+closeWindow="${VANTOREL_CLOSE_WINDOW:-$(sed -n 's/^close-window=//p' "$winBuild/built-programs.txt" 2>/dev/null || true)}"
 
 if [[ -z "${DISPLAY:-}" ]]; then
     exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "${BASH_SOURCE[0]}" "$@"
@@ -21,7 +22,8 @@ fi
 export WINEPREFIX="${WINEPREFIX:-$winBuild/wine}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"   # a crash ends the program at once
-[[ -f "$closeWindow" ]] || fail "no $closeWindow: build the Windows tests first (scripts/test-windows build)"
+[[ -n "$closeWindow" && -f "$closeWindow" ]] \
+    || fail "no close_window.exe in $winBuild: build the Windows tests first (scripts/test-windows build)"
 
 work="$(mktemp -d)"
 programPid=""

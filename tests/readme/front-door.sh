@@ -7,6 +7,7 @@
 #     then with DISPLAY naming a display no X server answers on: each bridges
 #     a sample from UDP 8888 to preset 1's destination, 127.0.0.1:8000, takes
 #     "/bridge/reset" and stops on SIGINT with exit 0;
+#   - the run command with --help, which lists the headless bridge's options;
 #   - cmake --install build-run (into a staging folder), and the headless
 #     bridge's examples run from that install, with a loopback address in
 #     place of the example's LAN address;
@@ -160,6 +161,13 @@ received=2
 (export DISPLAY=":$stale"; runOnce "$work/run-stale-display.log")
 grep -q "^No X server answers on DISPLAY=:$stale: starting the headless bridge" "$work/run-stale-display.log" \
     || { cat "$work/run-stale-display.log" >&2; fail "with a stale DISPLAY the run command does not say it starts the headless bridge"; }
+
+# README: without a display, "scripts/run --help" lists the headless bridge's options.
+echo "front door: $runCommand --help, with no display"
+(cd "$clone" && unset DISPLAY && exec bash -c "$runCommand --help") > "$work/run-help.log" 2>&1 \
+    || { cat "$work/run-help.log" >&2; fail "$runCommand --help failed"; }
+grep -q -- "--input serial:NAME" "$work/run-help.log" \
+    || { cat "$work/run-help.log" >&2; fail "$runCommand --help does not list the headless bridge's options"; }
 
 # README: "cmake --install build-run"; staged, so the machine's /usr/local stays as it is.
 echo "front door: cmake --install build-run (DESTDIR=$work/stage)"
