@@ -7,8 +7,9 @@
 #include <functional>
 
 /** The smoothing figures on the rest-turn-rest trace: the jitter at rest and the lag
-    (behind or ahead) in the middle half of the turn, for the 1-euro filter and for an exponential moving
-    average tuned to leave the same jitter at rest. Deterministic for a seed. */
+    (behind or ahead) in the middle half of the turn, for the 1-euro filter and for an
+    exponential moving average tuned to leave the same jitter at rest. Deterministic
+    for a seed. */
 namespace SmoothingFigures
 {
 using Filter = std::function<Quaternion (const Quaternion&, double)>;
