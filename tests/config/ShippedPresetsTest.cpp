@@ -5,6 +5,7 @@
 #include "logic/orientation/Orientation.h"
 #include "logic/config/EngineSettings.h"
 #include "logic/config/PresetsFile.h"
+#include "logic/output/MessageKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -385,7 +386,11 @@ TEST (ShippedPresets, ReaperPresetSendsNormalisedAngles)
     EXPECT_FLOAT_EQ (rest.roll, 0.5f);
     EXPECT_FLOAT_EQ (rest.pitch, 0.5f);
     EXPECT_FLOAT_EQ (rest.yaw, 0.5f);
-    EXPECT_TRUE (rest.combined.empty() || ! valuesOf (8).combinedOscActive);
+
+    // REAPER learns one parameter per address: each angle comes on its own, and
+    // nothing else is sent.
+    EXPECT_EQ (MessageKinds::describe (EngineSettings::toEngineValues (valuesOf (8)), true),
+               juce::String ("messages: roll /roll, pitch /pitch, yaw /yaw"));
 
     EXPECT_NEAR (send (valuesOf (8), { 90, 0, 0 }).yaw, 0.75, 1e-5);
     EXPECT_NEAR (send (valuesOf (8), { 0, -45, 0 }).pitch, 0.375, 1e-5);

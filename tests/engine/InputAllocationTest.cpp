@@ -9,25 +9,56 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 
 /*  The tracker input runs once per datagram, up to thousands of times a second on a
     flooded port, beside audio software: reading a datagram and processing its
     sample must not allocate. This executable counts the allocations of one thread
-    at a time through its own operator new.
+    at a time: its own operator new, and on Linux the C allocator too, which JUCE's
+    HeapBlock, Array and MemoryBlock call directly. (Not under a sanitizer, whose
+    own allocator must see every block.)
 */
+#if JUCE_LINUX && ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
+ #define VANTOREL_COUNT_C_ALLOCATIONS 1
+#else
+ #define VANTOREL_COUNT_C_ALLOCATIONS 0
+#endif
+
+#if VANTOREL_COUNT_C_ALLOCATIONS
+// glibc's allocator under its own names, so the counting versions below can hand on.
+extern "C" void* __libc_malloc (std::size_t);
+extern "C" void* __libc_calloc (std::size_t, std::size_t);
+extern "C" void* __libc_realloc (void*, std::size_t);
+extern "C" void* __libc_memalign (std::size_t, std::size_t);
+#endif
+
 namespace
 {
 thread_local bool countingThisThread = false;
 std::atomic<int> allocations { 0 };
 
-void* allocate (std::size_t size)
+void countAllocation() noexcept
 {
     if (countingThisThread)
         ++allocations;
+}
 
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
+void* uncountedMalloc (std::size_t size) noexcept
+{
+   #if VANTOREL_COUNT_C_ALLOCATIONS
+    return __libc_malloc (size);
+   #else
+    return std::malloc (size);
+   #endif
+}
+
+void* allocate (std::size_t size)
+{
+    countAllocation();
+
+    if (auto* p = uncountedMalloc (size == 0 ? 1 : size))
         return p;
 
     throw std::bad_alloc();
@@ -42,6 +73,31 @@ void operator delete (void* p) noexcept                                 { std::f
 void operator delete[] (void* p) noexcept                               { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept                    { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept                  { std::free (p); }
+
+#if VANTOREL_COUNT_C_ALLOCATIONS
+// The whole process's C allocations, JUCE's own included (it is linked into this
+// executable). free stays glibc's: every block still comes from its allocator.
+extern "C" void* malloc (std::size_t size) noexcept                    { countAllocation(); return __libc_malloc (size); }
+extern "C" void* calloc (std::size_t count, std::size_t size) noexcept { countAllocation(); return __libc_calloc (count, size); }
+extern "C" void* realloc (void* p, std::size_t size) noexcept          { countAllocation(); return __libc_realloc (p, size); }
+
+extern "C" void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+{
+    countAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+extern "C" int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
+{
+    countAllocation();
+
+    if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+
+    *result = __libc_memalign (alignment, size);
+    return *result != nullptr ? 0 : ENOMEM;
+}
+#endif
 
 namespace
 {

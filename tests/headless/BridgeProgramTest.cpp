@@ -571,9 +571,12 @@ TEST_F (BridgeProgram, TheSameSamplesGiveTheRecordedDatagramsToTheOutputAndTwoRe
     const auto record = recordOf ({ main.datagrams(), first.datagrams(), second.datagrams() });
     const juce::File recorded (VANTOREL_SOURCE_DIR "/tests/headless/recorded/two-hundred-samples.datagrams");
 
+    // Recording compares nothing: a record checked against itself would pass whatever
+    // the program sent.
     if (juce::SystemStats::getEnvironmentVariable ("VANTOREL_RECORD_DATAGRAMS", {}).isNotEmpty())
     {
         ASSERT_TRUE (recorded.getParentDirectory().createDirectory() && recorded.replaceWithData (record.getData(), record.getSize()));
+        GTEST_SKIP() << "wrote the record afresh, nothing compared: " << recorded.getFullPathName();
     }
 
     juce::MemoryBlock expected;

@@ -7,8 +7,9 @@
 #include <functional>
 
 /** The smoothing figures on the rest-turn-rest trace: the jitter at rest and the lag
-    in the middle half of the turn, for the 1-euro filter and for an exponential moving
-    average tuned to leave the same jitter at rest. Deterministic for a seed. */
+    (behind or ahead) in the middle half of the turn, for the 1-euro filter and for an
+    exponential moving average tuned to leave the same jitter at rest. Deterministic
+    for a seed. */
 namespace SmoothingFigures
 {
 using Filter = std::function<Quaternion (const Quaternion&, double)>;
@@ -17,7 +18,8 @@ struct Figures
 {
     double inputJitter = 0.0;  // degrees, standard deviation of yaw from 2 s to 10 s
     double outputJitter = 0.0;
-    double lagMs = 0.0;        // mean, middle half of the turn
+    double lagMs = 0.0;        // mean distance from the true yaw, middle half of the turn;
+                               // ahead counts as much as behind, so an overshoot is no gain
 };
 
 inline Figures measure (const std::vector<MotionTraces::TimedSample>& trace, const Filter& filter)
@@ -43,7 +45,7 @@ inline Figures measure (const std::vector<MotionTraces::TimedSample>& trace, con
         }
         else if (s.time >= turnStart + quarter && s.time <= turnEnd - quarter)
         {
-            lagSum += (s.trueYawDegrees - outYaw) / 200.0 * 1000.0;
+            lagSum += std::abs (s.trueYawDegrees - outYaw) / 200.0 * 1000.0;
             lagCount += 1.0;
         }
     }

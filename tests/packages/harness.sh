@@ -52,6 +52,27 @@ settingsValue()
     sed -n "s/.*<VALUE name=\"$2\" val=\"\\([^\"]*\\)\".*/\\1/p" "$1" | tr -d '\r'
 }
 
+# windowsLineEndProblem FILE: says what keeps a text from having Windows line
+# ends on every line (it is empty, or the first line that does not end in
+# CR LF) and fails; says nothing for one whose every line ends in CR LF.
+windowsLineEndProblem()
+{
+    local bare
+    if [[ ! -s "$1" ]]; then
+        echo "it is empty"
+        return 1
+    fi
+    if bare="$(LC_ALL=C grep -n -m 1 -v $'\r$' "$1")"; then
+        echo "line ${bare%%:*} does not end in CR LF: ${bare#*:}"
+        return 1
+    fi
+    # A last line of CR with no LF after it.
+    if [[ "$(tail -c 1 "$1" | od -An -tx1 | tr -d ' \n')" != 0a ]]; then
+        echo "the last line does not end in CR LF"
+        return 1
+    fi
+}
+
 # settingsHoldPreset SETTINGS PRESETS_XML ID: true when the settings file
 # holds every value preset ID sets.
 settingsHoldPreset()

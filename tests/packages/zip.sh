@@ -52,7 +52,9 @@ for dll in $dlls; do
     [[ ! "${dll,,}" =~ ^(lib|zlib) ]] || fail "Vantorel.exe needs $dll, which the zip does not hold"
 done
 cmp -s "$folder/presets.xml" "$root/resources/Resources/presets.xml" || fail "the zipped presets.xml is not the project's"
-grep -q $'\r$' "$folder/README.txt" || fail "README.txt lacks Windows line ends"
+for text in README.txt LICENSE.txt; do
+    problem="$(windowsLineEndProblem "$folder/$text")" || fail "$text lacks Windows line ends: $problem"
+done
 grep -qF '%APPDATA%\Vantorel' "$folder/README.txt" || fail "README.txt does not say where settings go when the folder is read-only"
 grep -q "GNU GENERAL PUBLIC LICENSE" "$folder/LICENSE.txt" || fail "LICENSE.txt is not the licence"
 echo "the zip holds $top with Vantorel.exe (imports only: $dlls), presets.xml, README.txt and LICENSE.txt"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -111,8 +112,18 @@ TEST_F (SerialPortTest, OpensExclusivelyReadsWithoutWaitingAndCloses)
     {
         const int other = ::open (first.devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
 
-        if (other >= 0)   // root passes TIOCEXCL; the lock still holds
+        if (other < 0)
         {
+            // The terminal's exclusive mode refuses the open, and nothing else does.
+            EXPECT_EQ (errno, EBUSY) << std::strerror (errno);
+        }
+        else
+        {
+            // Only root passes the exclusive mode: it must still be set, and the lock holds.
+            int exclusive = 0;
+            EXPECT_EQ (::geteuid(), 0u) << "opened a terminal held in exclusive mode";
+            EXPECT_EQ (::ioctl (other, TIOCGEXCL, &exclusive), 0) << std::strerror (errno);
+            EXPECT_NE (exclusive, 0) << "the port is not in exclusive mode";
             EXPECT_NE (::flock (other, LOCK_EX | LOCK_NB), 0);
             ::close (other);
         }
