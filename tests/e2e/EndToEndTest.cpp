@@ -680,40 +680,105 @@ OutputSettings expectedAnglesReceiver()
     return s;
 }
 
-/** A peer that catches one output of the program, and an engine of the test's own
-    with that output's settings as its main output, which says what must arrive. */
+/** A peer that catches one output of the program, and what must arrive there for a
+    sample, worked out by the test's own formulas from that output's settings.
+    Angles from the sample's rotation matrix (the textbook formula, frame x right,
+    y forward, z up): the right ear's height gives the roll (tilting right lowers it),
+    its heading the yaw (turning right swings it back), and the heights of the nose and
+    crown the pitch; past +-90 degrees of pitch the roll is shown mirrored. Each angle
+    goes linearly from -180..180 onto min..max. */
 struct CheckedOutput
 {
-    CheckedOutput (const char* outputName, const OutputSettings& settings) : name (outputName)
+    CheckedOutput (const char* outputName, const OutputSettings& outputSettings)
+        : name (outputName), settings (outputSettings)
     {
-        auto aimed = settings;
-        aimed.host = "127.0.0.1";
-        aimed.port = referencePeer.getPort();
-
-        aimed.maxRate = 0.0;   // the reference sends every sample it is given
-        reference.setOutputs (aimed, {});
-
-        perSample = (settings.quatEnabled ? 1 : 0) + (settings.roll.enabled ? 1 : 0) + (settings.pitch.enabled ? 1 : 0)
-                  + (settings.yaw.enabled ? 1 : 0) + (settings.combinedEnabled ? 1 : 0);
     }
 
-    /** True when the program's next datagrams are, byte for byte, what the reference
-        sends for this sample; says what differed otherwise. */
+    struct Expected
+    {
+        juce::String address;
+        std::vector<float> values;
+    };
+
+    std::vector<Expected> expectedFor (const Quaternion& sample) const
+    {
+        const auto n = std::sqrt (sample.w * sample.w + sample.x * sample.x + sample.y * sample.y + sample.z * sample.z);
+        const double q[] = { sample.w / n, sample.x / n, sample.y / n, sample.z / n };
+        const auto w = q[0], x = q[1], y = q[2], z = q[3];
+
+        const double rightEar[] = { 1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y) };
+        const auto noseHeight = 2 * (y * z + w * x), crownHeight = 1 - 2 * (x * x + y * y);
+        const auto degrees = [] (double radians) { return radians * 180.0 / juce::MathConstants<double>::pi; };
+
+        const auto pitch = degrees (std::atan2 (noseHeight, crownHeight));
+        const auto yaw = degrees (std::atan2 (-rightEar[1], rightEar[0]));
+        auto roll = degrees (std::asin (juce::jlimit (-1.0, 1.0, -rightEar[2])));
+
+        if (std::abs (pitch) > 90.0)
+            roll = -roll;
+
+        const auto scaled = [] (double angle, const OutputSettings::Angle& a)
+        {
+            return (float) ((angle + 180.0) / 360.0 * ((double) a.max - (double) a.min) + (double) a.min);
+        };
+
+        const std::map<juce::juce_wchar, float> byLetter { { 'r', scaled (roll, settings.roll) },
+                                                           { 'p', scaled (pitch, settings.pitch) },
+                                                           { 'y', scaled (yaw, settings.yaw) } };
+        std::vector<Expected> messages;
+
+        if (settings.quatEnabled)
+        {
+            Expected m { settings.quatAddress, {} };
+
+            for (int k = 0; k < 4; ++k)
+                m.values.push_back ((float) (settings.quatSigns[k] * q[settings.quatOrder[k]]));
+
+            messages.push_back (m);
+        }
+
+        for (const auto& [angle, letter] : { std::pair { &settings.roll, 'r' }, std::pair { &settings.pitch, 'p' },
+                                             std::pair { &settings.yaw, 'y' } })
+            if (angle->enabled)
+                messages.push_back ({ angle->address, { byLetter.at (letter) } });
+
+        if (settings.combinedEnabled)
+        {
+            Expected m { settings.combinedAddress, {} };
+
+            for (const auto letter : settings.combinedOrder)
+                m.values.push_back (byLetter.at (letter));
+
+            messages.push_back (m);
+        }
+
+        return messages;
+    }
+
+    /** True when the program's next datagrams are the messages expected for this
+        sample: each address, its float arguments and their number exact, each value
+        within 2e-4 (the program rounds through floats); says what differed otherwise. */
     ::testing::AssertionResult receivesExactly (const Quaternion& sample)
     {
-        reference.processSample (sample);
+        const auto expected = expectedFor (sample);
 
-        for (int k = 0; k < perSample; ++k)
+        for (size_t k = 0; k < expected.size(); ++k)
         {
-            const auto expected = referencePeer.receive();
             const auto got = peer.receive (20000);
+            const auto& e = expected[k];
 
-            if (! expected.has_value() || ! got.has_value())
-                return ::testing::AssertionFailure() << name << ": message " << k << " did not come";
+            if (! got.has_value())
+                return ::testing::AssertionFailure() << name << ": message " << k << " (" << e.address << ") did not come";
 
-            if (got->bytes != expected->bytes)
-                return ::testing::AssertionFailure() << name << ": got " << got->address << " " << got->floats.size()
-                                                     << " values, not the bytes of " << expected->address;
+            if (got->address != e.address || got->typeTags != juce::String::repeatedString ("f", (int) e.values.size())
+                || got->floats.size() != e.values.size())
+                return ::testing::AssertionFailure() << name << ": got " << got->address << " ," << got->typeTags
+                                                     << ", not " << e.address << " with " << e.values.size() << " floats";
+
+            for (size_t i = 0; i < e.values.size(); ++i)
+                if (! (std::abs (got->floats[i] - e.values[i]) <= 2e-4f))
+                    return ::testing::AssertionFailure() << name << ": " << e.address << " value " << i << " is "
+                                                         << got->floats[i] << ", not " << e.values[i];
         }
 
         ++received;
@@ -721,9 +786,8 @@ struct CheckedOutput
     }
 
     const char* name;
-    OscTestPeer peer, referencePeer;
-    TrackingEngine reference;
-    int perSample = 0;
+    OutputSettings settings;
+    OscTestPeer peer;
     int received = 0;
 };
 

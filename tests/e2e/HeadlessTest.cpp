@@ -1,6 +1,4 @@
 #include "RunningProgram.h"
-#include "logic/config/EngineSettings.h"
-#include "logic/output/OscFormat.h"
 #include "support/OscSink.h"
 #include "support/FreshFolder.h"
 #include "support/ProgramWithoutDisplay.h"
@@ -55,28 +53,23 @@ protected:
     TestSupport::OscSink sink;
 };
 
-/** The messages the settings above ask for, computed by the same functions the engine uses. */
-std::vector<TestSupport::ReceivedMessage> expectedMessages (float w, float x, float y, float z)
-{
-    Quaternion sample { w, x, y, z };
-    Orientation::normalise (sample);
-    const auto relative = Orientation::relativeTo ({}, sample);
-    const auto angles = Orientation::toEulerAngles (relative);
-
-    juce::Array<int> order, signs;
-    EngineSettings::parseQuatsKey ("qW, -qY, qX, -qZ", order, signs);
-    const auto q = OscFormat::quaternionArguments (relative, order, signs);
-    const auto roll = Orientation::scaleAngle (angles.roll, -90.0f, 90.0f);
-    const auto pitch = Orientation::scaleAngle (angles.pitch, 0.0f, 1.0f);
-    const auto yaw = Orientation::scaleAngle (angles.yaw, -180.0f, 180.0f);
-    const auto rpy = OscFormat::combinedArguments (OscFormat::findCombinedOrder ("ypr"), roll, pitch, yaw);
-
-    return { { "/head/q", { q[0], q[1], q[2], q[3] } },
-             { "/head/r", { roll } },
-             { "/head/p", { pitch } },
-             { "/head/y", { yaw } },
-             { "/head/ypr", { rpy[0], rpy[1], rpy[2] } } };
-}
+/** The messages the settings above ask for when the tracker sends (0.8, 0.2, -0.3, 0.4),
+    worked out once by hand and by a rotation matrix, not by the program's functions.
+    Normalised (divided by sqrt 0.93) it is (0.829561, 0.207390, -0.311086, 0.414781). Its
+    matrix (the textbook formula) turns the right ear to (0.4624, 0.5591, 0.6882), the nose
+    to (-0.8172, 0.5699, 0.0860) and the crown to (-0.3441, -0.6022, 0.7204): the head is
+    tilted left, roll = -asin 0.6882 = -43.4856; turned left, yaw = -atan2 (0.5591, 0.4624)
+    = -50.4119; and looks a little up, pitch = atan2 (0.0860, 0.7204) = 6.8090. Roll's
+    -90..90 is half the angle, pitch's 0..1 is (angle + 180) / 360, yaw's -180..180 the
+    angle itself; "qW, -qY, qX, -qZ" sends w, -y, x, -z; order 2 of the combined message
+    is yaw, pitch, roll. */
+const std::vector<TestSupport::ReceivedMessage> expectedMessages {
+    { "/head/q", { 0.829561f, 0.311086f, 0.207390f, -0.414781f } },
+    { "/head/r", { -21.7428f } },
+    { "/head/p", { 0.518914f } },
+    { "/head/y", { -50.4119f } },
+    { "/head/ypr", { -50.4119f, 0.518914f, -21.7428f } },
+};
 } // namespace
 
 TEST_F (WithoutDisplay, TheHeadlessBridgeTakesOscInAndSendsTheConfiguredMessagesExactly)
@@ -97,14 +90,18 @@ TEST_F (WithoutDisplay, TheHeadlessBridgeTakesOscInAndSendsTheConfiguredMessages
     ASSERT_TRUE (tracker.send (juce::OSCAddressPattern ("/bridge/quat"), w, x, y, z));
     ASSERT_TRUE (TestSupport::pumpUntil ([this] { return sink.count() >= 5; })) << bridge.output();
 
-    const auto expected = expectedMessages (w, x, y, z);
+    const auto& expected = expectedMessages;
     const auto received = sink.messages();
     ASSERT_EQ (received.size(), expected.size());
 
     for (size_t i = 0; i < expected.size(); ++i)
     {
         EXPECT_EQ (received[i].address, expected[i].address);
-        EXPECT_EQ (received[i].values, expected[i].values) << expected[i].address;
+        ASSERT_EQ (received[i].values.size(), expected[i].values.size()) << expected[i].address;
+
+        // The literals carry six figures.
+        for (size_t k = 0; k < expected[i].values.size(); ++k)
+            EXPECT_NEAR (received[i].values[k], expected[i].values[k], 1e-4f) << expected[i].address << " value " << k;
     }
 
     // The rate comes every few seconds while it runs.

@@ -228,32 +228,74 @@ TEST_F (EngineMotion, SmoothingCrossesTheBackWithoutAJump)
     EXPECT_LT (engine.getYaw(), 0.0f);
 }
 
+namespace
+{
+/** The 1-euro filter on one angle, by its published formula (Casiez, Roussel and Vogel,
+    CHI 2012, as in the authors' own code: the derivative from the raw samples): for a
+    step of Te seconds, alpha (fc) = 1 / (1 + tau / Te) with tau = 1 / (2 pi fc); the
+    derivative is low-passed at 1 Hz, fc = fcmin + beta |derivative|, and the output moves
+    towards the sample by alpha (fc). A turn about the vertical alone is a rotation about
+    one axis, where the filter on rotations must reduce to this. */
+class OneEuroOnOneAngle
+{
+public:
+    OneEuroOnOneAngle (double minCutoffHz, double betaPerDegree) : fcmin (minCutoffHz), beta (betaPerDegree) {}
+
+    double operator() (double x, double t)
+    {
+        if (! started)
+        {
+            started = true;
+            out = last = x;
+            lastTime = t;
+            return out;
+        }
+
+        const auto te = t - lastTime;
+        const auto alpha = [te] (double fc) { return 1.0 / (1.0 + 1.0 / (2.0 * juce::MathConstants<double>::pi * fc) / te); };
+
+        speed += alpha (1.0) * ((x - last) / te - speed);
+        out += alpha (fcmin + beta * std::abs (speed)) * (x - out);
+        last = x;
+        lastTime = t;
+        return out;
+    }
+
+private:
+    double fcmin, beta;
+    double out = 0.0, last = 0.0, lastTime = 0.0, speed = 0.0;
+    bool started = false;
+};
+}
+
 TEST_F (EngineMotion, TheAnglesAndSoTheHeadViewShowTheSmoothedPose)
 {
     engine.setMotion (smoothingOn());
 
-    // The same noisy samples at the same times through a filter of the test's own.
-    OneEuroFilter reference (medium());
+    // The numbers medium stands for: the formula is checked here, not the tuning.
+    OneEuroOnOneAngle expected (medium().minCutoffHz, medium().beta);
     std::mt19937 random (7);
     std::normal_distribution<double> noise (0.0, 0.5);
-    float largestFromRaw = 0.0f;
+    double largestFromRaw = 0.0;
 
-    for (int i = 0; i < 100; ++i)
+    // A second at rest with 0.5 degrees of noise on the heading, then a turn of 30 degrees
+    // at 100 degrees a second.
+    for (int i = 0; i < 130; ++i)
     {
-        const auto raw = Orientation::fromEulerAngles (10.0 + noise (random), noise (random), noise (random));
-        const auto sent = sendAt10ms (raw);
-        const auto expected = Orientation::toEulerAngles (reference.process (raw, testSeconds.load()));
+        const auto rawYaw = i < 100 ? 10.0 + noise (random) : 10.0 + (i - 99) * 1.0;
+        const auto sent = sendAt10ms (Orientation::fromEulerAngles (rawYaw, 0.0, 0.0));
+        const auto smoothed = expected (rawYaw, testSeconds.load());
+        SCOPED_TRACE (testing::Message() << "sample " << i);
 
-        EXPECT_NEAR (engine.getRoll(), expected.roll, 1e-3f);
-        EXPECT_NEAR (engine.getPitch(), expected.pitch, 1e-3f);
-        EXPECT_NEAR (engine.getYaw(), expected.yaw, 1e-3f);
-        EXPECT_NEAR (sent, expected.yaw, 1e-3f);
-
-        const auto rawAngles = Orientation::toEulerAngles (raw);
-        largestFromRaw = std::max (largestFromRaw, std::abs (engine.getYaw() - rawAngles.yaw));
+        EXPECT_NEAR (engine.getYaw(), smoothed, 1e-3);
+        EXPECT_NEAR (sent, smoothed, 1e-3);
+        EXPECT_NEAR (engine.getRoll(), 0.0f, 1e-4f);
+        EXPECT_NEAR (engine.getPitch(), 0.0f, 1e-4f);
+        largestFromRaw = std::max (largestFromRaw, std::abs (smoothed - rawYaw));
     }
 
-    EXPECT_GT (largestFromRaw, 0.3f);
+    // The figures shown are the smoothed ones, not the raw.
+    EXPECT_GT (largestFromRaw, 0.3);
 }
 
 TEST_F (EngineMotion, AfterResetTheNextOutputIsTheNewReferenceWithoutASwing)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -35,6 +36,8 @@ Result process (Quaternion reference, Quaternion sample, Range roll, Range pitch
     return r;
 }
 
+// The rotation by degrees about one frame axis (0 x, 1 y, 2 z), anticlockwise seen
+// from the axis's tip: by definition cos and sin of the half angle.
 Quaternion aboutAxis (double degrees, int axis)
 {
     const auto half = degrees * juce::MathConstants<double>::pi / 360.0;
@@ -43,12 +46,62 @@ Quaternion aboutAxis (double degrees, int axis)
     return q;
 }
 
-Quaternion hamilton (const Quaternion& a, const Quaternion& b)
+// 30 degrees about Y after `degrees` about X, multiplied out on paper: with half angles
+// a = 15 and b, (cos a, 0, sin a, 0) * (cos b, sin b, 0, 0) is
+// (cos a cos b, cos a sin b, sin a cos b, -sin a sin b).
+Quaternion rollThirtyAfterPitch (double degrees)
 {
-    return { a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z,
-             a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-             a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-             a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w };
+    const auto a = juce::MathConstants<double>::pi / 12.0, b = degrees * juce::MathConstants<double>::pi / 360.0;
+    return { std::cos (a) * std::cos (b), std::cos (a) * std::sin (b), std::sin (a) * std::cos (b), -std::sin (a) * std::sin (b) };
+}
+
+//==============================================================================
+// Rotations as 3x3 matrices, a formulation of their own: the product of matrices, never
+// of quaternions, so a fault in the program's quaternion arithmetic cannot hide in it.
+using Matrix = std::array<std::array<double, 3>, 3>;
+using Vector = std::array<double, 3>;
+
+// Right-handed: about x turns y towards z, about y turns z towards x, about z turns x towards y.
+Matrix turnAbout (int axis, double degrees)
+{
+    const auto a = degrees * juce::MathConstants<double>::pi / 180.0;
+    const auto c = std::cos (a), s = std::sin (a);
+
+    if (axis == 0)
+        return { { { 1, 0, 0 }, { 0, c, -s }, { 0, s, c } } };
+
+    if (axis == 1)
+        return { { { c, 0, s }, { 0, 1, 0 }, { -s, 0, c } } };
+
+    return { { { c, -s, 0 }, { s, c, 0 }, { 0, 0, 1 } } };
+}
+
+Matrix operator* (const Matrix& a, const Matrix& b)
+{
+    Matrix m {};
+
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k)
+                m[(size_t) r][(size_t) c] += a[(size_t) r][(size_t) k] * b[(size_t) k][(size_t) c];
+
+    return m;
+}
+
+// The matrix of a unit quaternion, the textbook formula.
+Matrix matrixOf (const Quaternion& q)
+{
+    const auto w = q.w, x = q.x, y = q.y, z = q.z;
+    return { { { 1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y) },
+               { 2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x) },
+               { 2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y) } } };
+}
+
+// Where a unit quaternion turns one of the head's axes (0 right, 1 forward, 2 up).
+Vector turned (const Quaternion& q, int axis)
+{
+    const auto m = matrixOf (q);
+    return { m[0][(size_t) axis], m[1][(size_t) axis], m[2][(size_t) axis] };
 }
 
 const Quaternion identity;
@@ -136,13 +189,13 @@ TEST (Orientation, RollFlipsOnlyWhenPitchIsBeyondNinety)
                            Case { -90.0, -90.0f, 30.0f }, Case { -120.0, -120.0f, -30.0f } })
     {
         SCOPED_TRACE (c.pitch);
-        const auto r = process (identity, hamilton (aboutAxis (30.0, 1), aboutAxis (c.pitch, 0)), unit, unit, unit);
+        const auto r = process (identity, rollThirtyAfterPitch (c.pitch), unit, unit, unit);
         EXPECT_NEAR (r.degrees.pitch, c.expectedPitch, 1e-4f);
         EXPECT_NEAR (r.degrees.roll, c.expectedRoll, 1e-4f);
     }
 
     // The boundary itself: this sample's pitch rounds to exactly 90, and the roll keeps its sign.
-    const auto r = process (identity, hamilton (aboutAxis (30.0, 1), aboutAxis (90.0, 0)), unit, unit, unit);
+    const auto r = process (identity, rollThirtyAfterPitch (90.0), unit, unit, unit);
     ASSERT_EQ (r.degrees.pitch, 90.0f);
     EXPECT_GT (r.degrees.roll, 0.0f);
 }
@@ -207,10 +260,96 @@ TEST (Orientation, SamplesWithoutDirectionAreRefused)
     EXPECT_EQ (tiny.x, 1.0);
 }
 
+TEST (Orientation, EachAngleTurnsTheHeadAsTheConventionSays)
+{
+    // Frame x right, y forward, z up. Where the head's right (0), forward (1) and up (2)
+    // axes point after each angle alone, worked out by hand from README's words.
+    const auto c30 = std::cos (juce::MathConstants<double>::pi / 6.0), s30 = 0.5;
+
+    struct Case
+    {
+        const char* what;
+        double yaw, pitch, roll;
+        int axis;
+        Vector expected;
+    };
+
+    const Case cases[] {
+        { "yaw 30 turns right: the nose swings towards +x", 30.0, 0.0, 0.0, 1, { s30, c30, 0.0 } },
+        { "yaw 30 turns right: the right ear swings back", 30.0, 0.0, 0.0, 0, { c30, -s30, 0.0 } },
+        { "pitch 30 looks up: the nose rises", 0.0, 30.0, 0.0, 1, { 0.0, c30, s30 } },
+        { "pitch 30 looks up: the crown goes back", 0.0, 30.0, 0.0, 2, { 0.0, -s30, c30 } },
+        { "roll 30 tilts right: the right ear drops", 0.0, 0.0, 30.0, 0, { c30, 0.0, -s30 } },
+        { "roll 30 tilts right: the crown leans right", 0.0, 0.0, 30.0, 2, { s30, 0.0, c30 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto v = turned (Orientation::fromEulerAngles (c.yaw, c.pitch, c.roll), c.axis);
+
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR (v[i], c.expected[i], 1e-12) << "component " << i;
+    }
+}
+
+TEST (Orientation, QuaternionsWorkedOutOnPaper)
+{
+    const auto h = std::sqrt (0.5);
+    const auto c = std::cos (juce::MathConstants<double>::pi / 8.0), s = std::sin (juce::MathConstants<double>::pi / 8.0);
+
+    struct Case
+    {
+        const char* what;
+        double yaw, pitch, roll;
+        Quaternion expected;
+    };
+
+    const Case cases[] {
+        // Half of 90 degrees about -z (turning right is clockwise seen from above).
+        { "yaw 90", 90.0, 0.0, 0.0, { h, 0.0, 0.0, -h } },
+        { "yaw -90", -90.0, 0.0, 0.0, { h, 0.0, 0.0, h } },
+        // About +x: the nose (y) rises towards z.
+        { "pitch 90", 0.0, 90.0, 0.0, { h, h, 0.0, 0.0 } },
+        // About +y: the right ear (x) drops towards -z; cos 30 and sin 30.
+        { "roll 60", 0.0, 0.0, 60.0, { std::sqrt (0.75), 0.0, 0.5, 0.0 } },
+        // Yaw 90, then roll 45 about the turned forward axis, then pitch 90 about the turned
+        // right axis: (h, 0, 0, -h) * (c, 0, s, 0) = h (c, s, s, -c), with c = cos 22.5 and
+        // s = sin 22.5; times (h, h, 0, 0) gives (c - s, c + s, s - c, -(c + s)) / 2. As a check
+        // by vectors: the head faces +x, its right ear (-y) tilted down by 45, and looking
+        // straight up brings the nose to the tilted crown, (0, -h, h), the crown to -x.
+        { "yaw 90, pitch 90, roll 45", 90.0, 90.0, 45.0, { (c - s) / 2, (c + s) / 2, (s - c) / 2, -(c + s) / 2 } },
+    };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.what);
+        const auto q = Orientation::fromEulerAngles (k.yaw, k.pitch, k.roll);
+
+        // q and -q are the same rotation.
+        const auto sign = q.w * k.expected.w + q.x * k.expected.x + q.y * k.expected.y + q.z * k.expected.z < 0.0 ? -1.0 : 1.0;
+        EXPECT_NEAR (sign * q.w, k.expected.w, 1e-12);
+        EXPECT_NEAR (sign * q.x, k.expected.x, 1e-12);
+        EXPECT_NEAR (sign * q.y, k.expected.y, 1e-12);
+        EXPECT_NEAR (sign * q.z, k.expected.z, 1e-12);
+
+        const auto angles = Orientation::toEulerAngles (k.expected);
+        EXPECT_NEAR (angles.yaw, k.yaw, 1e-4);
+        EXPECT_NEAR (angles.pitch, k.pitch, 1e-4);
+        EXPECT_NEAR (angles.roll, k.roll, 1e-4);
+    }
+
+    const auto composite = turned (Orientation::fromEulerAngles (90.0, 90.0, 45.0), 1);
+    EXPECT_NEAR (composite[0], 0.0, 1e-12);
+    EXPECT_NEAR (composite[1], -h, 1e-12);
+    EXPECT_NEAR (composite[2], h, 1e-12);
+}
+
 TEST (Orientation, AnglesGivenInTheProgramsConventionReadBackUnchanged)
 {
     // Yaw turns right positive (about -z), then roll about the turned y, then pitch
     // about the turned x; past +-90 degrees of pitch the display mirrors the roll.
+    // Checked against the product of rotation matrices, not of quaternions.
     for (const double yaw : { -179.0, -120.0, -30.0, 0.0, 45.0, 135.0, 179.0 })
         for (const double pitch : { -179.0, -135.0, -91.0, -60.0, 0.0, 20.0, 89.0, 91.0, 150.0, 179.0 })
             for (const double roll : { -89.0, -45.0, -5.0, 0.0, 10.0, 60.0, 89.0 })
@@ -223,11 +362,12 @@ TEST (Orientation, AnglesGivenInTheProgramsConventionReadBackUnchanged)
                 EXPECT_NEAR (angles.roll, roll, 1e-3);
 
                 const auto rollTurn = (pitch < -90.0 || pitch > 90.0) ? -roll : roll;
-                const auto independent = hamilton (hamilton (aboutAxis (-yaw, 2), aboutAxis (rollTurn, 1)), aboutAxis (pitch, 0));
-                EXPECT_NEAR (q.w, independent.w, 1e-12);
-                EXPECT_NEAR (q.x, independent.x, 1e-12);
-                EXPECT_NEAR (q.y, independent.y, 1e-12);
-                EXPECT_NEAR (q.z, independent.z, 1e-12);
+                const auto expected = turnAbout (2, -yaw) * turnAbout (1, rollTurn) * turnAbout (0, pitch);
+                const auto actual = matrixOf (q);
+
+                for (size_t r = 0; r < 3; ++r)
+                    for (size_t c = 0; c < 3; ++c)
+                        EXPECT_NEAR (actual[r][c], expected[r][c], 1e-12) << "row " << r << ", column " << c;
             }
 }
 

@@ -3,6 +3,7 @@
 #include "window/headview/BinauralHeadView.h"
 #include "resources/NamedResource.h"
 
+#include <array>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -108,35 +109,61 @@ namespace
         return s;
     }
 
-    /** Where a model point lands on screen, worked out independently of the renderer:
-        the model turns by roll about Z, then -pitch about X, then 180 - yaw about Y,
-        sits 5 units in front of the eye, and the frustum is +-1 at distance 4.5.
+    using Matrix = std::array<std::array<double, 3>, 3>;
+
+    // Right-handed: about x turns y towards z, about y turns z towards x, about z turns x towards y.
+    Matrix turnAbout (int axis, double degrees)
+    {
+        const auto a = degrees * juce::MathConstants<double>::pi / 180.0;
+        const auto c = std::cos (a), s = std::sin (a);
+
+        if (axis == 0)
+            return { { { 1, 0, 0 }, { 0, c, -s }, { 0, s, c } } };
+
+        if (axis == 1)
+            return { { { c, 0, s }, { 0, 1, 0 }, { -s, 0, c } } };
+
+        return { { { c, -s, 0 }, { s, c, 0 }, { 0, 0, 1 } } };
+    }
+
+    Matrix operator* (const Matrix& a, const Matrix& b)
+    {
+        Matrix m {};
+
+        for (size_t r = 0; r < 3; ++r)
+            for (size_t c = 0; c < 3; ++c)
+                for (size_t k = 0; k < 3; ++k)
+                    m[r][c] += a[r][k] * b[k][c];
+
+        return m;
+    }
+
+    /** Where a model point lands on screen, worked out from the program's convention, not
+        from the renderer's matrices. The model's nose is at +z and its crown at +y, so in
+        the program's frame (x right, y forward, z up) a model point (mx, my, mz) is
+        (-mx, mz, my). The pose is the one the engine's angles stand for: yaw (turning right
+        is clockwise seen from above), then roll about the turned y, then pitch about the
+        turned x. The picture shows the head from behind, as the window does: screen right
+        is +x, screen up is +z. Only the framing is the renderer's choice, taken as literal
+        numbers: the model's units scaled by 0.2, the eye 5 units behind the head's centre,
+        seeing +-1 at 4.5.
     */
     struct Projected { float x, y, distance; };
 
     Projected project (std::array<float, 3> p, float roll, float pitch, float yaw)
     {
-        const auto rad = [] (float degrees) { return degrees * juce::MathConstants<float>::pi / 180.0f; };
-        const auto z = rad (roll), x = rad (-pitch), y = rad (180.0f - yaw);
+        const auto pose = turnAbout (2, -yaw) * turnAbout (1, roll) * turnAbout (0, pitch);
+        const double head[] = { -0.2 * p[0], 0.2 * p[2], 0.2 * p[1] };
+        double v[3] = {};
 
-        float px = 0.2f * p[0], py = 0.2f * p[1], pz = 0.2f * p[2];
+        for (size_t r = 0; r < 3; ++r)
+            for (size_t k = 0; k < 3; ++k)
+                v[r] += pose[r][k] * head[k];
 
-        auto rotate = [] (float& a, float& b, float angle)
-        {
-            const auto c = std::cos (angle), s = std::sin (angle);
-            const auto na = c * a - s * b;
-            b = s * a + c * b;
-            a = na;
-        };
-
-        rotate (px, py, z);   // about Z: x towards y
-        rotate (py, pz, x);   // about X: y towards z
-        rotate (pz, px, y);   // about Y: z towards x
-
-        const auto distance = 5.0f - pz;
-        return { (4.5f * px / distance + 1.0f) * 0.5f * viewSize,
-                 (1.0f - 4.5f * py / distance) * 0.5f * viewSize,
-                 distance };
+        const auto distance = 5.0 + v[1];
+        return { (float) ((4.5 * v[0] / distance + 1.0) * 0.5 * viewSize),
+                 (float) ((1.0 - 4.5 * v[2] / distance) * 0.5 * viewSize),
+                 (float) distance };
     }
 
     const std::vector<std::array<float, 3>>& headPositions()
@@ -344,6 +371,9 @@ TEST_F (BinauralHeadViewTest, ShowsTheHeadAsTheOrientationsDemand)
         { "pitch 30 tilts the face up", std::array<float, 3> { 0, 30, 0 } },
         { "with the face right, pitch 30 lifts the chin", std::array<float, 3> { 0, 30, 90 } },
         { "roll 30 tilts the top to the right", std::array<float, 3> { 30, 0, 0 } },
+        // The engine's angles of a pose that tilts and nods: the nod is about the tilted
+        // ear-to-ear axis. Drawn in another order (the nod first) it would be 8 pixels wider.
+        { "roll 40 then pitch 50, the engine's order", std::array<float, 3> { 40, 50, 0 } },
     };
 
     std::optional<Silhouette> faceRight;

@@ -141,45 +141,83 @@ TEST (PoseStages, WithEveryStageOffASampleIsOnlyReReferenced)
     EXPECT_TRUE (bitForBit (stages.process (next, 1.01), Orientation::relativeTo (sample, next)));
 }
 
-TEST (PoseStages, TheStagesRunInTheirOrder)
+// The order of the stages, shown by what it implies rather than by re-typing it. A sensor
+// clipped on at 45 degrees (about the forward axis) on a head whose tracker frame is
+// turned and tilted (yaw 40, pitch 10, roll 5): the sensor sends world * head * conj (clip).
+// Smoothing's own place among the mounting and the reference cannot be seen in a steady
+// stream (a slerp commutes with a fixed rotation on either side); what Reset takes is
+// checked below.
+class PoseStagesOrder  : public ::testing::Test
 {
-    MotionSettings motion;
-    motion.mounting = clip;
-    motion.smoothingEnabled = true;
-    motion.smoothing = strong;
-    motion.drift = { true, 15.0, 60.0 };
-
-    PoseStages stages;
-    stages.setMotion (motion);
-
-    // The same stages by hand, in the order of the path.
-    MountingStage mounting;
-    SmoothingStage smoothing;
-    ReferenceStage reference;
-    DriftStage drift;
-    mounting.set (clip);
-    smoothing.set (true, strong);
-    drift.set (motion.drift);
-
-    Quaternion lastMounted;
-
-    for (int i = 0; i < 300; ++i)
+protected:
+    void SetUp() override
     {
-        const auto t = i * 0.01;
-        const auto sample = turned (20.0 * std::sin (t), 5.0 * std::cos (3.0 * t), 2.0);
+        motion.mounting = clip;
+        motion.smoothingEnabled = true;
+        motion.smoothing = strong;
+        motion.drift = { true, 15.0, 30.0 };
+        stages.setMotion (motion);
 
-        if (i == 150)
-        {
-            stages.reset (true);
-            reference.reset (lastMounted, true);
-            smoothing.restart();
-            drift.restart();
-        }
-
-        lastMounted = mounting.process (sample);
-        const auto expected = drift.process (reference.process (smoothing.process (lastMounted, t)), t);
-        ASSERT_TRUE (bitForBit (stages.process (sample, t), expected)) << "sample " << i;
+        // Reset with the head straight ahead.
+        stages.process (sensorFor ({}), 0.0);
+        stages.reset (false);
     }
+
+    static Quaternion sensorFor (const Quaternion& head)
+    {
+        const Quaternion unclip { clip.w, -clip.x, -clip.y, -clip.z };
+        return Orientation::multiply (Orientation::multiply (world, head), unclip);
+    }
+
+    static inline const Quaternion world = turned (40.0, 10.0, 5.0);
+    MotionSettings motion;
+    PoseStages stages;
+};
+
+TEST_F (PoseStagesOrder, TheMountingComesBeforeTheReference)
+{
+    // Mounting first, the reference is world: the head reads exactly as it moves. Were
+    // the reference taken first, the output would be clip * head, a nod read partly as roll.
+    struct Case
+    {
+        const char* what;
+        double yaw, pitch, roll;
+    };
+
+    double t = 0.0;
+
+    for (const auto& c : { Case { "a turn", 30.0, 0.0, 0.0 }, Case { "a nod", 0.0, 20.0, 0.0 },
+                           Case { "a tilt", 0.0, 0.0, 15.0 } })
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_TRUE (reads (stages.process (sensorFor (turned (c.yaw, c.pitch, c.roll)), t += 0.01), c.yaw, c.pitch, c.roll, 1e-3));
+
+        // Back to straight ahead, and Reset again: the smoothing starts afresh, so the next
+        // pose passes as it is.
+        stages.process (sensorFor ({}), t += 0.01);
+        stages.reset (false);
+    }
+}
+
+TEST_F (PoseStagesOrder, TheDriftPullWorksOnThePoseAfterTheReferenceAndLeavesItsPitch)
+{
+    // The head held 5 degrees right of the new front, nodded 3: after the reference the
+    // pose is yaw 5, pitch 3, inside the pull's window, so the heading is pulled back over a
+    // minute. The tracker's own heading (40 and more, outside the window) would never be
+    // pulled. The correction turns about the vertical of the referenced pose, so the pitch
+    // stays 3 and the roll 0 throughout; on the tilted pose before the reference it would not.
+    const auto sample = sensorFor (turned (5.0, 3.0, 0.0));
+    Quaternion out;
+
+    for (int i = 1; i <= 6000; ++i)
+    {
+        out = stages.process (sample, i * 0.01);
+        const auto a = Orientation::toEulerAngles (out);
+        ASSERT_NEAR (a.pitch, 3.0f, 1e-3f) << "sample " << i;
+        ASSERT_NEAR (a.roll, 0.0f, 1e-3f) << "sample " << i;
+    }
+
+    EXPECT_LT (std::abs (Orientation::toEulerAngles (out).yaw), 2.5f);
 }
 
 TEST (PoseStages, ResetTakesThePoseAsMountedBeforeSmoothingAndReadsItWithoutASwing)

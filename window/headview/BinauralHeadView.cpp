@@ -146,10 +146,14 @@ void BinauralHeadView::renderOpenGL()
 
     if (uniforms->modelMatrix != nullptr)
     {
+        // The engine's angles are a yaw, then a roll about the turned forward axis, then a
+        // pitch about the turned ear-to-ear axis. Matrix3D::rotation composes its three in
+        // another order (Y, X, Z: the nod before the tilt), which draws a pose that both tilts
+        // and nods wrongly; so the turns are composed one by one: Y (yaw), Z (roll), X (pitch).
         constexpr float toRadians = 0.017453292f;
-        const auto model = juce::Matrix3D<float>::rotation ({ modelRotationX.load (std::memory_order_relaxed) * toRadians,
-                                                              modelRotationY.load (std::memory_order_relaxed) * toRadians,
-                                                              modelRotationZ.load (std::memory_order_relaxed) * toRadians });
+        const auto model = juce::Matrix3D<float>::rotation ({ 0.0f, modelRotationY.load (std::memory_order_relaxed) * toRadians, 0.0f })
+                         * juce::Matrix3D<float>::rotation ({ 0.0f, 0.0f, modelRotationZ.load (std::memory_order_relaxed) * toRadians })
+                         * juce::Matrix3D<float>::rotation ({ modelRotationX.load (std::memory_order_relaxed) * toRadians, 0.0f, 0.0f });
         uniforms->modelMatrix->setMatrix4 (model.mat, 1, GL_FALSE);
     }
 
