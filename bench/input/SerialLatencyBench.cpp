@@ -145,8 +145,10 @@ private:
     std::thread thread;
 };
 
-/** The floor: a thread that sleeps in poll on the terminal, cuts lines, reads four
-    numbers with strtof and writes the message with plain sendto. Nothing else. */
+/** The floor: a thread that reads its terminal as the engine's serial reader does
+    (asleep in poll on the terminal and a wake-up pipe, then one read of up to
+    serial::readBufferSize bytes), cuts lines, reads four numbers with strtof and
+    writes the message with plain sendto. Nothing else. */
 class BareSerialRelay
 {
 public:
@@ -179,7 +181,7 @@ private:
     void run()
     {
         std::string pending;
-        char buffer[128], datagram[64];
+        char buffer[serial::readBufferSize], datagram[64];
 
         for (;;)
         {
