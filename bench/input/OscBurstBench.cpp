@@ -1,12 +1,15 @@
 // The UDP input under a flood, against the floor. One sender writes bursts of
-// "/bridge/quat" samples as fast as it can, in turn to the program (an engine with all
-// five outputs on, listening on UDP 8888) and to a bare relay in this process: a
-// thread that receives, reads the four floats at their fixed place, does the same
-// arithmetic and writes the same five datagrams with plain sendto. Both sockets are
-// made alike, so they hold the same number of datagrams before the kernel drops one.
-// What each got through is the burst less what its socket dropped (the kernel's own
-// count, /proc/net/udp). Then the latency of single samples through each, to the
-// first output datagram.
+// "/bridge/quat" samples, in turn to the program (an engine with all five outputs
+// on, listening on UDP 8888) and to a bare relay in this process: a thread that reads
+// its socket as the engine's input does (a poll, then up to DatagramReceiver::batchSize
+// datagrams with one recvmmsg), reads the four floats at their fixed place, does the
+// same arithmetic and writes the same five datagrams with plain sendto. Both input
+// sockets are made alike, so they hold the same number of datagrams before the kernel
+// drops one. What each got through is counted where it ends: the samples whose
+// quaternion message reached the sink. Each burst ends with a marked sample, sent
+// once the input socket is empty; the round is over when the mark is at the sink, so
+// nothing of the burst is still on its way. Then the latency of single samples
+// through each, in turn, from the sendto to the first output datagram's arrival.
 //
 // Usage: osc_burst_bench [samples per burst (20000)] [rounds (9)] [samples a second (100000; 0: unpaced)]
 // Paced by default: a sender left to itself runs at a different speed every round on
@@ -16,6 +19,8 @@
 #include "support/BenchSupport.h"
 #include "engine/tracking/TrackingEngine.h"
 #include "logic/output/OscFloatMessage.h"
+#include "engine/network/DatagramReceiver.h"
+#include "engine/network/UdpSockets.h"
 #include "logic/output/OscFormat.h"
 
 #include <arpa/inet.h>
@@ -28,9 +33,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -82,20 +89,29 @@ SocketCounters readCounters (int port)
     return {};
 }
 
+// The quaternion the program and the relay send for the burst's samples has x = 0
+// (they turn about z only); the mark's has x = sin 45 degrees.
+constexpr float markAbove = 0.5f;
+
+Quaternion burstSample (int i)   { return Orientation::aboutAxis (2, (i % 3600) * 0.1); }
+Quaternion markSample()          { return Orientation::aboutAxis (0, 90.0); }
+
+std::vector<char> encode (const Quaternion& q)
+{
+    const OscFloatMessage message (juce::OSCAddressPattern (OscFormat::trackerAddress), 4);
+    const float values[] { (float) q.w, (float) q.x, (float) q.y, (float) q.z };
+    std::vector<char> bytes (message.getSize());
+    message.write (values, bytes.data());
+    return bytes;
+}
+
 // The burst: samples that turn slowly, each its own datagram, encoded beforehand.
 std::vector<std::vector<char>> makeSamples (int count)
 {
-    const OscFloatMessage message (juce::OSCAddressPattern (OscFormat::trackerAddress), 4);
     std::vector<std::vector<char>> samples;
 
     for (int i = 0; i < count; ++i)
-    {
-        const auto q = Orientation::aboutAxis (2, (i % 3600) * 0.1);
-        const float values[] { (float) q.w, (float) q.x, (float) q.y, (float) q.z };
-        std::vector<char> bytes (message.getSize());
-        message.write (values, bytes.data());
-        samples.push_back (std::move (bytes));
-    }
+        samples.push_back (encode (burstSample (i)));
 
     return samples;
 }
@@ -109,11 +125,16 @@ sockaddr_in loopback (int port)
     return to;
 }
 
+void sendTo (int fd, int port, const std::vector<char>& datagram)
+{
+    const auto to = loopback (port);
+    ::sendto (fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*> (&to), sizeof (to));
+}
+
 // Writes the whole burst, at perSecond or (0) as fast as one thread can; returns the
 // seconds it took.
 double sendBurst (int fd, int port, const std::vector<std::vector<char>>& samples, double perSecond)
 {
-    const auto to = loopback (port);
     const auto start = nowMs();
 
     for (size_t i = 0; i < samples.size(); ++i)
@@ -124,25 +145,187 @@ double sendBurst (int fd, int port, const std::vector<std::vector<char>>& sample
             {
             }
 
-        ::sendto (fd, samples[i].data(), samples[i].size(), 0, reinterpret_cast<const sockaddr*> (&to), sizeof (to));
+        sendTo (fd, port, samples[i]);
     }
 
     return (nowMs() - start) / 1000.0;
 }
 
-// Waits until the receiver has taken every queued datagram, then a little longer
-// for it to finish the last.
-void waitUntilDrained (int port)
+// A pipe whose byte ends a thread's poll.
+struct WakePipe
 {
-    const auto deadline = nowMs() + 10000.0;
+    WakePipe()
+    {
+        if (::pipe (fds) != 0)
+            fds[0] = fds[1] = -1;
+    }
 
-    while (readCounters (port).rxQueue > 0 && nowMs() < deadline)
-        juce::Thread::sleep (2);
+    ~WakePipe()
+    {
+        for (const int fd : fds)
+            if (fd >= 0)
+                ::close (fd);
+    }
 
-    juce::Thread::sleep (50);
-}
+    void wake() const
+    {
+        const char byte = 1;
+        juce::ignoreUnused (::write (fds[1], &byte, 1));
+    }
 
-/** The floor: receive, read, compute, five sendto. Nothing else. */
+    int readEnd() const   { return fds[0]; }
+
+    int fds[2] { -1, -1 };
+};
+
+/** Where the program and the bare relay both send. It counts the quaternion messages
+    (one a sample) and the other outputs, and notes when each marked sample's
+    quaternion came. It reads far more at a time than either sender writes, with as
+    large a receive buffer as it can get, so that it is never what limits a round;
+    what it drops all the same the kernel counts, and the round says so. */
+class Sink
+{
+public:
+    Sink()
+        : quaternion (juce::OSCAddressPattern ("/SceneRotator/quaternions"), 4)
+    {
+        UdpSockets::bindExclusively (socket, 0, "127.0.0.1");
+        const int fd = socket.getRawSocketHandle();
+
+        // Beyond net.core.rmem_max where the process may (root in a namespace of its own).
+        int bytes = 64 * 1024 * 1024;
+
+        if (::setsockopt (fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof (bytes)) != 0)
+            UdpSockets::setReceiveBufferSize (socket, bytes);
+
+        socklen_t size = sizeof (bufferBytes);
+        ::getsockopt (fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, &size);
+
+        // The address and type tag of the quaternion message, which its floats follow.
+        std::vector<char> bytesOfOne (quaternion.getSize());
+        const float zero[4] {};
+        quaternion.write (zero, bytesOfOne.data());
+        header.assign (bytesOfOne.begin(), bytesOfOne.end() - 16);
+
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~Sink()
+    {
+        stopping.wake();
+        thread.join();
+    }
+
+    int port() const          { return socket.getBoundPort(); }
+    int bufferSize() const    { return bufferBytes; }
+
+    long quaternions() const  { return quaternionCount.load(); }
+    long others() const       { return otherCount.load(); }
+
+    long marks() const
+    {
+        const std::lock_guard<std::mutex> lock (markLock);
+        return markCount;
+    }
+
+    /** Waits until more than 'seen' marks came; false when none did before the
+        deadline. 'at' is when the newest one came. */
+    bool waitForMark (long seen, double timeoutMs, double& at)
+    {
+        std::unique_lock<std::mutex> lock (markLock);
+
+        if (! markCame.wait_for (lock, std::chrono::duration<double, std::milli> (timeoutMs),
+                                 [&] { return markCount > seen; }))
+            return false;
+
+        at = lastMarkMs;
+        return true;
+    }
+
+private:
+    static constexpr int slots = 256;
+
+    void run()
+    {
+        const int fd = socket.getRawSocketHandle();
+        std::vector<char> buffer ((size_t) slots * slotSize);
+        mmsghdr messages[slots] {};
+        iovec vectors[slots] {};
+
+        for (int i = 0; i < slots; ++i)
+        {
+            vectors[i].iov_base = buffer.data() + (size_t) i * slotSize;
+            vectors[i].iov_len = slotSize;
+            messages[i].msg_hdr.msg_iov = &vectors[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+
+        pollfd waitFor[] { { fd, POLLIN, 0 }, { stopping.readEnd(), POLLIN, 0 } };
+
+        for (;;)
+        {
+            if (::poll (waitFor, 2, -1) < 0 && errno != EINTR)
+                return;
+
+            if (waitFor[1].revents != 0)
+                return;
+
+            const int count = ::recvmmsg (fd, messages, slots, MSG_DONTWAIT, nullptr);
+            const auto at = nowMs();
+
+            for (int i = 0; i < count; ++i)
+                received (static_cast<const char*> (vectors[i].iov_base), messages[i].msg_len, at);
+        }
+    }
+
+    void received (const char* data, size_t size, double at)
+    {
+        if (size != quaternion.getSize() || std::memcmp (data, header.data(), header.size()) != 0)
+        {
+            otherCount.fetch_add (1);
+            return;
+        }
+
+        quaternionCount.fetch_add (1);
+
+        uint32_t bits;
+        std::memcpy (&bits, data + header.size() + 4, 4);   // x, the second float
+        bits = ntohl (bits);
+        float x;
+        std::memcpy (&x, &bits, 4);
+
+        if (x > markAbove)
+        {
+            {
+                const std::lock_guard<std::mutex> lock (markLock);
+                ++markCount;
+                lastMarkMs = at;
+            }
+
+            markCame.notify_all();
+        }
+    }
+
+    static constexpr size_t slotSize = 256;
+
+    juce::DatagramSocket socket { false };
+    const OscFloatMessage quaternion;
+    std::vector<char> header;
+    int bufferBytes = 0;
+    WakePipe stopping;
+
+    std::atomic<long> quaternionCount { 0 }, otherCount { 0 };   // the sink's thread counts, the main thread reads
+
+    mutable std::mutex markLock;   // the sink's thread and the main thread
+    std::condition_variable markCame;
+    long markCount = 0;
+    double lastMarkMs = 0.0;
+
+    std::thread thread;
+};
+
+/** The floor: the engine's reading loop (poll, then one recvmmsg of up to
+    DatagramReceiver::batchSize datagrams), read, compute, five sendto. Nothing else. */
 class BareRelay
 {
 public:
@@ -161,60 +344,83 @@ public:
 
     ~BareRelay()
     {
-        running = false;
-        const char stop = 0;
-        const auto to = loopback (port());
-        const int fd = ::socket (AF_INET, SOCK_DGRAM, 0);
-        ::sendto (fd, &stop, 1, 0, reinterpret_cast<const sockaddr*> (&to), sizeof (to));
-        ::close (fd);
+        stopping.wake();
         thread.join();
     }
 
     int port() const  { return socket.getBoundPort(); }
 
 private:
+    static constexpr int batch = DatagramReceiver::batchSize;
+    static constexpr size_t slotSize = DatagramReceiver::maxDatagramSize + 1;
+
     void run()
     {
         const int fd = socket.getRawSocketHandle();
-        char in[2048], out[256];
+        std::vector<char> buffer ((size_t) batch * slotSize);
+        mmsghdr messages[batch] {};
+        iovec vectors[batch] {};
+        char out[256];
 
-        while (running)
+        for (int i = 0; i < batch; ++i)
         {
-            const auto size = ::recv (fd, in, sizeof (in), 0);
-
-            // "/bridge/quat" and ",ffff", each padded: the floats start at byte 24.
-            if (size != 40)
-                continue;
-
-            float f[4];
-
-            for (int i = 0; i < 4; ++i)
-            {
-                uint32_t bits;
-                std::memcpy (&bits, in + 24 + 4 * i, 4);
-                bits = ntohl (bits);
-                std::memcpy (&f[i], &bits, 4);
-            }
-
-            Quaternion q { f[0], f[1], f[2], f[3] };
-
-            if (! Orientation::normalise (q))
-                continue;
-
-            const auto relative = Orientation::relativeTo ({}, q);
-            const auto angles = Orientation::toEulerAngles (relative);
-            const float quat[] { (float) relative.w, (float) relative.x, (float) -relative.y, (float) relative.z };
-            const float roll = Orientation::scaleAngle (angles.roll, -180.0f, 180.0f);
-            const float pitch = Orientation::scaleAngle (angles.pitch, -180.0f, 180.0f);
-            const float yaw = Orientation::scaleAngle (angles.yaw, -180.0f, 180.0f);
-            const float ypr[] { yaw, pitch, roll };
-
-            send (quatMessage, quat, out);
-            send (rollMessage, &roll, out);
-            send (pitchMessage, &pitch, out);
-            send (yawMessage, &yaw, out);
-            send (yprMessage, ypr, out);
+            vectors[i].iov_base = buffer.data() + (size_t) i * slotSize;
+            vectors[i].iov_len = DatagramReceiver::maxDatagramSize;
+            messages[i].msg_hdr.msg_iov = &vectors[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
         }
+
+        pollfd waitFor[] { { fd, POLLIN, 0 }, { stopping.readEnd(), POLLIN, 0 } };
+
+        for (;;)
+        {
+            if (::poll (waitFor, 2, -1) < 0 && errno != EINTR)
+                return;
+
+            if (waitFor[1].revents != 0)
+                return;
+
+            const int count = ::recvmmsg (fd, messages, batch, MSG_DONTWAIT, nullptr);
+
+            for (int i = 0; i < count; ++i)
+                relay (static_cast<const char*> (vectors[i].iov_base), messages[i].msg_len, out);
+        }
+    }
+
+    void relay (const char* in, size_t size, char* out)
+    {
+        // "/bridge/quat" and ",ffff", each padded: the floats start at byte 24.
+        if (size != 40)
+            return;
+
+        float f[4];
+
+        for (int i = 0; i < 4; ++i)
+        {
+            uint32_t bits;
+            std::memcpy (&bits, in + 24 + 4 * i, 4);
+            bits = ntohl (bits);
+            std::memcpy (&f[i], &bits, 4);
+        }
+
+        Quaternion q { f[0], f[1], f[2], f[3] };
+
+        if (! Orientation::normalise (q))
+            return;
+
+        const auto relative = Orientation::relativeTo ({}, q);
+        const auto angles = Orientation::toEulerAngles (relative);
+        const float quat[] { (float) relative.w, (float) relative.x, (float) -relative.y, (float) relative.z };
+        const float roll = Orientation::scaleAngle (angles.roll, -180.0f, 180.0f);
+        const float pitch = Orientation::scaleAngle (angles.pitch, -180.0f, 180.0f);
+        const float yaw = Orientation::scaleAngle (angles.yaw, -180.0f, 180.0f);
+        const float ypr[] { yaw, pitch, roll };
+
+        send (quatMessage, quat, out);
+        send (rollMessage, &roll, out);
+        send (pitchMessage, &pitch, out);
+        send (yawMessage, &yaw, out);
+        send (yprMessage, ypr, out);
     }
 
     void send (const OscFloatMessage& message, const float* values, char* out)
@@ -227,60 +433,100 @@ private:
     juce::DatagramSocket socket { false };
     const sockaddr_in destination;
     const OscFloatMessage quatMessage, rollMessage, pitchMessage, yawMessage, yprMessage;
-    std::atomic<bool> running { true };
+    WakePipe stopping;
     std::thread thread;
 };
 
-// Samples a burst got through the receiver on this port.
-int throughput (int senderFd, int port, const std::vector<std::vector<char>>& samples, double perSecond, double& rate)
+struct Round
 {
-    const auto before = readCounters (port);
-    const auto seconds = sendBurst (senderFd, port, samples, perSecond);
-    waitUntilDrained (port);
-    const auto after = readCounters (port);
+    int through = 0;               // samples whose quaternion message reached the sink
+    long missingOutputs = 0;       // other outputs short of four for each of them
+    unsigned long inputDrops = 0;  // what the input socket dropped, as the kernel counts
+    unsigned long sinkDrops = 0;   // what the sink dropped: the round counts low by up to this
+    double sentPerSecond = 0.0;
+};
 
-    rate = (double) samples.size() / seconds;
-    return (int) samples.size() - (int) (after.drops - before.drops);
+// Waits until the input socket on this port is empty; false at the deadline.
+bool waitUntilEmpty (int port)
+{
+    for (const auto deadline = nowMs() + 10000.0; nowMs() < deadline; juce::Thread::sleep (1))
+        if (readCounters (port).rxQueue == 0)
+            return true;
+
+    return false;
 }
 
-// From a sample written to its first output datagram, one sample at a time, the
-// program and the bare relay in turn so that both meet the same machine.
-void measureLatencies (int senderFd, const int (&ports)[2], juce::DatagramSocket& sink, int count,
-                       std::vector<double> (&ms)[2])
+// One burst to the receiver on this port, counted at the sink. False when the round
+// could not be closed: its input never emptied, or its mark never came.
+bool burstThrough (int senderFd, int port, Sink& sink, const std::vector<std::vector<char>>& samples,
+                   const std::vector<char>& mark, double perSecond, Round& round)
 {
-    const auto sample = makeSamples (1).front();
-    const int sinkFd = sink.getRawSocketHandle();
-    char buffer[512];
+    const auto inputBefore = readCounters (port), sinkBefore = readCounters (sink.port());
+    const auto quaternionsBefore = sink.quaternions(), othersBefore = sink.others();
+    const auto marksBefore = sink.marks();
 
-    // Whatever the bursts left in the sink.
-    while (::recv (sinkFd, buffer, sizeof (buffer), MSG_DONTWAIT) > 0)
-    {
-    }
+    const auto seconds = sendBurst (senderFd, port, samples, perSecond);
+
+    // The mark only once it cannot be dropped: behind it, nothing of the burst is left.
+    double markAt = 0.0;
+
+    if (! waitUntilEmpty (port))
+        return false;
+
+    sendTo (senderFd, port, mark);
+
+    if (! sink.waitForMark (marksBefore, 10000.0, markAt))
+        return false;
+
+    // The mark's other four outputs follow its quaternion, and they close the round.
+    const auto othersDue = 4 * (sink.quaternions() - quaternionsBefore);
+
+    for (const auto deadline = nowMs() + 1000.0; sink.others() - othersBefore < othersDue && nowMs() < deadline;)
+        juce::Thread::sleep (1);
+
+    const auto inputAfter = readCounters (port), sinkAfter = readCounters (sink.port());
+    const auto quaternions = sink.quaternions() - quaternionsBefore - 1;   // less the mark
+
+    round.through = (int) quaternions;
+    round.missingOutputs = 4 * (quaternions + 1) - (sink.others() - othersBefore);
+    round.inputDrops = inputAfter.drops - inputBefore.drops;
+    round.sinkDrops = sinkAfter.drops - sinkBefore.drops;
+    round.sentPerSecond = (double) samples.size() / seconds;
+    return true;
+}
+
+// From a marked sample written to its quaternion message at the sink, one sample at
+// a time, the program and the bare relay in turn so that both meet the same machine.
+bool measureLatencies (int senderFd, const int (&ports)[2], Sink& sink, int count, std::vector<double> (&ms)[2])
+{
+    const auto mark = encode (markSample());
 
     for (int i = 0; i < 2 * count; ++i)
     {
         const auto which = (size_t) (i % 2);
-        const auto to = loopback (ports[which]);
+        const auto seen = sink.marks();
+        const auto othersBefore = sink.others();
         const auto start = nowMs();
-        ::sendto (senderFd, sample.data(), sample.size(), 0, reinterpret_cast<const sockaddr*> (&to), sizeof (to));
+        sendTo (senderFd, ports[which], mark);
 
-        pollfd wait { sinkFd, POLLIN, 0 };
+        double at = 0.0;
 
-        if (::poll (&wait, 1, 1000) <= 0 || ::recv (sinkFd, buffer, sizeof (buffer), 0) <= 0)
-            continue;
+        if (! sink.waitForMark (seen, 1000.0, at))
+            return false;
 
-        ms[which].push_back (nowMs() - start);
+        ms[which].push_back (at - start);
 
         // The other four outputs, then a pause, so each sample meets an idle receiver.
-        for (int k = 0; k < 4; ++k)
-            if (::poll (&wait, 1, 100) > 0)
-                ::recv (sinkFd, buffer, sizeof (buffer), 0);
+        for (const auto deadline = nowMs() + 100.0; sink.others() - othersBefore < 4 && nowMs() < deadline;)
+            std::this_thread::yield();
 
         juce::Thread::sleep (1);
     }
 
     for (auto& m : ms)
         std::sort (m.begin(), m.end());
+
+    return true;
 }
 
 double percentile (const std::vector<double>& sorted, double p)
@@ -302,6 +548,20 @@ void holdPortLock()
     if (fd >= 0)
         ::flock (fd, LOCK_EX);
 }
+
+void printRound (const char* name, const Round& r, int burst)
+{
+    std::printf ("  %-11s %6d of %d at the sink (sent at %6.0f/s; input dropped %lu", name, r.through, burst,
+                 r.sentPerSecond, r.inputDrops);
+
+    if (r.sinkDrops > 0)
+        std::printf ("; SINK DROPPED %lu, this count is low", r.sinkDrops);
+
+    if (r.missingOutputs != 0)
+        std::printf ("; %ld other outputs missing", r.missingOutputs);
+
+    std::printf (")\n");
+}
 }
 
 int main (int argc, char** argv)
@@ -315,11 +575,9 @@ int main (int argc, char** argv)
 
     std::printf ("load average before: %s\n", loadAverage().c_str());
 
-    juce::DatagramSocket sink (false);
-    sink.bindToPort (0, "127.0.0.1");
-
+    Sink sink;
     TrackingEngine engine;
-    BenchSupport::configureAllMessages (engine, sink.getBoundPort());
+    BenchSupport::configureAllMessages (engine, sink.port());
 
     if (! engine.startOscInput())
     {
@@ -327,33 +585,70 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    BareRelay bare (sink.getBoundPort());
+    BareRelay bare (sink.port());
     const int senderFd = ::socket (AF_INET, SOCK_DGRAM, 0);
     const auto samples = makeSamples (burst);
+    const auto mark = encode (markSample());
 
     std::vector<double> programCounts, bareCounts;
-    std::printf ("%d samples a burst, %d rounds, program and bare relay in turn, %s\n", burst, rounds,
-                 perSecond > 0.0 ? (juce::String (perSecond, 0) + " samples a second").toRawUTF8() : "unpaced");
+    unsigned long sinkDrops = 0;
+    std::printf ("%d samples a burst, %d rounds, program and bare relay in turn (each round the other first), %s;\n"
+                 "counted at the sink (receive buffer %d bytes)\n", burst, rounds,
+                 perSecond > 0.0 ? (juce::String (perSecond, 0) + " samples a second").toRawUTF8() : "unpaced",
+                 sink.bufferSize());
+
+    // A first burst to each, not counted: neither meets cold caches in its round 1.
+    for (const int port : { (int) OscFormat::trackerPort, bare.port() })
+    {
+        Round warmUp;
+
+        if (! burstThrough (senderFd, port, sink, samples, mark, perSecond, warmUp))
+        {
+            std::fprintf (stderr, "the warm-up burst's end never reached the sink\n");
+            return 1;
+        }
+    }
 
     for (int r = 0; r < rounds; ++r)
     {
-        double programRate = 0.0, bareRate = 0.0;
-        const auto program = throughput (senderFd, OscFormat::trackerPort, samples, perSecond, programRate);
-        const auto floor = throughput (senderFd, bare.port(), samples, perSecond, bareRate);
-        programCounts.push_back (program);
-        bareCounts.push_back (floor);
-        std::printf ("round %d: program %6d through (sent at %6.0f/s), bare relay %6d (sent at %6.0f/s), ratio %.3f\n",
-                     r + 1, program, programRate, floor, bareRate, floor > 0 ? (double) program / floor : 0.0);
+        Round program, floor;
+        const bool programFirst = r % 2 == 0;
+        bool closed = true;
+
+        for (const bool programNow : { programFirst, ! programFirst })
+            closed = closed && burstThrough (senderFd, programNow ? OscFormat::trackerPort : bare.port(), sink,
+                                             samples, mark, perSecond, programNow ? program : floor);
+
+        if (! closed)
+        {
+            std::fprintf (stderr, "round %d: a burst's end never reached the sink\n", r + 1);
+            return 1;
+        }
+
+        programCounts.push_back (program.through);
+        bareCounts.push_back (floor.through);
+        sinkDrops += program.sinkDrops + floor.sinkDrops;
+
+        std::printf ("round %d: ratio %.3f\n", r + 1, floor.through > 0 ? (double) program.through / floor.through : 0.0);
+        printRound ("program", program, burst);
+        printRound ("bare relay", floor, burst);
     }
 
     const auto programMedian = median (programCounts), bareMedian = median (bareCounts);
-    std::printf ("medians: program %.0f, bare relay %.0f, program / bare relay %.3f\n",
-                 programMedian, bareMedian, bareMedian > 0 ? programMedian / bareMedian : 0.0);
+    std::printf ("medians at the sink: program %.0f, bare relay %.0f, program / bare relay %.3f (goal: at least 0.9)%s\n",
+                 programMedian, bareMedian, bareMedian > 0 ? programMedian / bareMedian : 0.0,
+                 sinkDrops > 0 ? "; the sink dropped datagrams, see the rounds" : "");
 
     const int ports[] { OscFormat::trackerPort, bare.port() };
     std::vector<double> latency[2];
-    measureLatencies (senderFd, ports, sink, 2000, latency);
-    std::printf ("latency to the first output, ms: program p50 %.4f p99 %.4f; bare relay p50 %.4f p99 %.4f\n",
+
+    if (! measureLatencies (senderFd, ports, sink, 2000, latency))
+    {
+        std::fprintf (stderr, "a single sample never reached the sink\n");
+        return 1;
+    }
+
+    std::printf ("latency to the quaternion message at the sink, ms: program p50 %.4f p99 %.4f; bare relay p50 %.4f p99 %.4f\n",
                  percentile (latency[0], 0.5), percentile (latency[0], 0.99),
                  percentile (latency[1], 0.5), percentile (latency[1], 0.99));
 

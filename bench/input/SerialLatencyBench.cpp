@@ -1,10 +1,14 @@
-// How long a serial tracker's line takes to come out of the program: a
-// pseudo-terminal plays the tracker, a thread writes numbered lines at a steady
-// rate, and a second thread times each line's quaternion message at an OSC sink.
-// Two runs: one with the message thread free, one with the message thread held
-// for 200 ms in the middle (as a modal box or a slow lookup would hold it).
+// How long a serial tracker's line takes to come out of the program, beside the
+// floor. Two pseudo-terminals play two trackers: the program reads one, a bare relay
+// in this process reads the other. A thread writes numbered lines at a steady rate to
+// each, the floor's half a period after the program's, so both meet the same machine
+// all through a run; a second thread times each line's quaternion message at one OSC
+// sink that both write to. Two runs: one with the message thread free, one with the
+// message thread held for 200 ms in the middle (as a modal box or a slow lookup would
+// hold it); the lines counted as written while it was held are those written between
+// the moment the hold began on the message thread and the moment it ended.
 //
-// Usage: serial_latency_bench [lines per run (1000)] [lines per second (200)]
+// Usage: serial_latency_bench [lines per run to each (1000)] [lines per second to each (200)]
 // Linux only.
 
 #include "support/BenchSupport.h"
@@ -141,8 +145,10 @@ private:
     std::thread thread;
 };
 
-/** The floor: a thread that sleeps in poll on the terminal, cuts lines, reads four
-    numbers with strtof and writes the message with plain sendto. Nothing else. */
+/** The floor: a thread that reads its terminal as the engine's serial reader does
+    (asleep in poll on the terminal and a wake-up pipe, then one read of up to
+    serial::readBufferSize bytes), cuts lines, reads four numbers with strtof and
+    writes the message with plain sendto. Nothing else. */
 class BareSerialRelay
 {
 public:
@@ -175,7 +181,7 @@ private:
     void run()
     {
         std::string pending;
-        char buffer[128], datagram[64];
+        char buffer[serial::readBufferSize], datagram[64];
 
         for (;;)
         {
@@ -231,11 +237,18 @@ private:
     std::thread thread;
 };
 
+struct Latencies
+{
+    std::vector<double> all;          // every line that came out, sorted
+    std::vector<double> duringBlock;  // the lines written while the message thread was held
+    int lost = 0;
+};
+
+// The lines of one run: even indices the program's, odd the floor's.
 struct RunResult
 {
-    std::vector<double> latencies;        // every line that came out, sorted
-    std::vector<double> duringBlock;      // the lines written while the message thread was held
-    int lost = 0;
+    Latencies program, floor;
+    double heldMs = 0.0;   // how long the message thread was actually held
 };
 
 double percentile (const std::vector<double>& sorted, double p)
@@ -243,34 +256,38 @@ double percentile (const std::vector<double>& sorted, double p)
     return sorted.empty() ? 0.0 : sorted[std::min (sorted.size() - 1, (size_t) (p * (double) sorted.size()))];
 }
 
-// One run: lines at the given rate; blockMs > 0 holds the message thread that long
-// from the middle line on.
-RunResult run (const std::function<void (int)>& aimAt, PseudoTerminal& tracker, int lines, double perSecond, int blockMs)
+// One run: 'lines' lines to each terminal at the given rate, the floor's half a period
+// after the program's; blockMs > 0 holds the message thread that long from the
+// program's middle line on.
+RunResult run (const std::function<void (int)>& aimBoth, PseudoTerminal& programTracker, PseudoTerminal& floorTracker,
+               int lines, double perSecond, int blockMs)
 {
-    Sink sink (lines);
-    aimAt (sink.port());
+    Sink sink (2 * lines);
+    aimBoth (sink.port());
 
-    std::vector<double> written ((size_t) lines, 0.0);
+    std::vector<double> written ((size_t) (2 * lines), 0.0);
     std::atomic<bool> done { false };
-    double blockStart = 0.0, blockEnd = 0.0;
+
+    // Set on the message thread when the hold begins and ends, read there after the run.
+    double blockStart = -1.0, blockEnd = -1.0;
 
     std::thread writer ([&]
     {
         const auto period = 1000.0 / perSecond;
         const auto start = nowMs();
 
-        for (int i = 0; i < lines; ++i)
+        for (int i = 0; i < 2 * lines; ++i)
         {
-            const auto due = start + period * i;
+            const auto due = start + period * 0.5 * i;
 
             while (nowMs() < due)
                 std::this_thread::sleep_for (std::chrono::microseconds (100));
 
-            if (blockMs > 0 && i == lines / 2)
+            if (blockMs > 0 && i == 2 * (lines / 2))
             {
-                blockStart = nowMs();
-                juce::MessageManager::callAsync ([&blockEnd, blockMs]
+                juce::MessageManager::callAsync ([&blockStart, &blockEnd, blockMs]
                 {
+                    blockStart = nowMs();
                     juce::Thread::sleep (blockMs);
                     blockEnd = nowMs();
                 });
@@ -278,7 +295,7 @@ RunResult run (const std::function<void (int)>& aimAt, PseudoTerminal& tracker, 
 
             const auto line = lineFor (i);
             written[(size_t) i] = nowMs();
-            tracker.write (line);
+            (i % 2 == 0 ? programTracker : floorTracker).write (line);
         }
 
         done = true;
@@ -287,45 +304,58 @@ RunResult run (const std::function<void (int)>& aimAt, PseudoTerminal& tracker, 
     // The message thread runs its loop, as the program's does.
     const auto deadline = nowMs() + 60000.0;
 
-    while ((! done || sink.count() < lines) && nowMs() < deadline)
+    while ((! done || sink.count() < 2 * lines) && nowMs() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 
     writer.join();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
     RunResult result;
+    result.heldMs = blockEnd >= 0.0 ? blockEnd - blockStart : 0.0;
     const auto arrivals = sink.takeArrivals();
 
     for (size_t i = 0; i < arrivals.size(); ++i)
     {
+        auto& path = i % 2 == 0 ? result.program : result.floor;
+
         if (arrivals[i] < 0.0)
         {
-            ++result.lost;
+            ++path.lost;
             continue;
         }
 
         const auto latency = arrivals[i] - written[i];
-        result.latencies.push_back (latency);
+        path.all.push_back (latency);
 
-        if (blockMs > 0 && written[i] >= blockStart && written[i] <= blockEnd)
-            result.duringBlock.push_back (latency);
+        if (blockEnd >= 0.0 && written[i] >= blockStart && written[i] <= blockEnd)
+            path.duringBlock.push_back (latency);
     }
 
-    std::sort (result.latencies.begin(), result.latencies.end());
-    std::sort (result.duringBlock.begin(), result.duringBlock.end());
+    for (auto* path : { &result.program, &result.floor })
+    {
+        std::sort (path->all.begin(), path->all.end());
+        std::sort (path->duringBlock.begin(), path->duringBlock.end());
+    }
+
     return result;
 }
 
-void report (const char* name, const RunResult& r)
+void report (const char* name, const Latencies& r, bool held)
 {
-    std::printf ("%-34s p50 %.3f ms  p99 %.3f ms  max %.3f ms  (%zu lines, %d lost)\n", name,
-                 percentile (r.latencies, 0.5), percentile (r.latencies, 0.99),
-                 r.latencies.empty() ? 0.0 : r.latencies.back(), r.latencies.size(), r.lost);
+    std::printf ("  %-32s p50 %.3f ms  p99 %.3f ms  max %.3f ms  (%zu lines, %d lost)\n", name,
+                 percentile (r.all, 0.5), percentile (r.all, 0.99),
+                 r.all.empty() ? 0.0 : r.all.back(), r.all.size(), r.lost);
 
-    if (! r.duringBlock.empty())
-        std::printf ("%-34s p50 %.3f ms  p99 %.3f ms  max %.3f ms  (%zu lines)\n", "  written while it was held:",
-                     percentile (r.duringBlock, 0.5), percentile (r.duringBlock, 0.99), r.duringBlock.back(),
-                     r.duringBlock.size());
+    if (held)
+        std::printf ("  %-32s p50 %.3f ms  p99 %.3f ms  max %.3f ms  (%zu lines)\n", "  written while it was held:",
+                     percentile (r.duringBlock, 0.5), percentile (r.duringBlock, 0.99),
+                     r.duringBlock.empty() ? 0.0 : r.duringBlock.back(), r.duringBlock.size());
+}
+
+void report (const RunResult& r, bool held)
+{
+    report ("program:", r.program, held);
+    report ("bare relay (the floor):", r.floor, held);
 }
 }
 
@@ -337,10 +367,10 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     std::printf ("load average before: %s\n", loadAverage().c_str());
 
-    PseudoTerminal tracker;
+    PseudoTerminal tracker, floorTracker;
     TemporaryFolder folder;
 
-    if (! tracker.isOpen() || ! folder.link ("ttyUSB0", tracker.devicePath()))
+    if (! tracker.isOpen() || ! floorTracker.isOpen() || ! folder.link ("ttyUSB0", tracker.devicePath()))
     {
         std::fprintf (stderr, "no pseudo-terminal\n");
         return 1;
@@ -349,8 +379,7 @@ int main (int argc, char** argv)
     serial::setPortScanDirectory (folder.path().c_str());
 
     TrackingEngine engine;
-    const auto aimBridge = [&engine] (int port) { engine.setOutputs (TestSupport::quaternionTo (port), {}); };
-    aimBridge (0);   // nowhere yet: each run aims it at its own receiver
+    engine.setOutputs (TestSupport::quaternionTo (0), {});   // nowhere yet: each run aims it at its own receiver
     engine.portIndex = engine.getPortNames().indexOf (juce::String (folder.path() + "/ttyUSB0"));
 
     if (! connectAndOpen (engine))
@@ -359,23 +388,36 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    // A line end first: the input skips to the first one, as it does with a tracker
-    // that is already sending when the port opens.
-    tracker.write ("\n");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    {
+        BareSerialRelay bare (floorTracker.devicePath());
+        const auto aimBoth = [&engine, &bare] (int port)
+        {
+            engine.setOutputs (TestSupport::quaternionTo (port), {});
+            bare.aimAt (port);
+        };
 
-    std::printf ("%d lines a run at %.0f lines a second\n", lines, perSecond);
-    report ("message thread free:", run (aimBridge, tracker, lines, perSecond, 0));
-    report ("message thread held 200 ms:", run (aimBridge, tracker, lines, perSecond, 200));
+        // A line end first: the input skips to the first one, as it does with a tracker
+        // that is already sending when the port opens.
+        tracker.write ("\n");
+        floorTracker.write ("\n");
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+        std::printf ("%d lines a run to each of the program and the bare relay, %.0f lines a second each,\n"
+                     "the bare relay's half a period after the program's\n", lines, perSecond);
+
+        std::printf ("message thread free:\n");
+        const auto free = run (aimBoth, tracker, floorTracker, lines, perSecond, 0);
+        report (free, false);
+
+        const auto held = run (aimBoth, tracker, floorTracker, lines, perSecond, 200);
+        std::printf ("message thread held 200 ms (held %.1f ms):\n", held.heldMs);
+        report (held, true);
+
+        std::printf ("program p50 with the message thread free: %.3f ms (goal: at most 0.3 ms)\n",
+                     percentile (free.program.all, 0.5));
+    }
 
     engine.disconnectSerial();
-
-    // The same lines through the floor, on the same terminal, for the machine's own tail.
-    {
-        BareSerialRelay bare (tracker.devicePath());
-        tracker.write ("\n");
-        report ("bare relay (the floor):", run ([&bare] (int port) { bare.aimAt (port); }, tracker, lines, perSecond, 0));
-    }
 
     // How long a disconnect takes while the tracker streams at 1 kHz.
     std::atomic<bool> streaming { true };
@@ -404,7 +446,7 @@ int main (int argc, char** argv)
     streaming = false;
     stream.join();
     std::sort (closing.begin(), closing.end());
-    std::printf ("disconnect while streaming:         p50 %.3f ms  max %.3f ms  (%zu times)\n",
+    std::printf ("disconnect while streaming:           p50 %.3f ms  max %.3f ms  (%zu times)\n",
                  percentile (closing, 0.5), closing.empty() ? 0.0 : closing.back(), closing.size());
 
     serial::setPortScanDirectory ("/dev");
