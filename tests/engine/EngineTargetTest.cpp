@@ -371,8 +371,11 @@ TEST (EngineTarget, EmptyHostsAndPortsOutsideTheRangeSendNothingAndSaySo)
 
         peer.drain();
         engine.processSample (identity);
-        EXPECT_EQ (peer.receive (c.expected == EngineStatus::Output::sending ? 10000 : 200).has_value(),
-                   c.expected == EngineStatus::Output::sending);
+
+        if (c.expected == EngineStatus::Output::sending)
+            EXPECT_TRUE (peer.receive().has_value());
+        else
+            expectNothingBeforeASentinel (peer);
     }
 }
 
@@ -421,7 +424,7 @@ TEST (EngineTarget, EachReceiverLooksItsNameUpAsTheMainDestinationDoesAndAloneIs
     expectNext (found, "/receiver", { 0.5f });
     expectNext (mainPeer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
     EXPECT_EQ (engine.getStatus().output, Output::sending);
-    EXPECT_FALSE (found.receive (200).has_value());
+    expectNothingBeforeASentinel (found);
 
     // A lookup that takes as long as a dead network's: setOutputs returns at once,
     // and the other receivers and the main output go on meanwhile. The unchanged
