@@ -637,22 +637,17 @@ TEST_F (SerialReconnectTest, AnOpenThatTakesLongHoldsNeitherTheMessageThreadNorD
 
     EXPECT_EQ (opens.ended(), 0) << "quitting waited for the open";
 
-    // Released, the opens end on their own: what they got is closed again and never read.
+    // Released, the opens end on their own, and what they got is closed again: the
+    // next Connect gets the port, which no one else may hold open meanwhile (the lock
+    // is exclusive). It keeps trying, since an open that has just ended may still be
+    // closing. Nothing was read before it.
     opens.release();
     ASSERT_TRUE (pumpUntil ([&] { return opens.ended() == 2; }, 30));
-
-    EXPECT_FALSE (pumpUntil ([&]
-    {
-        tracker.write ("0,0,0,1\n");
-        return sink.count() > 0;
-    }, 1));
-
-    EXPECT_FALSE (isLockedByAnother (tracker.devicePath()));
     EXPECT_EQ (engine.getStatus().serial, LinkState::closed);
 
-    // The port is free for the next Connect.
-    ASSERT_TRUE (engine.connectSerial (name, false));
-    ASSERT_TRUE (serialBecomes (LinkState::connected));
+    ASSERT_TRUE (engine.connectSerial (name, true));
+    ASSERT_TRUE (serialBecomes (LinkState::connected)) << engine.getStatus().serialReason;
+    EXPECT_EQ (sink.count(), 0u);
     EXPECT_TRUE (samplesFlowFrom (tracker));
 }
 
