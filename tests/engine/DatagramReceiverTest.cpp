@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -39,11 +40,23 @@ struct DatagramReceiverTest  : public ::testing::Test
         return received.size();
     }
 
+    bool hasReceived (const std::string& datagram)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return std::find (received.begin(), received.end(), datagram) != received.end();
+    }
+
     bool waitForCount (size_t wanted)
+    {
+        return waitFor ([&] { return count() >= wanted; });
+    }
+
+    template <typename Condition>
+    bool waitFor (Condition&& condition)
     {
         const auto deadline = juce::Time::getMillisecondCounter() + 20000;
 
-        while (count() < wanted)
+        while (! condition())
         {
             if (juce::Time::getMillisecondCounter() > deadline)
                 return false;
@@ -114,28 +127,54 @@ TEST_F (DatagramReceiverTest, StopEndsTheCallbacksWhileIdleOrFlooded)
     receiver.stop();
     EXPECT_FALSE (receiver.isRunning());
 
-    // Flooded: the thread never runs out of datagrams while stop is called.
-    std::atomic<bool> flooding { true };
+    // Flooded: the thread never runs out of datagrams while stop is called, and a
+    // thousand more come after it has returned.
     ASSERT_TRUE (start());
+    juce::DatagramSocket floodSender (false);
+    const std::string flooding (48, 'x');
 
     std::thread flood ([&]
     {
-        juce::DatagramSocket floodSender (false);
-        const std::string d (48, 'x');
-
-        while (flooding)
-            floodSender.write ("127.0.0.1", socket.getBoundPort(), d.data(), (int) d.size());
+        for (int afterStop = 0; afterStop < 1000;)
+        {
+            const bool late = stopped;
+            floodSender.write ("127.0.0.1", socket.getBoundPort(), flooding.data(), (int) flooding.size());
+            afterStop += late ? 1 : 0;
+        }
     });
 
     ASSERT_TRUE (waitForCount (2000));
     receiver.stop();
     stopped = true;
-
-    // Datagrams keep coming for a while: none of them may reach the callback.
-    juce::Thread::sleep (50);
-    flooding = false;
     flood.join();
 
+    // None of them may reach the callback, nor a sentinel sent after them from the
+    // same socket: it is still there for the test to read. What the flood left is
+    // read first, so that the sentinel finds room.
+    std::vector<char> bytes (DatagramReceiver::maxDatagramSize);
+    const auto readOne = [&] (int waitMs) -> std::optional<std::string>
+    {
+        if (socket.waitUntilReady (true, waitMs) != 1)
+            return std::nullopt;
+
+        const auto size = socket.read (bytes.data(), (int) bytes.size(), false);
+        return std::string (bytes.data(), (size_t) std::max (size, 0));
+    };
+
+    while (readOne (0))
+    {
+    }
+
+    const std::string sentinel ("sentinel");
+    ASSERT_EQ (floodSender.write ("127.0.0.1", socket.getBoundPort(), sentinel.data(), (int) sentinel.size()),
+               (int) sentinel.size());
+    std::optional<std::string> next;
+
+    do
+        next = readOne (20000);
+    while (next == flooding);   // one of the flood's still on its way when the socket looked empty
+
+    EXPECT_EQ (next, sentinel) << "the socket was still read after stop";
     EXPECT_EQ (lateCalls.load(), 0);
 
     // Stopping twice, or a receiver never started, is harmless; a restart reads again.
@@ -146,22 +185,7 @@ TEST_F (DatagramReceiverTest, StopEndsTheCallbacksWhileIdleOrFlooded)
     ASSERT_TRUE (start());
     ASSERT_TRUE (start());   // a second start restarts
 
-    // The flood filled the socket's buffer while nothing read it, and the system
-    // drops what arrives at a full buffer: sent again until the backlog is read.
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-
-    for (;;)
-    {
-        send ("again");
-        juce::Thread::sleep (10);
-
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-
-            if (std::find (received.rbegin(), received.rend(), "again") != received.rend())
-                break;
-        }
-
-        ASSERT_LT (juce::Time::getMillisecondCounter(), deadline) << "nothing read after the restart";
-    }
+    // The socket was emptied above, so the first datagram sent now finds room and is read.
+    send ("again");
+    EXPECT_TRUE (waitFor ([this] { return hasReceived ("again"); })) << "nothing read after the restart";
 }

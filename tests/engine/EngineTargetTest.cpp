@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 
+#include "RawOsc.h"
 #include "support/OscSink.h"
 
 #include <algorithm>
@@ -182,6 +183,20 @@ bool outputBecomes (TrackingEngine& engine, EngineStatus::Output state)
 {
     return pumpUntil ([&] { return engine.getStatus().output == state; });
 }
+
+/** Nothing reached the peer from the samples processed so far: the engine sends a
+    sample's datagrams before processSample returns, so a sentinel this thread sends
+    the peer now comes after them, and must be the next datagram it reads. */
+void expectNothingBeforeASentinel (OscTestPeer& peer)
+{
+    juce::DatagramSocket sender (false);
+    const auto sentinel = RawOsc::message ("/sentinel", ",").bytes;
+    ASSERT_EQ (sender.write ("127.0.0.1", peer.getPort(), sentinel.data(), (int) sentinel.size()), (int) sentinel.size());
+
+    const auto next = peer.receive();
+    ASSERT_TRUE (next.has_value()) << "the sentinel did not arrive";
+    EXPECT_EQ (next->address, "/sentinel") << "the engine sent " << next->address << " before it";
+}
 } // namespace
 
 TEST (EngineTarget, ANameThatDoesNotResolveIsTriedAgainUntilItDoes)
@@ -194,18 +209,26 @@ TEST (EngineTarget, ANameThatDoesNotResolveIsTriedAgainUntilItDoes)
     auto resolver = makeFakeResolver();
     engine.setHostLookUp (resolver->lookUp(), 10);
 
+    // A receiver whose name never resolves is tried again on the same interval: its
+    // tries show that time go by.
+    OutputSettings clock;
+    clock.roll = { true, "/clock", 0.0f, 1.0f };
+    clock.host = "clock.test";
+    clock.port = peer.getPort();
+    resolver->setUnknown ("clock.test", true);
+
     // The network is not up yet at login: the name does not resolve, nothing is sent.
     resolver->setUnknown ("studio-mac.local", true);
     mainOutput.host = "studio-mac.local";
     mainOutput.port = peer.getPort();
-    engine.setOutputs (mainOutput, {});
+    engine.setOutputs (mainOutput, { clock });
     ASSERT_TRUE (outputBecomes (engine, EngineStatus::Output::hostNotFound));
     ASSERT_TRUE (pumpUntil ([&] { return resolver->timesAsked ("studio-mac.local") >= 3; }));
 
-    engine.processSample (identity);
-    EXPECT_FALSE (peer.receive (200).has_value());
+    engine.processSample (aboutAxis (30, 2));
 
-    // Then it does: found without anyone touching the settings, and sent to.
+    // Then it does: found without anyone touching the settings, and sent to. From the
+    // same socket: a datagram of the sample before would have come first.
     resolver->setUnknown ("studio-mac.local", false);
     ASSERT_TRUE (outputBecomes (engine, EngineStatus::Output::sending));
     engine.processSample (identity);
@@ -213,7 +236,8 @@ TEST (EngineTarget, ANameThatDoesNotResolveIsTriedAgainUntilItDoes)
 
     // A found name is not looked up again, however many tries' time goes by.
     const auto asked = resolver->timesAsked ("studio-mac.local");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    const auto clockAsked = resolver->timesAsked ("clock.test");
+    ASSERT_TRUE (pumpUntil ([&] { return resolver->timesAsked ("clock.test") >= clockAsked + 3; }));
     EXPECT_EQ (engine.getStatus().output, EngineStatus::Output::sending);
     EXPECT_EQ (resolver->timesAsked ("studio-mac.local"), asked);
 }
@@ -262,7 +286,7 @@ TEST (EngineTarget, TheLastGoodAddressServesWhileANewNameIsLookedUp)
     second.drain();
     engine.processSample (identity);
     expectNext (first, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
-    EXPECT_FALSE (second.receive (200).has_value());
+    expectNothingBeforeASentinel (second);
 
     // A new name that is not found stops the sending: the old host is not the one asked for.
     resolver->holding = false;
@@ -272,8 +296,13 @@ TEST (EngineTarget, TheLastGoodAddressServesWhileANewNameIsLookedUp)
     engine.setOutputs (mainOutput, {});
     ASSERT_TRUE (outputBecomes (engine, EngineStatus::Output::hostNotFound));
     first.drain();
+    engine.processSample (aboutAxis (30, 2));
+
+    // Found after all: the first datagram from the same socket is the next sample's.
+    resolver->setUnknown ("typo.test", false);
+    ASSERT_TRUE (outputBecomes (engine, EngineStatus::Output::sending));
     engine.processSample (identity);
-    EXPECT_FALSE (first.receive (200).has_value());
+    expectNext (first, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
 }
 
 TEST (EngineTarget, ASlowResolverNeverHoldsTheCallerNorTheEnd)
@@ -299,7 +328,7 @@ TEST (EngineTarget, ASlowResolverNeverHoldsTheCallerNorTheEnd)
         // Samples keep being processed; with no address yet nothing goes out.
         engine.processSample (aboutAxis (30, 2));
         EXPECT_NEAR (std::abs (engine.getYaw()), 30.0f, 1e-3f);
-        EXPECT_FALSE (peer.receive (100).has_value());
+        expectNothingBeforeASentinel (peer);
 
         // The engine goes while the lookup still runs: it does not wait for it.
     }
@@ -342,8 +371,11 @@ TEST (EngineTarget, EmptyHostsAndPortsOutsideTheRangeSendNothingAndSaySo)
 
         peer.drain();
         engine.processSample (identity);
-        EXPECT_EQ (peer.receive (c.expected == EngineStatus::Output::sending ? 10000 : 200).has_value(),
-                   c.expected == EngineStatus::Output::sending);
+
+        if (c.expected == EngineStatus::Output::sending)
+            EXPECT_TRUE (peer.receive().has_value());
+        else
+            expectNothingBeforeASentinel (peer);
     }
 }
 
@@ -392,7 +424,7 @@ TEST (EngineTarget, EachReceiverLooksItsNameUpAsTheMainDestinationDoesAndAloneIs
     expectNext (found, "/receiver", { 0.5f });
     expectNext (mainPeer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
     EXPECT_EQ (engine.getStatus().output, Output::sending);
-    EXPECT_FALSE (found.receive (200).has_value());
+    expectNothingBeforeASentinel (found);
 
     // A lookup that takes as long as a dead network's: setOutputs returns at once,
     // and the other receivers and the main output go on meanwhile. The unchanged

@@ -108,10 +108,32 @@ TEST_F (HeadlessBridgeTest, ASerialTrackerIsWaitedForFollowedThroughItsLossAndEa
         return printed[printed.size() - 1].startsWith ("input: serial, " + name + " lost");
     })) << printed.joinIntoString ("\n");
 
-    // A state is told when it comes, not again while it lasts.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (2 * HeadlessBridge::statusIntervalMs);
+    // A state is told when it comes, not again while it lasts. The tracker comes back,
+    // and its return is told: the reader looks for it no sooner than a retry interval
+    // after the loss, longer than a report's, so the lost state lasted over a report
+    // that had nothing new to tell, and so did the output's.
+    PseudoTerminal returned;
+    ASSERT_TRUE (::symlink (returned.devicePath().c_str(), name.toRawUTF8()) == 0);
+    ASSERT_TRUE (pumpUntil ([&] { return printed[printed.size() - 1] == "input: serial, connected to " + name; }))
+        << printed.joinIntoString ("\n");
+    static_assert (SerialReconnect::retryIntervalMs > HeadlessBridge::statusIntervalMs);
+
+    for (const juce::String kind : { "input: ", "output: " })
+    {
+        juce::String previous;
+
+        for (const auto& line : printed)
+        {
+            if (! line.startsWith (kind))
+                continue;
+
+            EXPECT_NE (line, previous) << "told again while it lasted";
+            previous = line;
+        }
+    }
+
     EXPECT_EQ (count ("input: serial, waiting for " + name), 1);
-    EXPECT_EQ (count ("input: serial, connected to " + name), 1);
+    EXPECT_EQ (count ("input: serial, connected to " + name), 2);
     EXPECT_EQ (count ("output: sending to 127.0.0.1:" + juce::String (sink.port())), 1);
 }
 

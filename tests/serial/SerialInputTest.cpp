@@ -1,6 +1,7 @@
 #include "engine/tracking/TrackingEngine.h"
 #include "engine/serial/SerialPort.h"
 #include "serial/PseudoTerminal.h"
+#include "support/HeldOpens.h"
 #include "support/OscSink.h"
 #include "support/TestOutputs.h"
 
@@ -26,6 +27,16 @@ namespace
         return q;
     }
 
+    // A line no test stream holds, written after one: once its sample has come, all
+    // that the input made of the stream has come, and nothing may follow it.
+    const std::string sentinelLine = "0.25,0.5,0.5,0.75\n";
+
+    std::vector<float> sentinelValues()
+    {
+        const auto q = normalised (0.25f, 0.5f, 0.5f, 0.75f);
+        return { (float) q.w, (float) q.x, (float) q.y, (float) q.z };
+    }
+
     class SerialInputTest : public ::testing::Test
     {
     protected:
@@ -43,6 +54,17 @@ namespace
             engine.disconnectSerial();
             serial::setBeforeOpen ({});
             serial::setPortScanDirectory ("/dev");
+        }
+
+        // True once the sink holds more than 'before' messages and the last is the
+        // sentinel line's.
+        bool sentinelCameAfter (std::size_t before) const
+        {
+            if (sink.count() <= before)
+                return false;
+
+            const auto all = sink.messages();
+            return all.back().values == sentinelValues();
         }
 
         // Lists the ports and connects to the one listed under this name.
@@ -83,11 +105,12 @@ TEST_F (SerialInputTest, ConnectWithoutAValidPortFailsAndDoesNotPoll)
         EXPECT_FALSE (engine.connectSerial()) << index;
     }
 
-    // Nothing was opened and nothing polls.
+    // Nothing was opened and nothing polls: no reader was started, which the engine
+    // tells by its serial input being closed and not engaged.
     EXPECT_FALSE (isLockedByAnother (tracker.devicePath()));
-    ASSERT_TRUE (tracker.write ("1,0,0,0\n"));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-    EXPECT_EQ (sink.count(), 0u);
+    EXPECT_FALSE (engine.isSerialEngaged());
+    EXPECT_EQ (engine.getStatus().serial, SerialReconnect::State::closed);
+    EXPECT_EQ (engine.getStatus().input, EngineStatus::Input::none);
 
     engine.disconnectSerial();   // harmless when not connected
 }
@@ -181,15 +204,17 @@ TEST_F (SerialInputTest, TrackerEmulatorLinesArriveAsExactlyOneSampleEach)
             if (due > now)
                 std::this_thread::sleep_for (std::chrono::microseconds ((long long) ((due - now) * 1000.0)));
         }
+
+        tracker.write (sentinelLine);
     });
 
-    const bool allArrived = pumpUntil ([this] { return sink.count() >= lineCount; }, 60);
+    // A sample too many shows before the sentinel's.
+    const bool allArrived = pumpUntil ([this] { return sentinelCameAfter (lineCount); }, 60);
     writer.join();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);   // anything extra would show now
 
-    ASSERT_TRUE (allArrived) << sink.count() << " of " << lineCount;
+    ASSERT_TRUE (allArrived) << sink.count() << " of " << lineCount << " and the sentinel";
     const auto received = sink.messages();
-    ASSERT_EQ (received.size(), (std::size_t) lineCount);
+    ASSERT_EQ (received.size(), (std::size_t) lineCount + 1);
 
     for (int i = 0; i < lineCount; ++i)
     {
@@ -248,19 +273,21 @@ TEST_F (SerialInputTest, AThousandLinesASecondArriveEveryOneWhileTheMessageThrea
             if (due > now)
                 std::this_thread::sleep_for (std::chrono::microseconds ((long long) ((due - now) * 1000.0)));
         }
+
+        tracker.write (sentinelLine);
     });
 
-    // The message loop never runs here: the input needs none of it.
+    // The message loop never runs here: the input needs none of it. A sample too many
+    // shows before the sentinel's.
     const auto deadline = juce::Time::getMillisecondCounter() + 60000;
 
-    while (sink.count() < (std::size_t) lineCount && juce::Time::getMillisecondCounter() < deadline)
+    while (! sentinelCameAfter (lineCount) && juce::Time::getMillisecondCounter() < deadline)
         juce::Thread::sleep (5);
 
     writer.join();
-    juce::Thread::sleep (100);   // anything extra would show now
 
     const auto received = sink.messages();
-    ASSERT_EQ (received.size(), (std::size_t) lineCount);
+    ASSERT_EQ (received.size(), (std::size_t) lineCount + 1);
 
     for (int i = 0; i < lineCount; ++i)
         ASSERT_EQ (received[(std::size_t) i].values, expected[(std::size_t) i]) << "line " << i;
@@ -483,17 +510,15 @@ TEST_F (SerialReconnectTest, AnUnpluggedTrackerIsLostThenReopenedByItsNameWhenIt
     ASSERT_TRUE (samplesFlowFrom (returned));
     EXPECT_EQ (sink.messages().back().values, (std::vector<float> { 0, 0, 0, 1 }));
 
-    // Lost once more and then Disconnect: the wait ends, a return opens nothing.
+    // Lost once more and then Disconnect: the wait ends, so a return opens nothing.
+    // Closed is the state from which no attempt is ever due (SerialReconnect's own
+    // tests go through its retry times), and the engine says so when Disconnect returns.
     unplug (returned, "ttyACM0");
     ASSERT_TRUE (serialBecomes (LinkState::lost));
     engine.disconnectSerial();
     EXPECT_EQ (engine.getStatus().input, EngineStatus::Input::none);
-
-    PseudoTerminal third;
-    ASSERT_TRUE (folder.link ("ttyACM0", third.devicePath()));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * SerialReconnect::retryIntervalMs);
-    EXPECT_FALSE (isLockedByAnother (third.devicePath()));
     EXPECT_EQ (engine.getStatus().serial, LinkState::closed);
+    EXPECT_FALSE (engine.isSerialEngaged());
 }
 
 TEST_F (SerialReconnectTest, AResumedPortThatIsNotThereYetIsWaitedFor)
@@ -532,10 +557,11 @@ TEST_F (SerialReconnectTest, AClickedConnectThatIsRefusedSaysWhyAndTriesNoMore)
     EXPECT_EQ (StatusText::input (refused).text, "refused: in use by another program");
     EXPECT_FALSE (engine.isSerialEngaged());
 
+    // Refused and not engaged: a state from which no attempt is ever due
+    // (SerialReconnect's own tests go through its retry times), so freeing the port
+    // opens nothing.
     ::close (holder);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * SerialReconnect::retryIntervalMs);
     EXPECT_EQ (engine.getStatus().serial, LinkState::refused);
-    EXPECT_FALSE (isLockedByAnother (tracker.devicePath()));
 
     // No port chosen at all.
     EXPECT_FALSE (engine.connectSerial ({}, false));
@@ -563,27 +589,6 @@ TEST_F (SerialReconnectTest, ASilentPortIsShownAndKeptOpen)
 
 namespace
 {
-    // An open that takes five seconds, as a Bluetooth port's whose headset is off.
-    struct SlowOpens
-    {
-        std::atomic<int> begun { 0 }, ended { 0 };
-    };
-
-    std::shared_ptr<SlowOpens> makeOpensSlow()
-    {
-        auto opens = std::make_shared<SlowOpens>();
-
-        // Holds its own reference: an open let go of may outlast the test's locals.
-        serial::setBeforeOpen ([opens] (const char*)
-        {
-            ++opens->begun;
-            std::this_thread::sleep_for (std::chrono::seconds (5));
-            ++opens->ended;
-        });
-
-        return opens;
-    }
-
     // The window's display timer, counting its ticks.
     struct DisplayTimer : public juce::Timer
     {
@@ -597,26 +602,29 @@ TEST_F (SerialReconnectTest, AnOpenThatTakesLongHoldsNeitherTheMessageThreadNorD
 {
     ASSERT_TRUE (folder.link ("ttyUSB0", tracker.devicePath()));
     const juce::String name (pathOf ("ttyUSB0"));
-    const auto opens = makeOpensSlow();
+
+    // Every open is held until the checks below are done: an open that has ended
+    // before then was waited for by whoever held the message thread meanwhile.
+    TestSupport::HeldOpens opens;
 
     DisplayTimer display;
     display.startTimer (50);
 
     // Connect returns with the open still under way, and says so.
     ASSERT_TRUE (engine.connectSerial (name, false));
-    EXPECT_EQ (opens->ended, 0);
+    EXPECT_EQ (opens.ended(), 0) << "Connect waited for the open";
     EXPECT_TRUE (engine.isSerialEngaged());
     EXPECT_EQ (StatusText::input (engine.getStatus()).text, "opening ttyUSB0");
     EXPECT_EQ (StatusText::inputLine (engine.getStatus()), "input: serial, opening " + name);
 
     // The display keeps ticking meanwhile.
-    ASSERT_TRUE (pumpUntil ([&] { return opens->begun == 1 && display.ticks >= 10; }));
-    EXPECT_EQ (opens->ended, 0) << "the display ticked only after the open had ended";
+    ASSERT_TRUE (pumpUntil ([&] { return opens.begun() == 1 && display.ticks >= 10; }));
+    EXPECT_EQ (opens.ended(), 0) << "the display ticked only after the open had ended";
     EXPECT_EQ (engine.getStatus().serial, LinkState::opening);
 
     // Disconnect does not wait for it.
     engine.disconnectSerial();
-    EXPECT_EQ (opens->ended, 0) << "Disconnect waited for the open";
+    EXPECT_EQ (opens.ended(), 0) << "Disconnect waited for the open";
     EXPECT_EQ (engine.getStatus().serial, LinkState::closed);
     EXPECT_FALSE (engine.isSerialEngaged());
 
@@ -624,27 +632,22 @@ TEST_F (SerialReconnectTest, AnOpenThatTakesLongHoldsNeitherTheMessageThreadNorD
     {
         TrackingEngine quitting;
         ASSERT_TRUE (quitting.connectSerial (name, true));
-        ASSERT_TRUE (pumpUntil ([&] { return opens->begun == 2; }));
+        ASSERT_TRUE (pumpUntil ([&] { return opens.begun() == 2; }));
     }
 
-    EXPECT_LT (opens->ended, 2) << "quitting waited for the open";
+    EXPECT_EQ (opens.ended(), 0) << "quitting waited for the open";
 
-    // The opens end later on their own: what they got is closed again and never read.
-    ASSERT_TRUE (pumpUntil ([&] { return opens->ended == 2; }, 30));
-    serial::setBeforeOpen ({});
-
-    EXPECT_FALSE (pumpUntil ([&]
-    {
-        tracker.write ("0,0,0,1\n");
-        return sink.count() > 0;
-    }, 1));
-
-    EXPECT_FALSE (isLockedByAnother (tracker.devicePath()));
+    // Released, the opens end on their own, and what they got is closed again: the
+    // next Connect gets the port, which no one else may hold open meanwhile (the lock
+    // is exclusive). It keeps trying, since an open that has just ended may still be
+    // closing. Nothing was read before it.
+    opens.release();
+    ASSERT_TRUE (pumpUntil ([&] { return opens.ended() == 2; }, 30));
     EXPECT_EQ (engine.getStatus().serial, LinkState::closed);
 
-    // The port is free for the next Connect.
-    ASSERT_TRUE (engine.connectSerial (name, false));
-    ASSERT_TRUE (serialBecomes (LinkState::connected));
+    ASSERT_TRUE (engine.connectSerial (name, true));
+    ASSERT_TRUE (serialBecomes (LinkState::connected)) << engine.getStatus().serialReason;
+    EXPECT_EQ (sink.count(), 0u);
     EXPECT_TRUE (samplesFlowFrom (tracker));
 }
 

@@ -3,11 +3,10 @@
 #include "engine/serial/SerialPort.h"
 #include "logic/config/SettingsStore.h"
 #include "serial/PseudoTerminal.h"
+#include "support/HeldOpens.h"
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <thread>
 #include <sys/file.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -273,22 +272,18 @@ TEST_F (MainComponentInputTest, APortThatTakesLongToOpenSaysSoAndNeitherDisconne
     ASSERT_TRUE (ports.link ("ttyUSB0", tracker.devicePath()));
     writeSettings ({ { "inputSource", "serial" }, { "serialPortName", juce::String (portPath ("ttyUSB0")) } });
 
-    // A Bluetooth port whose headset is off: its open takes five seconds.
-    const auto ended = std::make_shared<std::atomic<int>> (0);
-    serial::setBeforeOpen ([ended] (const char*)
-    {
-        std::this_thread::sleep_for (std::chrono::seconds (5));
-        ++*ended;
-    });
+    // A Bluetooth port whose headset is off: every open is held until the checks
+    // below are done, so an open that has ended before then was waited for.
+    TestSupport::HeldOpens opens;
 
     // Resumed at start: the window comes up, and its display timer tells of the open.
     auto c = makeComponent();
     EXPECT_EQ (Access::connectButton (*c).getButtonText(), "Disconnect");
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "opening ttyUSB0"; }));
-    EXPECT_EQ (ended->load(), 0) << "the display waited for the open";
+    EXPECT_EQ (opens.ended(), 0) << "the display waited for the open";
 
     c->buttonClicked (&Access::connectButton (*c));
-    EXPECT_EQ (ended->load(), 0) << "Disconnect waited for the open";
+    EXPECT_EQ (opens.ended(), 0) << "Disconnect waited for the open";
     EXPECT_EQ (Access::connectButton (*c).getButtonText(), "Connect");
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "no input"; }));
 
@@ -297,10 +292,12 @@ TEST_F (MainComponentInputTest, APortThatTakesLongToOpenSaysSoAndNeitherDisconne
     c->buttonClicked (&Access::connectButton (*c));
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "opening ttyUSB0"; }));
     c.reset();
-    EXPECT_EQ (ended->load(), 0) << "closing the window waited for the open";
+    EXPECT_EQ (opens.ended(), 0) << "closing the window waited for the open";
+    EXPECT_EQ (opens.begun(), 2);
 
-    // Both opens end on their own, and leave the port to others.
-    ASSERT_TRUE (pumpUntil ([&] { return ended->load() == 2; }, 30000));
+    // Released, both opens end on their own, and leave the port to others.
+    opens.release();
+    ASSERT_TRUE (pumpUntil ([&] { return opens.ended() == 2; }, 30000));
     EXPECT_TRUE (pumpUntil ([&] { return ! isLockedByAnother (tracker.devicePath()); }));
 }
 

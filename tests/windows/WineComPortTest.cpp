@@ -1,6 +1,7 @@
 #include "engine/tracking/TrackingEngine.h"
 #include "logic/orientation/Orientation.h"
 #include "engine/serial/SerialPort.h"
+#include "support/HeldOpens.h"
 #include "support/OscSink.h"
 #include "support/TestOutputs.h"
 
@@ -180,11 +181,31 @@ TEST (WineComPort, OpensReadsWithoutWaitingAndReopens)
     TrackerEnd tracker;
     ASSERT_TRUE (tracker.isOpen());
 
-    // Nothing sent yet: the read comes back at once, empty.
+    // Nothing sent yet: the read comes back empty, and at once: the port's timeouts
+    // are the ones with which, Windows says, a read returns the bytes already there
+    // without waiting for any. That holds after a PortWaiter's wait too.
+    const auto handle = static_cast<HANDLE> (serial::getPortHandle (index));
+    ASSERT_NE (handle, nullptr);
     char buffer[serial::readBufferSize];
-    const auto before = juce::Time::getMillisecondCounterHiRes();
+
+    const auto readsWithoutWaiting = [handle]
+    {
+        COMMTIMEOUTS timeouts {};
+        return GetCommTimeouts (handle, &timeouts) && timeouts.ReadIntervalTimeout == MAXDWORD
+            && timeouts.ReadTotalTimeoutMultiplier == 0 && timeouts.ReadTotalTimeoutConstant == 0;
+    };
+
     EXPECT_EQ (serial::readPort (index, buffer), 0);
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 2000.0);
+    EXPECT_TRUE (readsWithoutWaiting()) << "opened with a read that waits";
+
+    {
+        serial::PortWaiter waiter;
+        ASSERT_TRUE (waiter.isValid());
+        EXPECT_EQ (waiter.read (index, buffer, 1), 0);
+    }
+
+    EXPECT_EQ (serial::readPort (index, buffer), 0);
+    EXPECT_TRUE (readsWithoutWaiting()) << "a read after a PortWaiter's still waits";
 
     // Share mode 0 asks for the port exclusively; Wine does not enforce that for
     // serial devices (Windows does), so it is not checked here.
@@ -411,20 +432,9 @@ TEST (WineComPort, AnOpenThatTakesLongHoldsNeitherTheMessageThreadNorDisconnect)
     TrackerEnd tracker;
     ASSERT_TRUE (tracker.isOpen());
 
-    // A Bluetooth port whose headset is off: the system's open takes five seconds.
-    // The stand-in holds its own counters, since the open outlives the Disconnect.
-    struct Opens
-    {
-        std::atomic<int> begun { 0 }, ended { 0 };
-    };
-
-    const auto opens = std::make_shared<Opens>();
-    serial::setBeforeOpen ([opens] (const char*)
-    {
-        ++opens->begun;
-        Sleep (5000);
-        ++opens->ended;
-    });
+    // A Bluetooth port whose headset is off: every open is held until the checks
+    // below are done, so an open that has ended before then was waited for.
+    HeldOpens opens;
 
     // The window's display timer, counting its ticks.
     struct DisplayTimer : public juce::Timer
@@ -436,19 +446,19 @@ TEST (WineComPort, AnOpenThatTakesLongHoldsNeitherTheMessageThreadNorDisconnect)
     display.startTimer (50);
 
     ASSERT_TRUE (engine.connectSerial (trackerPortName, false));
-    EXPECT_EQ (opens->ended.load(), 0) << "Connect waited for the open";
+    EXPECT_EQ (opens.ended(), 0) << "Connect waited for the open";
     EXPECT_EQ (StatusText::input (engine.getStatus()).text, "opening COM5");
 
-    ASSERT_TRUE (pumpUntil ([&] { return opens->begun.load() == 1 && display.ticks >= 10; }, 30));
-    EXPECT_EQ (opens->ended.load(), 0) << "the display ticked only after the open had ended";
+    ASSERT_TRUE (pumpUntil ([&] { return opens.begun() == 1 && display.ticks >= 10; }, 30));
+    EXPECT_EQ (opens.ended(), 0) << "the display ticked only after the open had ended";
 
     engine.disconnectSerial();
-    EXPECT_EQ (opens->ended.load(), 0) << "Disconnect waited for the open";
+    EXPECT_EQ (opens.ended(), 0) << "Disconnect waited for the open";
     EXPECT_EQ (engine.getStatus().serial, SerialReconnect::State::closed);
 
-    // The open ends later on its own; the port it got is closed again and never read.
-    ASSERT_TRUE (pumpUntil ([&] { return opens->ended.load() == 1; }, 30));
-    serial::setBeforeOpen ({});
+    // Released, the open ends on its own; the port it got is closed again and never read.
+    opens.release();
+    ASSERT_TRUE (pumpUntil ([&] { return opens.ended() == 1; }, 30));
 
     EXPECT_FALSE (pumpUntil ([&]
     {
