@@ -82,7 +82,7 @@ reportSkips()
             /<skipped message="/ { why = attribute($0, "message") }
             afterSkipped { reason = unescape($0); afterSkipped = 0 }
             /: Skipped$/ { afterSkipped = 1 }
-            /^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ && $3 != name { print "  " name ": " $3 " (" tree "): " reason; ++cases }
+            /^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ && $4 != name { print "  " name ": " $4 " (" tree "): " reason; ++cases }
             /<\/testcase>/ && (status == "notrun" || status == "disabled") && cases == 0 {
                 print "  " name " (" tree "): " (reason != "" ? reason : status " " why)
             }
@@ -113,7 +113,6 @@ lastTestsThenSkips()
     shift
     held="$(mktemp)"
     "$@" 2>&1 | awk -v held="$held" '/^[0-9]+% tests passed, / { holding = 1 } holding { print > held; next } { print; fflush() }' || rc=1
-    echo
     reportSkips "${trees[@]}" || rc=1
     echo
     cat "$held"
