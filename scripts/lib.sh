@@ -46,8 +46,11 @@ configure()
 # ctestRun: finding no tests fails, and the results are kept for reportSkips.
 ctestFor()
 {
-    rm -f "$1/test-results.xml"
-    ctestRun=(ctest --test-dir "$1" --output-on-failure --no-tests=error --output-junit "$1/test-results.xml")
+    # ctest takes the results' path from the tree it runs in.
+    local results
+    results="$(realpath -m "$1/test-results.xml")"
+    rm -f "$results"
+    ctestRun=(ctest --test-dir "$1" --output-on-failure --no-tests=error --output-junit "$results")
 }
 
 # Names every test that the runs in the build trees given skipped, with its
