@@ -50,6 +50,7 @@ ctestFor()
     local results
     results="$(realpath -m "$1/test-results.xml")"
     rm -f "$results"
+    # shellcheck disable=SC2034 # the calling script runs it
     ctestRun=(ctest --test-dir "$1" --output-on-failure --no-tests=error --output-junit "$results")
 }
 
