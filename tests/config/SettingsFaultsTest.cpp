@@ -6,6 +6,7 @@
 
 #include "engine/settings/SettingsFile.h"
 #include "logic/config/SettingsStore.h"
+#include "support/CannotRun.h"
 #include "support/FreshFolder.h"
 
 #include <gtest/gtest.h>
@@ -313,7 +314,7 @@ TEST (SettingsFaults, AFailedWriteIsShownRetriedWithEachChangeAndNothingIsLostAt
     OwnMount mount;
 
     if (! mount.mounted)
-        GTEST_SKIP() << "no mount namespace of its own (" << mount.problem << "): run as root";
+        VANTOREL_CANNOT_RUN ("no mount namespace of its own (" << mount.problem << "): run as root");
 
     std::optional<FileSizeLimit> limit;
     const auto filler = mount.folder.getChildFile ("filler");
@@ -383,7 +384,7 @@ TEST (SettingsFaults, AnUnreadableFileThatCannotBeCopiedIsNotWrittenOver)
     OwnMount mount;
 
     if (! mount.mounted)
-        GTEST_SKIP() << "no mount namespace of its own (" << mount.problem << "): run as root";
+        VANTOREL_CANNOT_RUN ("no mount namespace of its own (" << mount.problem << "): run as root");
 
     const auto file = settingsFileIn (mount.folder);
     const std::string broken = "<PROPERTIES><VALUE name=\"ipAddress\" val=\"10.0.0.7\">";

@@ -2,6 +2,7 @@
 #include "logic/config/PresetsFile.h"
 #include "engine/tracking/TrackingEngine.h"
 #include "engine/OscTestPeer.h"
+#include "support/CannotRun.h"
 #include "support/FreshFolder.h"
 #include "window/options/OptionsComponent.h"
 
@@ -142,7 +143,7 @@ protected:
     void SetUp() override
     {
         if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+            VANTOREL_CANNOT_RUN ("needs a display (run under xvfb-run)");
 
         folder = TestSupport::createFreshFolder ("vantorel-e2e");
         program = std::make_unique<RunningProgram> (folder);

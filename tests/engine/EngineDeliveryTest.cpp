@@ -1,6 +1,7 @@
 #include "EngineTestSupport.h"
 
 #include "engine/configuration/ConfigurationRunner.h"
+#include "support/CannotRun.h"
 #include "support/OscSink.h"
 
 #include <atomic>
@@ -116,7 +117,7 @@ struct MovingHost  : std::enable_shared_from_this<MovingHost>
 TEST (EngineNoRoute, NotSentWithTheSystemsReasonUntilADatagramLeaves)
 {
     if (! inIsolatedNetwork())
-        GTEST_SKIP() << "sends off the machine: runs only in a network namespace with loopback alone (ctest makes one)";
+        VANTOREL_CANNOT_RUN ("sends off the machine: runs only in a network namespace with loopback alone (ctest makes one)");
 
     // Bound to every interface, which in here is loopback alone, so it receives at
     // 10.0.0.1 once that address exists.
@@ -153,7 +154,7 @@ TEST (EngineNoRoute, NotSentWithTheSystemsReasonUntilADatagramLeaves)
 TEST (EngineNoRoute, ANameWhoseDatagramsFailIsLookedUpAgainAtOnce)
 {
     if (! inIsolatedNetwork())
-        GTEST_SKIP() << "sends off the machine: runs only in a network namespace with loopback alone (ctest makes one)";
+        VANTOREL_CANNOT_RUN ("sends off the machine: runs only in a network namespace with loopback alone (ctest makes one)");
 
     OscTestPeer peer;
     TrackingEngine engine;

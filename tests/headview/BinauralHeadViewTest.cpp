@@ -2,6 +2,7 @@
 
 #include "window/headview/BinauralHeadView.h"
 #include "resources/NamedResource.h"
+#include "support/CannotRun.h"
 
 #include <array>
 #include <cmath>
@@ -296,7 +297,7 @@ protected:
     void SetUp() override
     {
         if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+            VANTOREL_CANNOT_RUN ("needs a display (run under xvfb-run)");
 
         ignoreXErrors();
     }

@@ -1,3 +1,5 @@
+#include "CannotRun.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -48,5 +50,5 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
     holdMachineLock();
     juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    return TestSupport::refuseSkips (RUN_ALL_TESTS());
 }
