@@ -149,7 +149,7 @@ void HeadlessBridge::run (ConfigValues values)
     if (const auto resumed = runner.resumeInput (values); resumed.problem.isNotEmpty())
         print (resumed.problem);
 
-    lastRateMs = lastPortTryMs = juce::Time::getMillisecondCounterHiRes();
+    lastRateMs = juce::Time::getMillisecondCounterHiRes();
     report (false);
     startTimer (statusIntervalMs);
 }
@@ -238,22 +238,8 @@ void HeadlessBridge::timerCallback()
     if (rateDue)
         lastRateMs = now;
 
-    retryHeldPort (now);
     report (rateDue);
     followCalibration();
-}
-
-void HeadlessBridge::retryHeldPort (double now)
-{
-    // The window waits for a press of OSC; here no one is there to press it.
-    const auto status = engine.getStatus();
-
-    if (status.input != EngineStatus::Input::osc || status.osc != EngineStatus::OscInput::portInUse
-        || now - lastPortTryMs < (double) portRetryIntervalMs)
-        return;
-
-    lastPortTryMs = now;
-    engine.startOscInput();
 }
 
 void HeadlessBridge::report (bool withRate)
@@ -264,7 +250,7 @@ void HeadlessBridge::report (bool withRate)
     const auto portHeld = status.input == EngineStatus::Input::osc && status.osc == EngineStatus::OscInput::portInUse;
 
     if (portHeld)
-        input << "; trying again every " << juce::String (portRetryIntervalMs / 1000) << " s";
+        input << "; trying again every " << juce::String (TrackingEngine::portRetryIntervalMs / 1000) << " s";
 
     if (input != shownInput)
     {

@@ -34,9 +34,6 @@ public:
     static constexpr int statusIntervalMs = 250;
     static constexpr int rateIntervalMs = 5000;
 
-    /** How often OSC input tries again for UDP 8888 while another program holds it. */
-    static constexpr int portRetryIntervalMs = 2000;
-
     /** [message thread] */
     explicit HeadlessBridge (Print print);
 
@@ -56,8 +53,8 @@ public:
     ConfigValues loadSettings (const juce::File& settingsFile);
 
     /** [message thread] Hands the configuration to the engine, resumes the input it
-        names and starts reporting. While UDP 8888 is held by another program, OSC
-        input is tried again every portRetryIntervalMs.
+        names and starts reporting. While UDP 8888 is held by another program, the
+        engine tries again for it (TrackingEngine::portRetryIntervalMs).
     */
     void run (ConfigValues values);
 
@@ -96,7 +93,6 @@ public:
 private:
     void timerCallback() override;
     void report (bool withRate);
-    void retryHeldPort (double now);
     void followCalibration();
 
     Print print;
@@ -107,7 +103,6 @@ private:
     juce::String shownInput, shownOutput;
     juce::StringArray shownReceivers;
     double lastRateMs = 0.0;
-    double lastPortTryMs = 0.0;
     bool waitingForPort = false;   // the port-in-use line was shown; the next listening is news
 
     CalibrationDone calibrationDone;   // set while a --calibrate waits for its result
