@@ -41,7 +41,11 @@ public:
     ~HeadlessBridge() override;
 
     /** [message thread] Finds and reads presets.xml as the window does: from the
-        working folder up, then where the program is.
+        working folder up, then where the program is. Once running, the file is
+        followed as the window follows it: looked at once a second, read again when
+        it changed on disk (or appeared, or went), said in one line, and the
+        configuration applied again with it, so a receiver whose preset came back
+        sends again (and one whose preset went stops) and its line says so.
     */
     const PresetsFile& loadPresets (const juce::File& presetsSearchStart = juce::File::getCurrentWorkingDirectory(),
                                     const juce::File& programFolder = SettingsStore::executableFolder());
@@ -94,12 +98,16 @@ private:
     void timerCallback() override;
     void report (bool withRate);
     void followCalibration();
+    void followPresets (double now);
 
     Print print;
     // Runs the configuration and owns the engine, which the rest reaches through engine.
     ConfigurationRunner runner;
     TrackingEngine& engine { runner.getEngine() };
     PresetsFile presets;
+    // Where loadPresets looked, for looking again; none before it.
+    std::optional<std::pair<juce::File, juce::File>> presetsPlaces;
+    ConfigValues running;   // the configuration run last, applied again when the presets change
     juce::String shownInput, shownOutput;
     juce::StringArray shownReceivers;
     double lastRateMs = 0.0;
