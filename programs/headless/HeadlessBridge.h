@@ -16,7 +16,7 @@
     for OSC) and reports in text lines: the motion stages in force, one line for
     each change of the input's, the output's or an extra receiver's state, each
     step of a mounting calibration, and the rate every few seconds. Receivers with
-    a preset take it from presets.xml, found as the window finds it.
+    a preset take it from presets.xml, found and followed as the window does.
 
     A calibration started by "/bridge/calibrate" on the tracker port is followed
     step by step and its result printed, but never kept: a mounting is stored only
