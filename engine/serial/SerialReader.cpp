@@ -182,6 +182,12 @@ SerialReader::OpenResult SerialReader::openWantedPort (Opening& running)
         running.inProgress = true;
     }
 
+    // Back, and being opened: said as the first open says it.
+    {
+        const std::lock_guard<std::mutex> lock (linkLock);
+        link.openStarted();
+    }
+
     serial::OpenedDevice device;
     juce::String error;
 

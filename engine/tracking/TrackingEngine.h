@@ -199,8 +199,13 @@ public:
         "/bridge/reset", "/bridge/calibrate" and opentrack's UDP datagrams
         (TrackerParser::readDatagram), read and processed on a thread of its own. The port is bound for this engine
         alone: returns false while any other socket (another instance of the
-        program, say) holds it. */
+        program, say) holds it; getStatus then tries again every
+        portRetryIntervalMs, so the port is taken once it is free, until
+        stopOscInput. */
     bool startOscInput();
+
+    /** How often OSC input tries again for UDP 8888 while another program holds it. */
+    static constexpr int portRetryIntervalMs = 2000;
 
     /** [message thread] Stops listening; waits for the receiving thread to end and
         releases the port. */
@@ -258,8 +263,9 @@ public:
     /** [message thread] What the engine is doing now, as one value: the input's state
         and activity, the destination's state and each extra receiver's, each from what
         the system answered to its last datagram. Meant to be called regularly (the
-        window's display timer): each call also advances the rate measurement and tries
-        again to open an output socket that could not be opened. */
+        window's display timer): each call also advances the rate measurement, tries
+        again to open an output socket that could not be opened and, every
+        portRetryIntervalMs, to bind UDP 8888 while another program holds it. */
     EngineStatus getStatus();
 
     /** [message thread] Position, in the last getPortNames list, of the port
@@ -320,6 +326,9 @@ private:
     std::atomic<std::uint32_t> serialReopenings { 0 };
     std::atomic<std::uint64_t> samplesAtOpening { 0 }, malformedAtOpening { 0 };
     std::uint32_t reopeningsMeasured = 0;   // message thread only
+
+    // When OSC input last tried to bind UDP 8888; message thread only.
+    double lastPortTryMs = 0.0;
 
     // Bumped by whichever thread processes samples; read by getStatus on the message thread.
     InputActivity inputActivity;

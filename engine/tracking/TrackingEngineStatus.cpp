@@ -10,6 +10,11 @@ EngineStatus TrackingEngine::getStatus()
     EngineStatus status;
     const auto now = juce::Time::getMillisecondCounterHiRes();
 
+    // The port another program held is asked for again, here so that the window and
+    // the headless bridge, which both call this on a timer, take it once it is free.
+    if (trackerPort.getState() == EngineStatus::OscInput::portInUse && now - lastPortTryMs >= (double) portRetryIntervalMs)
+        startOscInput();
+
     status.osc = trackerPort.getState();
     status.oscPort = OscFormat::trackerPort;
     {

@@ -9,7 +9,8 @@ bool TrackingEngine::startOscInput()
 {
     // A restart lets go of the port before binding it again.
     stopOscInput();
-    activityMeter.restart (inputActivity, juce::Time::getMillisecondCounterHiRes());
+    lastPortTryMs = juce::Time::getMillisecondCounterHiRes();
+    activityMeter.restart (inputActivity, lastPortTryMs);
     return trackerPort.start (OscFormat::trackerPort, [this] (const char* data, size_t size) { datagramReceived (data, size); });
 }
 

@@ -89,6 +89,15 @@ bool PresetsFile::reloadIfChanged (const juce::File& startFolder, const juce::Fi
     return true;
 }
 
+bool PresetsFile::reloadWhenDue (double nowMs, const juce::File& startFolder, const juce::File& programFolder)
+{
+    if (lastRecheckMs.has_value() && nowMs - *lastRecheckMs < (double) recheckIntervalMs)
+        return false;
+
+    lastRecheckMs = nowMs;
+    return reloadIfChanged (startFolder, programFolder);
+}
+
 PresetsFile::Status PresetsFile::loadFile (const juce::File& fileToRead)
 {
     file = fileToRead;

@@ -2,6 +2,7 @@
 
 #include "logic/config/ConfigValues.h"
 
+#include <optional>
 #include <vector>
 
 /**
@@ -74,6 +75,18 @@ public:
     bool reloadIfChanged (const juce::File& startFolder = juce::File::getCurrentWorkingDirectory(),
                           const juce::File& programFolder = {});
 
+    /** How often the programs look at the file for a change (reloadWhenDue). */
+    static constexpr int recheckIntervalMs = 1000;
+
+    /** reloadIfChanged, at most once every recheckIntervalMs of nowMs (any steady
+        clock in milliseconds; the first call looks), so a timer of any rate may call
+        it at every tick. The window and the headless bridge both follow the file so.
+        [message thread]
+    */
+    bool reloadWhenDue (double nowMs,
+                        const juce::File& startFolder = juce::File::getCurrentWorkingDirectory(),
+                        const juce::File& programFolder = {});
+
     /** The result of the last load. [message thread] */
     Status getStatus() const noexcept                   { return status; }
 
@@ -134,6 +147,7 @@ private:
     juce::File file;
     Stamp stamp;
     Status status = Status::missing;
+    std::optional<double> lastRecheckMs;   // when reloadWhenDue last looked
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetsFile)
 };

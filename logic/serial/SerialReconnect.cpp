@@ -6,6 +6,17 @@ void SerialReconnect::start (const juce::String& name, bool keepTryingIfAbsent)
     keepTrying = keepTryingIfAbsent;
     reason.clear();
     attemptMade = false;
+    openRefused = false;
+    beforeReopening = State::closed;
+    state = State::opening;
+}
+
+void SerialReconnect::openStarted()
+{
+    if ((state != State::lost && state != State::waiting) || openRefused)
+        return;
+
+    beforeReopening = state;
     state = State::opening;
 }
 
@@ -16,6 +27,8 @@ void SerialReconnect::opened()
 
     state = State::connected;
     reason.clear();
+    openRefused = false;
+    beforeReopening = State::closed;
 }
 
 void SerialReconnect::openFailed (const juce::String& why, double nowMs)
@@ -24,13 +37,18 @@ void SerialReconnect::openFailed (const juce::String& why, double nowMs)
         return;
 
     reason = why;
+    openRefused = why.isNotEmpty();
     attemptMade = true;
     lastAttemptMs = nowMs;
 
     // A port that was lost stays lost (its story is more useful than "waiting");
     // the user's own Connect that fails is reported and not pressed further.
     if (state == State::opening)
-        state = keepTrying ? State::waiting : State::refused;
+        state = beforeReopening != State::closed ? beforeReopening
+              : keepTrying                       ? State::waiting
+                                                 : State::refused;
+
+    beforeReopening = State::closed;
 }
 
 void SerialReconnect::lost (const juce::String& why, double nowMs)
@@ -41,6 +59,7 @@ void SerialReconnect::lost (const juce::String& why, double nowMs)
     state = State::lost;
     reason = why;
     keepTrying = true;
+    openRefused = false;
 
     // The first look comes one interval later: a device that just vanished is not
     // back yet, and its node may linger for a moment after the hang-up.
@@ -54,7 +73,9 @@ void SerialReconnect::stop()
     portName.clear();
     reason.clear();
     keepTrying = false;
+    openRefused = false;
     attemptMade = false;
+    beforeReopening = State::closed;
 }
 
 bool SerialReconnect::isAttemptDue (double nowMs) const

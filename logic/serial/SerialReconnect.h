@@ -23,7 +23,8 @@ public:
     enum class State
     {
         closed,     // no port wanted
-        opening,    // wanted, and its first open is due or under way
+        opening,    // wanted, and its first open is due or under way, or the system
+                    // is opening it again now that it is back
         connected,  // the port is open
         refused,    // the user's Connect could not open it; not tried again
         lost,       // it was open and went away; reopened when it is back
@@ -39,11 +40,19 @@ public:
     */
     void start (const juce::String& portName, bool keepTrying);
 
+    /** The port, lost or waited for, is there and the system is opening it: opening,
+        as at the first open, until opened or openFailed. Not again after an open of
+        it was refused, so a port that keeps refusing is not shown opening at every
+        try; once it goes and comes back, it is.
+    */
+    void openStarted();
+
     /** The wanted port was opened. */
     void opened();
 
     /** An attempt to open the wanted port failed; reason is the system's word for
-        it, or empty when the port is not present at all.
+        it, or empty when the port is not present at all. A reopening goes back to
+        lost or waiting, whichever it came from.
     */
     void openFailed (const juce::String& reason, double nowMs);
 
@@ -77,7 +86,9 @@ public:
 private:
     State state = State::closed;
     juce::String portName, reason;
+    State beforeReopening = State::closed;   // lost or waiting while opening again; else closed
     bool keepTrying = false;
+    bool openRefused = false;   // the last attempt found the port and the system refused it
     bool attemptMade = false;
     double lastAttemptMs = 0.0;
 };

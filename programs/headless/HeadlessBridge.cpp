@@ -60,6 +60,7 @@ HeadlessBridge::~HeadlessBridge()
 const PresetsFile& HeadlessBridge::loadPresets (const juce::File& presetsSearchStart, const juce::File& programFolder)
 {
     presets.load (presetsSearchStart, programFolder);
+    presetsPlaces.emplace (presetsSearchStart, programFolder);
     return presets;
 }
 
@@ -124,6 +125,7 @@ void HeadlessBridge::start (const juce::File& settingsFile, const juce::File& pr
 void HeadlessBridge::run (ConfigValues values)
 {
     const auto applied = runner.apply (values, presets);
+    running = values;
 
     // As in the window: a key that does not parse leaves the quaternion without a
     // layout (there is no earlier valid one here), so it is not sent.
@@ -149,7 +151,7 @@ void HeadlessBridge::run (ConfigValues values)
     if (const auto resumed = runner.resumeInput (values); resumed.problem.isNotEmpty())
         print (resumed.problem);
 
-    lastRateMs = lastPortTryMs = juce::Time::getMillisecondCounterHiRes();
+    lastRateMs = juce::Time::getMillisecondCounterHiRes();
     report (false);
     startTimer (statusIntervalMs);
 }
@@ -238,22 +240,34 @@ void HeadlessBridge::timerCallback()
     if (rateDue)
         lastRateMs = now;
 
-    retryHeldPort (now);
+    followPresets (now);
     report (rateDue);
     followCalibration();
 }
 
-void HeadlessBridge::retryHeldPort (double now)
+void HeadlessBridge::followPresets (double now)
 {
-    // The window waits for a press of OSC; here no one is there to press it.
-    const auto status = engine.getStatus();
-
-    if (status.input != EngineStatus::Input::osc || status.osc != EngineStatus::OscInput::portInUse
-        || now - lastPortTryMs < (double) portRetryIntervalMs)
+    if (! presetsPlaces.has_value() || ! presets.reloadWhenDue (now, presetsPlaces->first, presetsPlaces->second))
         return;
 
-    lastPortTryMs = now;
-    engine.startOscInput();
+    switch (presets.getStatus())
+    {
+        case PresetsFile::Status::loaded:
+            print ("presets: " + presets.getFile().getFullPathName() + " changed, read again");
+            break;
+
+        case PresetsFile::Status::unreadable:
+            print ("presets: " + presets.getFile().getFullPathName() + " changed and cannot be read: no presets");
+            break;
+
+        case PresetsFile::Status::missing:
+            print ("presets: presets.xml is gone: no presets");
+            break;
+    }
+
+    // As the window does: each receiver row is planned again from the presets now,
+    // and the report that follows tells the rows that changed.
+    runner.apply (running, presets);
 }
 
 void HeadlessBridge::report (bool withRate)
@@ -264,7 +278,7 @@ void HeadlessBridge::report (bool withRate)
     const auto portHeld = status.input == EngineStatus::Input::osc && status.osc == EngineStatus::OscInput::portInUse;
 
     if (portHeld)
-        input << "; trying again every " << juce::String (portRetryIntervalMs / 1000) << " s";
+        input << "; trying again every " << juce::String (TrackingEngine::portRetryIntervalMs / 1000) << " s";
 
     if (input != shownInput)
     {

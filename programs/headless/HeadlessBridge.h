@@ -16,7 +16,7 @@
     for OSC) and reports in text lines: the motion stages in force, one line for
     each change of the input's, the output's or an extra receiver's state, each
     step of a mounting calibration, and the rate every few seconds. Receivers with
-    a preset take it from presets.xml, found as the window finds it.
+    a preset take it from presets.xml, found and followed as the window does.
 
     A calibration started by "/bridge/calibrate" on the tracker port is followed
     step by step and its result printed, but never kept: a mounting is stored only
@@ -34,9 +34,6 @@ public:
     static constexpr int statusIntervalMs = 250;
     static constexpr int rateIntervalMs = 5000;
 
-    /** How often OSC input tries again for UDP 8888 while another program holds it. */
-    static constexpr int portRetryIntervalMs = 2000;
-
     /** [message thread] */
     explicit HeadlessBridge (Print print);
 
@@ -44,7 +41,11 @@ public:
     ~HeadlessBridge() override;
 
     /** [message thread] Finds and reads presets.xml as the window does: from the
-        working folder up, then where the program is.
+        working folder up, then where the program is. Once running, the file is
+        followed as the window follows it: looked at once a second, read again when
+        it changed on disk (or appeared, or went), said in one line, and the
+        configuration applied again with it, so a receiver whose preset came back
+        sends again (and one whose preset went stops) and its line says so.
     */
     const PresetsFile& loadPresets (const juce::File& presetsSearchStart = juce::File::getCurrentWorkingDirectory(),
                                     const juce::File& programFolder = SettingsStore::executableFolder());
@@ -56,8 +57,8 @@ public:
     ConfigValues loadSettings (const juce::File& settingsFile);
 
     /** [message thread] Hands the configuration to the engine, resumes the input it
-        names and starts reporting. While UDP 8888 is held by another program, OSC
-        input is tried again every portRetryIntervalMs.
+        names and starts reporting. While UDP 8888 is held by another program, the
+        engine tries again for it (TrackingEngine::portRetryIntervalMs).
     */
     void run (ConfigValues values);
 
@@ -96,18 +97,20 @@ public:
 private:
     void timerCallback() override;
     void report (bool withRate);
-    void retryHeldPort (double now);
     void followCalibration();
+    void followPresets (double now);
 
     Print print;
     // Runs the configuration and owns the engine, which the rest reaches through engine.
     ConfigurationRunner runner;
     TrackingEngine& engine { runner.getEngine() };
     PresetsFile presets;
+    // Where loadPresets looked, for looking again; none before it.
+    std::optional<std::pair<juce::File, juce::File>> presetsPlaces;
+    ConfigValues running;   // the configuration run last, applied again when the presets change
     juce::String shownInput, shownOutput;
     juce::StringArray shownReceivers;
     double lastRateMs = 0.0;
-    double lastPortTryMs = 0.0;
     bool waitingForPort = false;   // the port-in-use line was shown; the next listening is news
 
     CalibrationDone calibrationDone;   // set while a --calibrate waits for its result

@@ -304,6 +304,23 @@ TEST_F (PresetsSearch, ReadAgainOnlyWhenTheFileChangesOnDisk)
     }
 }
 
+TEST_F (PresetsSearch, ReloadWhenDueLooksAtMostOnceAnIntervalAndTheFirstCallLooks)
+{
+    const auto start = nested (1);
+    const auto file = start.getChildFile ("presets.xml");
+    PresetsFile presets;
+    presets.load (start);
+
+    // A change within the interval waits for the interval's end, whatever the ticks.
+    writePresets (file);
+    EXPECT_TRUE (presets.reloadWhenDue (1000.0, start));
+    writePresets (file, "<p ID=\"1\" name=\"one\"/><p ID=\"2\" name=\"two\"/>");
+    EXPECT_FALSE (presets.reloadWhenDue (1000.0 + PresetsFile::recheckIntervalMs - 1, start));
+    EXPECT_EQ (idsOf (presets.getEntries()), (std::vector<int> { 1 }));
+    EXPECT_TRUE (presets.reloadWhenDue (1000.0 + PresetsFile::recheckIntervalMs, start));
+    EXPECT_EQ (idsOf (presets.getEntries()), (std::vector<int> { 1, 2 }));
+}
+
 TEST (PresetsEntries, UsableIdsOnlyFirstOfATwin)
 {
     PresetsFile presets;

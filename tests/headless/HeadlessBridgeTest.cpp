@@ -224,6 +224,40 @@ TEST_F (HeadlessBridgeTest, ExtraReceiversAreSentToAsTheWindowSendsAndEachRowIsT
     EXPECT_EQ (sink.messages()[0].address, "/roll");
 }
 
+TEST_F (HeadlessBridgeTest, AReceiverWhosePresetComesBackInPresetsXmlResumesWithoutARestart)
+{
+    const juce::File folder (ports.path());
+    const auto presetsFile = folder.getChildFile ("presets.xml");
+    const juce::String withoutPreset2 (R"(<presets><preset ID="1" name="Roll" rollOscActive="1"/></presets>)");
+    const juce::String withPreset2 (R"(<presets><preset ID="1" name="Roll" rollOscActive="1"/>)"
+                                    R"(<preset ID="2" name="Yaw" yawOscActive="1" yawOscAddress="/yaw-again"/></presets>)");
+    ASSERT_TRUE (presetsFile.replaceWithText (withoutPreset2));
+
+    TestSupport::OscSink receiverSink;
+    const auto sending = "receiver 1: sending to 127.0.0.1:" + juce::String (receiverSink.port());
+    const auto value = juce::String (R"(<RECEIVERS><RECEIVER enabled="1" preset="2" host="127.0.0.1" port=")")
+                     + juce::String (receiverSink.port()) + R"("/></RECEIVERS>)";
+    const auto settings = writeSettings ({ { "rollOscActive", "1" }, { "rollOscAddress", "/roll" },
+                                           { "ipAddress", "127.0.0.1" }, { "portNumber", juce::String (sink.port()) },
+                                           { "receivers", value }, { "loadSettingsFile", "1" } });
+    bridge.start (settings, folder, {});
+    EXPECT_TRUE (printed.contains ("receiver 1: preset 2 missing")) << printed.joinIntoString ("\n");
+
+    // The preset is back on disk: read again within a second, said, and the row sends.
+    ASSERT_TRUE (presetsFile.replaceWithText (withPreset2));
+    ASSERT_TRUE (prints (sending)) << printed.joinIntoString ("\n");
+    EXPECT_TRUE (printed.contains ("presets: " + presetsFile.getFullPathName() + " changed, read again"));
+
+    bridge.getEngine().processSample (Orientation::fromEulerAngles (0.0, 0.0, 0.0));
+    ASSERT_TRUE (pumpUntil ([&] { return receiverSink.count() == 1; }));
+    EXPECT_EQ (receiverSink.messages()[0].address, "/yaw-again");
+
+    // Gone again: the row says so once more.
+    ASSERT_TRUE (presetsFile.replaceWithText (withoutPreset2));
+    EXPECT_TRUE (pumpUntil ([&] { return count ("receiver 1: preset 2 missing") == 2; }))
+        << printed.joinIntoString ("\n");
+}
+
 TEST (HeadlessBridgeMotionLine, NamesTheStagesInForceAndOnlyThose)
 {
     const auto clip = EngineSettings::mountingText (Orientation::aboutAxis (0, 45.0));

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
+#include <memory>
+#include <condition_variable>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -88,6 +93,56 @@ namespace
         SerialReader reader { { [this] (const std::string& line) { record (line); },
                                 [this] { record (openedEvent); } } };
     };
+
+    // Holds every device opening just before the system opens it, until the test lets
+    // that many through: what the reader says meanwhile can be read without racing it.
+    class OpenGate
+    {
+    public:
+        OpenGate()
+        {
+            serial::setBeforeOpen ([state = state] (const char*)
+            {
+                std::unique_lock<std::mutex> lock (state->lock);
+                const auto mine = ++state->arrived;
+                state->changed.notify_all();
+                state->changed.wait (lock, [&] { return state->allowed >= mine; });
+            });
+        }
+
+        // Lets every opening through for good, held or to come: an open must not
+        // outlast the test stuck here.
+        ~OpenGate()
+        {
+            allow (INT_MAX);
+            serial::setBeforeOpen ({});
+        }
+
+        // Waits until the count-th opening is held here.
+        bool waitForOpening (int count)
+        {
+            std::unique_lock<std::mutex> lock (state->lock);
+            return state->changed.wait_for (lock, std::chrono::seconds (20), [&] { return state->arrived >= count; });
+        }
+
+        // Lets the openings up to the count-th go on.
+        void allow (int count)
+        {
+            const std::lock_guard<std::mutex> lock (state->lock);
+            state->allowed = count;
+            state->changed.notify_all();
+        }
+
+    private:
+        struct State
+        {
+            std::mutex lock;   // the reader's thread and the test's
+            std::condition_variable changed;
+            int arrived = 0, allowed = 0;
+        };
+
+        std::shared_ptr<State> state = std::make_shared<State>();
+    };
 }
 
 TEST_F (SerialReaderTest, EveryOpeningIsToldBeforeItsLinesAndNothingAfterDisconnect)
@@ -162,4 +217,50 @@ TEST_F (SerialReaderTest, NothingToOpenIsRefusedWithItsReasonAndTellsTheOwnerNot
         reader.disconnect();
         EXPECT_TRUE (events().empty());
     }
+}
+
+TEST_F (SerialReaderTest, AReturnedPortIsOpeningWhileTheSystemOpensItAndARefusalGoesBackToLost)
+{
+    OpenGate gate;
+    const juce::String name (pathOf ("ttyACM0"));
+    const auto stateWhileHeld = [&] (int opening)
+    {
+        EXPECT_TRUE (gate.waitForOpening (opening));
+        return reader.getStatus();
+    };
+
+    ASSERT_TRUE (folder.link ("ttyACM0", tracker.devicePath()));
+    ASSERT_EQ (reader.getPortNames().indexOf (name), 0);
+    ASSERT_TRUE (reader.connect (name, false));
+    EXPECT_EQ (stateWhileHeld (1).state, SerialReconnect::State::opening);
+    gate.allow (1);
+    ASSERT_TRUE (stateBecomes (SerialReconnect::State::connected));
+
+    tracker.closeController();
+    ::unlink (name.toRawUTF8());
+    ASSERT_TRUE (stateBecomes (SerialReconnect::State::lost));
+
+    // Back, but another program holds it: opening while the system tries, then lost
+    // again with the system's reason.
+    PseudoTerminal returned;
+    ASSERT_TRUE (returned.isOpen());
+    const int holder = ::open (returned.devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE (holder, 0);
+    ASSERT_EQ (::flock (holder, LOCK_EX | LOCK_NB), 0);
+    ASSERT_TRUE (folder.link ("ttyACM0", returned.devicePath()));
+
+    const auto reopening = stateWhileHeld (2);
+    EXPECT_EQ (reopening.state, SerialReconnect::State::opening);
+    EXPECT_EQ (reopening.portName, name);
+    gate.allow (2);
+
+    // The next try of a port that refused stays lost while it runs: no flicker.
+    const auto retried = stateWhileHeld (3);
+    EXPECT_EQ (retried.state, SerialReconnect::State::lost);
+    EXPECT_EQ (retried.reason, juce::String ("in use by another program"));
+
+    ::close (holder);
+    gate.allow (3);
+    ASSERT_TRUE (stateBecomes (SerialReconnect::State::connected));
+    ASSERT_TRUE (linesFlowFrom (returned));
 }

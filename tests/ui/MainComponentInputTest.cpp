@@ -113,10 +113,10 @@ protected:
 };
 } // namespace
 
-TEST_F (MainComponentInputTest, AHeldInputPortIsNamedInTheTitleBarWithoutAMessageBox)
+TEST_F (MainComponentInputTest, AHeldInputPortIsNamedInTheTitleBarWithoutAMessageBoxAndTakenOnceFree)
 {
-    juce::DatagramSocket holder (false);
-    ASSERT_TRUE (holder.bindToPort (8888));
+    auto holder = std::make_unique<juce::DatagramSocket> (false);
+    ASSERT_TRUE (holder->bindToPort (8888));
 
     writeSettings ({});
     auto c = makeComponent();
@@ -139,6 +139,19 @@ TEST_F (MainComponentInputTest, AHeldInputPortIsNamedInTheTitleBarWithoutAMessag
 
     // The destination's bar says it sends.
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownOutputStatus (*c).text == "sending"; }));
+
+    // The other program lets go: the window takes the port by itself, with no click,
+    // says so, and bridges.
+    holder.reset();
+    ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "listening on 8888"; }));
+    EXPECT_EQ (Access::engine (*c).getStatus().osc, EngineStatus::OscInput::listening);
+
+    juce::OSCSender tracker;
+    ASSERT_TRUE (tracker.connect ("127.0.0.1", 8888));
+    ASSERT_TRUE (tracker.send (juce::OSCAddressPattern ("/bridge/quat"), 1.0f, 0.0f, 0.0f, 0.0f));
+    const auto roll = peer.receive();
+    ASSERT_TRUE (roll.has_value());
+    EXPECT_EQ (roll->address, "/roll");
 }
 
 TEST_F (MainComponentInputTest, ARestartWithOscSavedBridgesWithoutAClick)

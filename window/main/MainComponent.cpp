@@ -416,12 +416,7 @@ void MainComponent::timerCallback()
     updateStatus();
     updateCalibration();
 
-    // Once a second: a few file lookups.
-    if (++ticksSincePresetsCheck >= 20)
-    {
-        ticksSincePresetsCheck = 0;
-        reloadPresetsIfChanged();
-    }
+    reloadPresetsIfChanged();
 }
 
 void MainComponent::updateStatus()

@@ -87,8 +87,8 @@ public:
     /** [message thread] Finds and parses presets.xml; true when a file was found. */
     bool loadPresetsFile();
     /** [message thread] Reads presets.xml again when it changed on disk (or appeared,
-        or went): the presets box and the extra receivers' rows follow. Called every
-        second by the display timer. */
+        or went): the presets box and the extra receivers' rows follow. Called at
+        every tick of the display timer; looks once a second (PresetsFile::reloadWhenDue). */
     void reloadPresetsIfChanged();
     /** [message thread] Copies a preset's values into the controls, then applies the configuration. */
     void applyPreset (int presetId);
@@ -188,8 +188,6 @@ private:
     EngineSettings::KeyAlertGate quatsKeyAlert;
     // The calibration starts already shown: one more means a start to show.
     int seenCalibrationStarts = 0;
-    // Display ticks since presets.xml was last looked at.
-    int ticksSincePresetsCheck = 0;
     // How often the configuration was applied: each user edit applies it once.
     int configurationRuns = 0;
 

@@ -130,7 +130,8 @@ bool MainComponent::loadPresetsFile()
 
 void MainComponent::reloadPresetsIfChanged()
 {
-    if (! presetsXml.reloadIfChanged (presetsSearchStart, programFolder))
+    // Once a second: a few file lookups.
+    if (! presetsXml.reloadWhenDue (juce::Time::getMillisecondCounterHiRes(), presetsSearchStart, programFolder))
         return;
 
     // The preset picked stays shown while the file still has it.
