@@ -96,7 +96,8 @@ int pixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colou
 /** Kept beside the test binary for a person to look at; the checks are on the pixels. */
 void saveScreenshot (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
+    // Beside the binary, whatever folder the test is started from (never the source tree).
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("screenshots");
     folder.createDirectory();
     const auto file = folder.getChildFile (name + ".png");
     file.deleteFile();
