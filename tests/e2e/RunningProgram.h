@@ -262,9 +262,9 @@ public:
         return run ({ "xdotool", "getwindowfocus" }).trim() == window;
     }
 
-    /** Presses a key once: the program's window must have the keyboard focus, else
-        it fails at once, naming the window that had it. What the key does the
-        caller waits for. */
+    /** Presses a key once, when the program's window has the keyboard focus (as it
+        has once a click in it was handled); fails naming the window that has the
+        focus if it never comes. What the key does the caller waits for. */
     ::testing::AssertionResult pressKey (const juce::String& key) const
     {
         if (! waitFor ([this] { return hasKeyboardFocus(); }, 10000, 50))
