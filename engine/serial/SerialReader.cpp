@@ -201,6 +201,7 @@ SerialReader::OpenResult SerialReader::openWantedPort (Opening& running)
     serial::adoptDevice (index, device);
     connectedIndex = index;
     framer.reset();
+    inStep = false;
 
     {
         const std::lock_guard<std::mutex> lock (linkLock);
@@ -284,6 +285,7 @@ void SerialReader::readPort (char (&buffer)[serial::readBufferSize])
         framer.addBytes (buffer, static_cast<std::size_t> (count), lines);
 
     framer.endPoll (lines);
+    inStep = framer.isInStep();
 
     // Lines that came before the port went away are still the tracker's.
     for (const auto& line : lines)
@@ -298,6 +300,7 @@ void SerialReader::portLost()
     const auto reason = juce::String::fromUTF8 (serial::getLastError());
     serial::closePort (connectedIndex);
     connectedIndex = -1;
+    inStep = false;
 
     const std::lock_guard<std::mutex> lock (linkLock);
     link.lost (reason, nowMs());
@@ -331,6 +334,7 @@ void SerialReader::disconnect()
     waiter.reset();
     serial::closePort (connectedIndex);
     connectedIndex = -1;
+    inStep = false;
 
     const std::lock_guard<std::mutex> lock (linkLock);
     link.stop();
@@ -345,5 +349,5 @@ bool SerialReader::isEngaged() const
 SerialReader::Status SerialReader::getStatus() const
 {
     const std::lock_guard<std::mutex> lock (linkLock);
-    return { link.getState(), link.getPortName(), link.getReason() };
+    return { link.getState(), link.getPortName(), link.getReason(), inStep.load() };
 }

@@ -6,6 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,10 @@ public:
     {
         SerialReconnect::State state = SerialReconnect::State::closed;
         juce::String portName, reason;
+
+        /** The open port's reader has found where the tracker's lines begin. Until
+            then what comes is dropped as the tail of a line the opening cut. */
+        bool inStep = false;
     };
 
     /** [message thread] Nothing is read until connect. The callbacks must stay
@@ -138,6 +143,10 @@ private:
     int connectedIndex = -1;   // the table index actually open
     SerialLineFramer framer;
     std::vector<std::string> lines;
+
+    // The framer's isInStep after the last poll of the open port, for the status:
+    // written by the reader's thread, read by getStatus on the message thread.
+    std::atomic<bool> inStep { false };
 
     // The thread, and what wakes it to stop it. Started and stopped on the message
     // thread. (A std::thread: on Windows it computes with the floating-point precision

@@ -22,6 +22,7 @@ EngineStatus TrackingEngine::getStatus()
         status.serial = serial.state;
         status.serialPort = std::move (serial.portName);
         status.serialReason = std::move (serial.reason);
+        status.serialInStep = serial.inStep;
     }
 
     // A port the reader opened again is a new input: its activity is measured afresh.

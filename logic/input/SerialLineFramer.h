@@ -47,6 +47,11 @@ public:
         [the port's reader] */
     bool needsSilentPolls() const noexcept   { return ! seenLineEnd; }
 
+    /** True once the stream's first line boundary has passed: from then on each line
+        the sender completes is handed on. False again while a line too long is
+        discarded, up to its end. [the port's reader] */
+    bool isInStep() const noexcept   { return ! discarding; }
+
     /** Forgets everything, for a newly opened port: bytes are discarded again up
         to the first line boundary. [the port's reader] */
     void reset();

@@ -36,6 +36,7 @@ struct EngineStatus
     SerialReconnect::State serial = SerialReconnect::State::closed;
     juce::String serialPort;     // the port wanted or open
     juce::String serialReason;   // the system's word for the last refusal or loss
+    bool serialInStep = false;   // the open port's lines are found (SerialReader::Status::inStep)
 
     /** How busy the running input is, since it started. */
     InputActivity::Reading activity;

@@ -273,7 +273,7 @@ TEST_F (EndToEndTest, OscSamplesBecomeTheFiveMessagesAndResetZeroesThePose)
     ASSERT_TRUE (listener.connected);
     startAndExpectWindow();
 
-    ASSERT_TRUE (program->clickUntil (oscButtonCentre, [this] { return oscIsOn (program->screenshot()); }));
+    ASSERT_TRUE (program->clickOnce (oscButtonCentre, [this] { return oscIsOn (program->screenshot()); }));
 
     // 45 degrees about z. Until the click is handled nothing listens on 8888,
     // so keep sending until all five messages came back.
@@ -300,7 +300,7 @@ TEST_F (EndToEndTest, OscSamplesBecomeTheFiveMessagesAndResetZeroesThePose)
     EXPECT_TRUE (near (got.at ("/ypr"), { -45.0f, 0.0f, 0.0f }));
 
     // After Reset the pose the tracker holds reads zero.
-    EXPECT_TRUE (program->clickUntil (resetButtonCentre, [&]
+    EXPECT_TRUE (program->clickOnce (resetButtonCentre, [&]
     {
         listener.clear();
         sendSample (w, 0.0f, 0.0f, z);
@@ -321,7 +321,7 @@ TEST_F (EndToEndTest, TrackersOfEveryKindAndRecentringFromAnywhere)
     OutputListener listener;
     ASSERT_TRUE (listener.connected);
     startAndExpectWindow();
-    ASSERT_TRUE (program->clickUntil (oscButtonCentre, [this] { return oscIsOn (program->screenshot()); }));
+    ASSERT_TRUE (program->clickOnce (oscButtonCentre, [this] { return oscIsOn (program->screenshot()); }));
 
     // Each step sends until what it does shows, so a datagram lost on a loaded
     // machine costs time, not the test; every step may be repeated harmlessly.
@@ -355,15 +355,11 @@ TEST_F (EndToEndTest, TrackersOfEveryKindAndRecentringFromAnywhere)
     // And so does R, with the window in front: a further 30 degrees reads 30 until then.
     EXPECT_TRUE (sendUntilYawReads (30.0f, [] { sendOpentrackPose (60.0, 0.0, 0.0); }));
 
-    bool recentred = false;
-
-    for (int attempt = 0; attempt < 3 && ! recentred; ++attempt)
-    {
-        run ({ "xdotool", "key", "r" });
-        recentred = sendUntilYawReads (0.0f, [] { sendOpentrackPose (60.0, 0.0, 0.0); }, 3000);
-    }
-
-    EXPECT_TRUE (recentred);
+    // Pressed once, with the focus on the window (the OSC button's click gave it).
+    ASSERT_TRUE (program->pressKey ("r"));
+    EXPECT_TRUE (sendUntilYawReads (0.0f, [] { sendOpentrackPose (60.0, 0.0, 0.0); }))
+        << "one press of R did not recentre within 10 s: yaw reads "
+        << (listener.latest().count ("/y") ? juce::String (listener.latest().at ("/y")[0]) : juce::String ("nothing"));
     quitAndExpectCleanExit();
 }
 
@@ -379,7 +375,7 @@ TEST_F (EndToEndTest, OptionsWindowOpensFromTheHeaderAndTheKeyboardAndItsSetting
             .trim();
     };
 
-    ASSERT_TRUE (program->clickUntil (optionsButtonCentre, [&] { return optionsWindow().isNotEmpty(); }));
+    ASSERT_TRUE (program->clickOnce (optionsButtonCentre, [&] { return optionsWindow().isNotEmpty(); }));
 
     // Drawn in the main window's colours: a light section bar on the dark background.
     juce::Image options;
@@ -408,7 +404,7 @@ TEST_F (EndToEndTest, OptionsWindowOpensFromTheHeaderAndTheKeyboardAndItsSetting
     OutputListener listener;
     ASSERT_TRUE (listener.connected);
     startAndExpectWindow();
-    ASSERT_TRUE (program->clickUntil (oscButtonCentre, [this] { return oscIsOn (program->screenshot()); }));
+    ASSERT_TRUE (program->clickOnce (oscButtonCentre, [this] { return oscIsOn (program->screenshot()); }));
 
     const auto w = std::cos (juce::MathConstants<float>::pi / 8.0f);
     const auto z = std::sin (juce::MathConstants<float>::pi / 8.0f);
@@ -527,7 +523,7 @@ TEST_F (EndToEndTest, ScreenShowsTheLayoutColoursAndTheOscTexts)
     };
     const juce::Rectangle<int> refreshArea { 10, 140, 60, 30 }, textRows { 40, 145, 220, 50 };
     juce::Image oscScreen;
-    EXPECT_TRUE (program->clickUntil (oscButtonCentre, [&]
+    EXPECT_TRUE (program->clickOnce (oscButtonCentre, [&]
     {
         oscScreen = program->screenshot();
         return wrongColours (oscScreen, oscPlaces).isEmpty() && countNear (oscScreen, refreshArea, accentColour) == 0
@@ -860,7 +856,7 @@ TEST_F (EndToEndTest, ExtraReceiversGetExactlyTheirPresetsMessagesStopAtOnceAndC
             .trim();
     };
 
-    ASSERT_TRUE (program->clickUntil (optionsButtonCentre, [&] { return optionsWindow().isNotEmpty(); }));
+    ASSERT_TRUE (program->clickOnce (optionsButtonCentre, [&] { return optionsWindow().isNotEmpty(); }));
     const auto switchCentre = receiverSwitchCentre (0);
 
     // The switch's colour, left of its text: lit while on.

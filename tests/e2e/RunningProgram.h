@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DoubleClick.h"
 #include "support/WaitUntil.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -163,88 +164,116 @@ public:
         return count;
     }
 
-    /** Moves the pointer to a point of the window's content and clicks, then
+    /** Moves the pointer to a point of the window's content and clicks once, then
         parks the pointer where hovering changes nothing (buttons light up under it).
-        The clicks of a double click come close together: a gap of more than the
-        double-click time (400 ms), easy for a descheduled xdotool on a loaded
-        machine, makes them two single clicks.
+        Double clicks go through doubleClick, which keeps their clicks together.
     */
-    void click (int x, int y, int count = 1) const
+    void click (int x, int y) const
     {
-        run ({ "xdotool", "mousemove", "--window", window, juce::String (x), juce::String (y),
-               "click", "--repeat", juce::String (count), "--delay", "40", "1" });
+        run ({ "xdotool", "mousemove", "--window", window, juce::String (x), juce::String (y), "click", "1" });
         parkPointer();
     }
 
-    /** Clicks a control until what the click does shows, a few times at most.
-        Only for controls where a second click changes nothing more.
-    */
-    bool clickUntil (juce::Point<int> where, const std::function<bool()>& done, int attempts = 3) const
+    /** Clicks a control once, then waits for what the click does to show. The
+        window is ready for it once start has returned (at its size, painted and
+        still), so a click it misses is never made again, which would hide the
+        miss: the result then says what the clicked place showed before the click
+        and after the wait. */
+    ::testing::AssertionResult clickOnce (juce::Point<int> where, const std::function<bool()>& done) const
     {
-        for (int i = 0; i < attempts; ++i)
-        {
-            click (where.x, where.y);
+        const auto before = screenshot();
+        click (where.x, where.y);
 
-            if (waitFor (done, 10000, 100))
-                return true;
-        }
+        if (waitFor (done, 20000, 100))
+            return ::testing::AssertionSuccess();
 
-        return false;
+        return ::testing::AssertionFailure()
+            << "one click at (" << where.x << ", " << where.y << "): what it does did not show within 20 s; "
+            << describeChange (before, screenshot(), where);
     }
 
     /** Edits a text field the way a person does: a double click opens its editor,
-        the text is typed, Return commits it. Each step waits until its effect
-        shows before the next; an edit the program missed (two single clicks in
-        place of a double click) is tried again, a few times at most. True once
-        the field shows a new text with its editor closed: the change is then
-        committed, so whatever it starts (the delayed write) has started.
+        the text is typed, Return commits it. Each step is made once and waits until
+        its effect shows before the next; a step whose effect does not show fails
+        the edit, saying which. Succeeds once the field shows a new text with its
+        editor closed: the change is then committed, so whatever it starts (the
+        delayed write) has started.
     */
-    bool editField (juce::Rectangle<int> field, const juce::String& text) const
+    ::testing::AssertionResult editField (juce::Rectangle<int> field, const juce::String& text) const
     {
         const auto closed = screenshotOf (field);
 
         if (! closed.isValid())
-            return false;
+            return ::testing::AssertionFailure() << "the field " << field.toString() << " could not be photographed";
 
-        for (int attempt = 0; attempt < 3; ++attempt)
+        const auto centre = field.getCentre();
+
+        if (! doubleClick ((unsigned long) window.getLargeIntValue(), centre.x, centre.y))
+            return ::testing::AssertionFailure() << "could not double-click window " << window;
+
+        parkPointer();
+
+        juce::Image opened;
+        const auto open = waitFor ([&]
         {
-            click (field.getCentreX(), field.getCentreY(), 2);
+            opened = screenshotOf (field);
+            return hasFocusedEditor (opened, closed);
+        }, 10000, 50);
 
-            juce::Image opened;
-            const auto open = waitFor ([&]
-            {
-                opened = screenshotOf (field);
-                return hasFocusedEditor (opened, closed);
-            }, 10000, 50);
+        if (! open)
+            return ::testing::AssertionFailure()
+                << "a double click at (" << centre.x << ", " << centre.y
+                << ") opened no editor with the focus within 10 s; "
+                << (countDifferences (opened, closed) == 0 ? "the field looked as before"
+                                                           : "the field changed, but not to a focused editor");
 
-            if (! open)
-                continue;
+        // The editor opens with its text selected: the typing replaces it.
+        run ({ "xdotool", "type", "--delay", "50", text });
 
-            // The editor opens with its text selected; selecting again makes the
-            // typing replace it even if a retried double click landed in it.
-            run ({ "xdotool", "key", "ctrl+a" });
-            run ({ "xdotool", "type", "--delay", "50", text });
+        // Typed: the field changed by more than a blinking caret explains.
+        const auto typed = waitFor ([&]
+        {
+            const auto now = screenshotOf (field);
+            return hasFocusedEditor (now, closed) && countDifferences (now, opened) > 4 * field.getHeight();
+        }, 10000, 50);
 
-            // Typed: the field changed by more than a blinking caret explains.
-            const auto typed = waitFor ([&]
-            {
-                const auto now = screenshotOf (field);
-                return hasFocusedEditor (now, closed) && countDifferences (now, opened) > 4 * field.getHeight();
-            }, 10000, 50);
+        if (! typed)
+            return ::testing::AssertionFailure() << "typed \"" << text
+                                                 << "\" into the open editor, but it did not show within 10 s";
 
-            run ({ "xdotool", "key", typed ? "Return" : "Escape" });
+        run ({ "xdotool", "key", "Return" });
 
-            const auto shown = waitFor ([&]
-            {
-                const auto now = screenshotOf (field);
-                return isClosedField (now, closed) && (! typed || countDifferences (now, closed) > 0);
-            }, 10000, 50);
+        const auto shown = waitFor ([&]
+        {
+            const auto now = screenshotOf (field);
+            return isClosedField (now, closed) && countDifferences (now, closed) > 0;
+        }, 10000, 50);
 
-            if (typed && shown)
-                return true;
-        }
+        if (! shown)
+            return ::testing::AssertionFailure() << "Return after typing \"" << text
+                                                 << "\" did not leave the field closed with a new text within 10 s";
 
-        return false;
+        return ::testing::AssertionSuccess();
+    }
+
+    /** True when the keyboard focus is on this program's window, where keys typed go. */
+    bool hasKeyboardFocus() const
+    {
+        return run ({ "xdotool", "getwindowfocus" }).trim() == window;
+    }
+
+    /** Presses a key once, when the program's window has the keyboard focus (as it
+        has once a click in it was handled); fails naming the window that has the
+        focus if it never comes. What the key does the caller waits for. */
+    ::testing::AssertionResult pressKey (const juce::String& key) const
+    {
+        if (! waitFor ([this] { return hasKeyboardFocus(); }, 10000, 50))
+            return ::testing::AssertionFailure() << "the keyboard focus is on window "
+                                                 << run ({ "xdotool", "getwindowfocus" }).trim()
+                                                 << ", not on the program's " << window << ": " << key << " not pressed";
+
+        run ({ "xdotool", "key", key });
+        return ::testing::AssertionSuccess();
     }
 
     /** The bottom right corner of the footer: no control there. */
@@ -322,6 +351,33 @@ public:
     juce::String output() const { return folder.getChildFile ("output.log").loadFileAsString(); }
 
 private:
+    /** What a place of the window showed before an action and after it: the same
+        colour both times says the action never reached it. */
+    juce::String describeChange (const juce::Image& before, const juce::Image& after, juce::Point<int> where) const
+    {
+        if (hasExitedNow())
+            return "the program is no longer running";
+
+        if (! before.isValid() || ! after.isValid())
+            return "the window could not be photographed";
+
+        const auto was = before.getPixelAt (where.x, where.y), is = after.getPixelAt (where.x, where.y);
+
+        if (was == is && sameImages (before, after))
+            return "the window looks exactly as before the click (#" + was.toDisplayString (false)
+                 + " where it was clicked): the click was lost";
+
+        return "the clicked place showed #" + was.toDisplayString (false) + " before and #" + is.toDisplayString (false)
+             + " after, and " + juce::String (countDifferences (before, after)) + " pixels of the window changed";
+    }
+
+    /** Like hasExited, but leaves an ended program to be reaped there. */
+    bool hasExitedNow() const
+    {
+        siginfo_t info {};
+        return exited || (::waitid (P_PID, (id_t) pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid);
+    }
+
     /** A field's editor with the keyboard focus draws a frame two pixels wide over
         the field's rounded corners; without the focus, typing would go elsewhere.
     */

@@ -160,6 +160,7 @@ openPresetList()
             eval "$(xdotool getwindowgeometry --shell "$window" 2> /dev/null | grep -E '^(WIDTH|HEIGHT)=')"
             if ((${HEIGHT:-0} >= 10 * $1 && ${WIDTH:-0} >= 100)); then
                 presetList="$window" presetListWidth="$WIDTH" presetListHeight="$HEIGHT"
+                presetListSeenAt="$EPOCHREALTIME"
                 return 0
             fi
         done
@@ -197,24 +198,25 @@ closePresetList()
     waitFor 30 "the list of presets closing" presetListClosed
 }
 
-# pickFromList ID COUNT: clicks entry ID of the open list of COUNT presets.
+# pickFromList ID COUNT: clicks entry ID of the open list of COUNT presets,
+# once. A list ignores a click in its first quarter second (JUCE's popup menu,
+# so the click that opened it picks nothing): the click waits until the list
+# has been on screen that long, and one the list then ignores fails the check.
 pickFromList()
 {
-    # A list ignores a click in its first quarter second (so the click that
-    # opened it picks nothing): a click it took closes it, one it ignored
-    # leaves it open for the next.
-    local deadline
-    for _ in 1 2 3 4 5; do
-        xdotool mousemove --window "$presetList" $((presetListWidth / 2)) \
-                          $(((2 * $1 - 1) * presetListHeight / (2 * $2))) click 1
-        deadline=$((SECONDS + 2))
-        until presetListClosed || ((SECONDS >= deadline)); do
-            sleep 0.1
-        done
-        presetListClosed && break
-    done
-    presetListClosed || fail "the list of presets took none of five clicks"
+    waitFor 5 "the list of presets a quarter second old" presetListTakesClicks
+    xdotool mousemove --window "$presetList" $((presetListWidth / 2)) \
+                      $(((2 * $1 - 1) * presetListHeight / (2 * $2))) click 1
     xdotool mousemove --window "$mainWindow" 296 646
+    waitFor 30 "the list of presets closing after one click on entry $1 of $2" presetListClosed
+}
+
+# presetListTakesClicks: true once the list has been on screen for a quarter
+# second; it was made before it showed, so it is at least that old.
+presetListTakesClicks()
+{
+    local now="$EPOCHREALTIME"
+    awk -v now="${now/,/.}" -v seen="${presetListSeenAt/,/.}" 'BEGIN { exit ! (now - seen >= 0.25) }'
 }
 
 # programEnded: true once the program's process is gone (or a zombie).

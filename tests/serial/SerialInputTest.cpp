@@ -344,15 +344,17 @@ TEST_F (SerialInputTest, ASenderThatNeverEndsItsLinesIsReadByItsPauses)
     ASSERT_TRUE (folder.link ("ttyUSB0", tracker.devicePath()));
     ASSERT_TRUE (connectTo ("ttyUSB0"));
 
-    // Bytes that come before the port has been quiet once may be a line's tail, so
-    // the first line can be lost: written again until one gets through, each time
-    // after the last has had its pause (lines without pauses run together).
-    for (int attempt = 0; attempt < 10 && sink.count() == 0; ++attempt)
+    // Bytes that come before the port has been quiet once may be a line's tail and
+    // are dropped; the status says when the reader has found where lines begin.
+    // Only then is the first line written, once.
+    ASSERT_TRUE (pumpUntil ([this]
     {
-        ASSERT_TRUE (tracker.write ("0,0,0,1"));
-        pumpUntil ([this] { return sink.count() > 0; }, 1);
-    }
+        const auto status = engine.getStatus();
+        return status.serial == SerialReconnect::State::connected && status.serialInStep;
+    })) << "the reader never found where the tracker's lines begin";
 
+    ASSERT_TRUE (tracker.write ("0,0,0,1"));
+    ASSERT_TRUE (pumpUntil ([this] { return sink.count() > 0; })) << "the first line after the reader was in step was lost";
     ASSERT_EQ (sink.count(), 1u);
 
     const auto before = sink.count();

@@ -120,6 +120,42 @@ TEST (SerialLineFramer, ResetStartsANewStream)
     EXPECT_EQ (samplesFrom (framer, { silent, "0,1,0,0", silent }), std::vector<Sample> { q (0, 1, 0, 0) });
 }
 
+// What the reader's status tells: whether a line the sender starts now is kept.
+TEST (SerialLineFramer, InStepFromTheFirstLineBoundaryOn)
+{
+    struct Step
+    {
+        const char* what;
+        std::string poll;
+        bool inStep;
+    };
+
+    const std::string overlong (SerialLineFramer::maxLineLength + 10, '7');
+    const Step steps[] {
+        { "bytes at the opening: maybe a tail", "23,0.01", false },
+        { "a silent poll ends it", silent, true },
+        { "a line without an end", "0,0,0,1", true },
+        { "a line too long", overlong, false },
+        { "its end", "\n", true },
+    };
+
+    SerialLineFramer framer;
+    std::vector<std::string> lines;
+    EXPECT_FALSE (framer.isInStep()) << "a new stream";
+
+    for (const auto& step : steps)
+    {
+        framer.addBytes (step.poll.data(), step.poll.size(), lines);
+        framer.endPoll (lines);
+        EXPECT_EQ (framer.isInStep(), step.inStep) << step.what;
+    }
+
+    framer.reset();
+    EXPECT_FALSE (framer.isInStep()) << "after reset";
+    framer.addBytes ("tail\n", 5, lines);
+    EXPECT_TRUE (framer.isInStep()) << "a line end";
+}
+
 TEST (SerialLineFramer, EveryByteSplitGivesTheSameSamples)
 {
     const std::string stream = "0.9993,0.0121,-0.0342,0.0050\r\n1,0,0,0\n0,0,0.7071,0.7071\r\n";

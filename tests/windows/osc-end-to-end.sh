@@ -31,7 +31,7 @@ oscListening()
 {
     udpBound 8888
 }
-clickUntil 60 "the program listening on UDP 8888 after a click on OSC" "${oscButton[@]}" oscListening
+clickOnce 60 "the program listening on UDP 8888 after a click on OSC" "${oscButton[@]}" oscListening
 
 # 45 degrees about z.
 w=0.9238795 z=0.3826834
@@ -84,7 +84,7 @@ resetTakesEffect()
     sleep 0.3
     allFive && near "$(latest /y)" "0"
 }
-clickUntil 60 "yaw 0 after Reset" "${resetButton[@]}" resetTakesEffect
+clickOnce 60 "yaw 0 after Reset" "${resetButton[@]}" resetTakesEffect
 expect /q "1 0 0 0" "after Reset"
 expect /ypr "0 0 0" "after Reset"
 

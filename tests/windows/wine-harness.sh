@@ -40,6 +40,9 @@ reportState()
         tail -n 20 "$programFolder/program.log"
     fi
     echo "UDP ports bound on this machine: $(udpPortsBound | tr '\n' ' ')"
+    if [[ -n "${programWindow:-}" ]]; then
+        echo "the window's size: $(windowSize)"
+    fi
     if [[ -n "${programWindow:-}" && -n "${programFolder:-}" ]] \
        && import -window "$programWindow" "$programFolder/failure.png" 2> /dev/null; then
         echo "the window as it was: $programFolder/failure.png"
@@ -83,30 +86,34 @@ oscDumpListening()
     udpBound "$1"
 }
 
-# clickUntil SECONDS WHAT X Y COMMAND...: clicks X Y, then waits for COMMAND to
-# succeed, clicking again every 5 s meanwhile: a click that reaches a window
-# Wine is still setting up can be lost. Every extra click is reported.
-clickUntil()
+# clickOnce SECONDS WHAT X Y COMMAND...: clicks X Y once, then waits for
+# COMMAND to succeed. The window is ready for it once waitForWindow returned
+# (at its size and painted), so a click it misses is not made again, which
+# would hide the miss: the test fails, saying what the clicked place showed
+# before the click and after the wait.
+clickOnce()
 {
-    local seconds="$1" what="$2"
-    clickPoint=("$3" "$4")
+    local seconds="$1" what="$2" x="$3" y="$4"
     shift 4
-    click "${clickPoint[@]}"
-    nextClick=$((SECONDS + 5))
-    waitFor "$seconds" "$what" clickedAndDone "$what" "$@"
+    local before
+    before="$(pixelAt "$x" "$y")"
+    click "$x" "$y"
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        if ((SECONDS >= deadline)); then
+            local after
+            after="$(pixelAt "$x" "$y")"
+            fail "$what: not within ${seconds} s of one click at ($x, $y), where the window showed" \
+                 "$before before the click and $after now$([[ "$before" == "$after" ]] && echo ": the click changed nothing there")"
+        fi
+        sleep 0.2
+    done
 }
 
-clickedAndDone()
+# pixelAt X Y: the colour the window shows at X Y now.
+pixelAt()
 {
-    local what="$1"
-    shift
-    "$@" && return 0
-    if ((SECONDS >= nextClick)); then
-        echo "clicking again at (${clickPoint[*]}): $what has not happened yet" >&2
-        click "${clickPoint[@]}"
-        nextClick=$((SECONDS + 5))
-    fi
-    return 1
+    import -window "$programWindow" -crop "1x1+$1+$2" +repage -depth 8 -format '%[hex:p{0,0}]' info: 2> /dev/null || echo "no picture"
 }
 
 # prepareProgram WINE EXE FOLDER: copies the program into FOLDER (emptied
@@ -156,11 +163,24 @@ findWindow()
     [[ -n "$programWindow" ]]
 }
 
-# waitForWindow: waits for the program's visible window; sets programWindow.
+# waitForWindow: waits for the program's visible window and for it to be
+# ready for input; sets programWindow. Wine maps the window before it has its
+# size and its first paint, and a click then is lost.
 waitForWindow()
 {
     # A cold Wine on a loaded machine takes tens of seconds to show a window.
     waitFor 90 "the Vantorel window" findWindow
+    waitFor 60 "the Vantorel window at 300x650 and painted" windowReady
+}
+
+# windowReady: true once the window is at its final size and a picture of it
+# shows the header, the bars and the footer painted (not the background only).
+windowReady()
+{
+    [[ "$(windowSize)" == "300x650" ]] || return 1
+    local colours
+    colours="$(import -window "$programWindow" -format '%k' info: 2> /dev/null)"
+    ((${colours:-0} > 20))
 }
 
 # click X Y: clicks a point of the window's content, then parks the pointer
