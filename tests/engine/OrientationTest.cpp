@@ -1,4 +1,5 @@
 #include "logic/orientation/Orientation.h"
+#include "support/RotationMatrices.h"
 
 #include <gtest/gtest.h>
 
@@ -56,37 +57,9 @@ Quaternion rollThirtyAfterPitch (double degrees)
 }
 
 //==============================================================================
-// Rotations as 3x3 matrices, a formulation of their own: the product of matrices, never
-// of quaternions, so a fault in the program's quaternion arithmetic cannot hide in it.
-using Matrix = std::array<std::array<double, 3>, 3>;
+// The expected rotations as matrices (support/RotationMatrices.h).
+using namespace RotationMatrices;
 using Vector = std::array<double, 3>;
-
-// Right-handed: about x turns y towards z, about y turns z towards x, about z turns x towards y.
-Matrix turnAbout (int axis, double degrees)
-{
-    const auto a = degrees * juce::MathConstants<double>::pi / 180.0;
-    const auto c = std::cos (a), s = std::sin (a);
-
-    if (axis == 0)
-        return { { { 1, 0, 0 }, { 0, c, -s }, { 0, s, c } } };
-
-    if (axis == 1)
-        return { { { c, 0, s }, { 0, 1, 0 }, { -s, 0, c } } };
-
-    return { { { c, -s, 0 }, { s, c, 0 }, { 0, 0, 1 } } };
-}
-
-Matrix operator* (const Matrix& a, const Matrix& b)
-{
-    Matrix m {};
-
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            for (int k = 0; k < 3; ++k)
-                m[(size_t) r][(size_t) c] += a[(size_t) r][(size_t) k] * b[(size_t) k][(size_t) c];
-
-    return m;
-}
 
 // The matrix of a unit quaternion, the textbook formula.
 Matrix matrixOf (const Quaternion& q)

@@ -3,6 +3,7 @@
 #include "window/headview/BinauralHeadView.h"
 #include "resources/NamedResource.h"
 #include "support/CannotRun.h"
+#include "support/RotationMatrices.h"
 
 #include <array>
 #include <cmath>
@@ -110,34 +111,7 @@ namespace
         return s;
     }
 
-    using Matrix = std::array<std::array<double, 3>, 3>;
-
-    // Right-handed: about x turns y towards z, about y turns z towards x, about z turns x towards y.
-    Matrix turnAbout (int axis, double degrees)
-    {
-        const auto a = degrees * juce::MathConstants<double>::pi / 180.0;
-        const auto c = std::cos (a), s = std::sin (a);
-
-        if (axis == 0)
-            return { { { 1, 0, 0 }, { 0, c, -s }, { 0, s, c } } };
-
-        if (axis == 1)
-            return { { { c, 0, s }, { 0, 1, 0 }, { -s, 0, c } } };
-
-        return { { { c, -s, 0 }, { s, c, 0 }, { 0, 0, 1 } } };
-    }
-
-    Matrix operator* (const Matrix& a, const Matrix& b)
-    {
-        Matrix m {};
-
-        for (size_t r = 0; r < 3; ++r)
-            for (size_t c = 0; c < 3; ++c)
-                for (size_t k = 0; k < 3; ++k)
-                    m[r][c] += a[r][k] * b[k][c];
-
-        return m;
-    }
+    using namespace RotationMatrices;
 
     /** Where a model point lands on screen, worked out from the program's convention, not
         from the renderer's matrices. The model's nose is at +z and its crown at +y, so in
