@@ -178,6 +178,43 @@ struct WakePipe
     int fds[2] { -1, -1 };
 };
 
+/** Reads fd until `stopping` wakes: waits in poll, then takes up to `slots`
+    datagrams of at most `readSize` bytes with one recvmmsg, as the program's input
+    does, and hands each to `handle (data, size, whenMs)`. The sink and the bare relay
+    both read this way, so neither reads more cheaply than the other. */
+template <typename Handle>
+void readInBatches (int fd, const WakePipe& stopping, int slots, size_t readSize, Handle&& handle)
+{
+    std::vector<char> buffer ((size_t) slots * readSize);
+    std::vector<mmsghdr> messages ((size_t) slots);
+    std::vector<iovec> vectors ((size_t) slots);
+
+    for (size_t i = 0; i < (size_t) slots; ++i)
+    {
+        vectors[i] = { buffer.data() + i * readSize, readSize };
+        messages[i] = {};
+        messages[i].msg_hdr.msg_iov = &vectors[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+    }
+
+    pollfd waitFor[] { { fd, POLLIN, 0 }, { stopping.readEnd(), POLLIN, 0 } };
+
+    for (;;)
+    {
+        if (::poll (waitFor, 2, -1) < 0 && errno != EINTR)
+            return;
+
+        if (waitFor[1].revents != 0)
+            return;
+
+        const int count = ::recvmmsg (fd, messages.data(), (unsigned int) slots, MSG_DONTWAIT, nullptr);
+        const auto at = nowMs();
+
+        for (int i = 0; i < count; ++i)
+            handle (static_cast<const char*> (vectors[(size_t) i].iov_base), (size_t) messages[(size_t) i].msg_len, at);
+    }
+}
+
 /** Where the program and the bare relay both send. It counts the quaternion messages
     (one a sample) and the other outputs, and notes when each marked sample's
     quaternion came. It reads far more at a time than either sender writes, with as
@@ -247,35 +284,8 @@ private:
 
     void run()
     {
-        const int fd = socket.getRawSocketHandle();
-        std::vector<char> buffer ((size_t) slots * slotSize);
-        mmsghdr messages[slots] {};
-        iovec vectors[slots] {};
-
-        for (int i = 0; i < slots; ++i)
-        {
-            vectors[i].iov_base = buffer.data() + (size_t) i * slotSize;
-            vectors[i].iov_len = slotSize;
-            messages[i].msg_hdr.msg_iov = &vectors[i];
-            messages[i].msg_hdr.msg_iovlen = 1;
-        }
-
-        pollfd waitFor[] { { fd, POLLIN, 0 }, { stopping.readEnd(), POLLIN, 0 } };
-
-        for (;;)
-        {
-            if (::poll (waitFor, 2, -1) < 0 && errno != EINTR)
-                return;
-
-            if (waitFor[1].revents != 0)
-                return;
-
-            const int count = ::recvmmsg (fd, messages, slots, MSG_DONTWAIT, nullptr);
-            const auto at = nowMs();
-
-            for (int i = 0; i < count; ++i)
-                received (static_cast<const char*> (vectors[i].iov_base), messages[i].msg_len, at);
-        }
+        readInBatches (socket.getRawSocketHandle(), stopping, slots, slotSize,
+                       [this] (const char* data, size_t size, double at) { received (data, size, at); });
     }
 
     void received (const char* data, size_t size, double at)
@@ -352,39 +362,14 @@ public:
 
 private:
     static constexpr int batch = DatagramReceiver::batchSize;
-    static constexpr size_t slotSize = DatagramReceiver::maxDatagramSize + 1;
 
     void run()
     {
-        const int fd = socket.getRawSocketHandle();
-        std::vector<char> buffer ((size_t) batch * slotSize);
-        mmsghdr messages[batch] {};
-        iovec vectors[batch] {};
         char out[256];
 
-        for (int i = 0; i < batch; ++i)
-        {
-            vectors[i].iov_base = buffer.data() + (size_t) i * slotSize;
-            vectors[i].iov_len = DatagramReceiver::maxDatagramSize;
-            messages[i].msg_hdr.msg_iov = &vectors[i];
-            messages[i].msg_hdr.msg_iovlen = 1;
-        }
-
-        pollfd waitFor[] { { fd, POLLIN, 0 }, { stopping.readEnd(), POLLIN, 0 } };
-
-        for (;;)
-        {
-            if (::poll (waitFor, 2, -1) < 0 && errno != EINTR)
-                return;
-
-            if (waitFor[1].revents != 0)
-                return;
-
-            const int count = ::recvmmsg (fd, messages, batch, MSG_DONTWAIT, nullptr);
-
-            for (int i = 0; i < count; ++i)
-                relay (static_cast<const char*> (vectors[i].iov_base), messages[i].msg_len, out);
-        }
+        // Each read is capped where the program's is; a longer datagram is cut, as there.
+        readInBatches (socket.getRawSocketHandle(), stopping, batch, DatagramReceiver::maxDatagramSize,
+                       [this, &out] (const char* data, size_t size, double) { relay (data, size, out); });
     }
 
     void relay (const char* in, size_t size, char* out)
