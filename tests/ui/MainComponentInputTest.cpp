@@ -49,6 +49,17 @@ protected:
         writeSettingsFile (settingsFile(), pairs);
     }
 
+    /** A tracker sample sent to UDP 8888 reaches the peer as the saved roll message. */
+    void expectASampleOnUdp8888ComesOutAsRoll()
+    {
+        juce::OSCSender tracker;
+        ASSERT_TRUE (tracker.connect ("127.0.0.1", 8888));
+        ASSERT_TRUE (tracker.send (juce::OSCAddressPattern ("/bridge/quat"), 1.0f, 0.0f, 0.0f, 0.0f));
+        const auto roll = peer.receive();
+        ASSERT_TRUE (roll.has_value());
+        EXPECT_EQ (roll->address, "/roll");
+    }
+
     std::unique_ptr<MainComponent> makeComponent()
     {
         return std::make_unique<MainComponent> (settings.folder, presets.folder);
@@ -146,12 +157,7 @@ TEST_F (MainComponentInputTest, AHeldInputPortIsNamedInTheTitleBarWithoutAMessag
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "listening on 8888"; }));
     EXPECT_EQ (Access::engine (*c).getStatus().osc, EngineStatus::OscInput::listening);
 
-    juce::OSCSender tracker;
-    ASSERT_TRUE (tracker.connect ("127.0.0.1", 8888));
-    ASSERT_TRUE (tracker.send (juce::OSCAddressPattern ("/bridge/quat"), 1.0f, 0.0f, 0.0f, 0.0f));
-    const auto roll = peer.receive();
-    ASSERT_TRUE (roll.has_value());
-    EXPECT_EQ (roll->address, "/roll");
+    expectASampleOnUdp8888ComesOutAsRoll();
 }
 
 TEST_F (MainComponentInputTest, ARestartWithOscSavedBridgesWithoutAClick)
@@ -164,12 +170,7 @@ TEST_F (MainComponentInputTest, ARestartWithOscSavedBridgesWithoutAClick)
     EXPECT_FALSE (Access::refreshButton (*c).isVisible());
     ASSERT_EQ (Access::engine (*c).getStatus().osc, EngineStatus::OscInput::listening);
 
-    juce::OSCSender tracker;
-    ASSERT_TRUE (tracker.connect ("127.0.0.1", 8888));
-    ASSERT_TRUE (tracker.send (juce::OSCAddressPattern ("/bridge/quat"), 1.0f, 0.0f, 0.0f, 0.0f));
-    const auto roll = peer.receive();
-    ASSERT_TRUE (roll.has_value());
-    EXPECT_EQ (roll->address, "/roll");
+    expectASampleOnUdp8888ComesOutAsRoll();
 
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text.endsWith (" Hz"); }));
 }
