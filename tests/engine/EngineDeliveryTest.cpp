@@ -234,8 +234,9 @@ TEST (EngineDelivery, ASocketTheSystemWouldNotGiveSaysNotSentUntilItOpens)
     EXPECT_FALSE (peer.receive (200).has_value());
     EXPECT_FALSE (receiverPeer.receive (200).has_value());
 
-    // The system has sockets again: the status asks again, and the samples go out.
+    // The system has sockets again: the poll asks again, and the samples go out.
     *refusing = false;
+    engine.poll();
     status = engine.getStatus();
     EXPECT_EQ (StatusText::output (status).text, "sending");
     EXPECT_EQ (StatusText::receiver (status.receivers[0]).text, "sending");
