@@ -216,10 +216,10 @@ void OutputBank::poll()
     forEachDestination ([] (OutputDestination& d) { d.reopenIfClosed(); });
 }
 
-std::vector<EngineStatus::Receiver> OutputBank::describe() const
+std::vector<EngineStatus::Destination> OutputBank::describe() const
 {
     const auto current = std::atomic_load (&outputs);
-    std::vector<EngineStatus::Receiver> states (current->size());
+    std::vector<EngineStatus::Destination> states (current->size());
     std::vector<int> errors (current->size());
 
     for (size_t i = 0; i < current->size(); ++i)

@@ -87,7 +87,7 @@ public:
 
     /** [message thread] Each destination's state, in order, the first being the main
         output's, each from what the system answered to its last datagram. */
-    std::vector<EngineStatus::Receiver> describe() const;
+    std::vector<EngineStatus::Destination> describe() const;
 
     /** [any thread] Messages not sent, since the bank was made, because their address
         was rejected (by any destination). */

@@ -113,14 +113,7 @@ EngineStatus TrackingEngine::getStatus() const
 
     // The first destination is the main output; the rest are the extra receivers.
     auto destinations = bank.describe();
-    auto& main = destinations.front();
-    status.output = main.output;
-    status.host = main.host;
-    status.port = main.port;
-    status.failure = main.failure;
-    status.lookupRunning = main.lookupRunning;
-    status.anyMessageOn = main.anyMessageOn;
-    status.rejectedAddresses = main.rejectedAddresses;
+    status.main = std::move (destinations.front());
     status.receivers.assign (std::make_move_iterator (destinations.begin() + 1),
                              std::make_move_iterator (destinations.end()));
 
