@@ -20,6 +20,7 @@
 class PosePipeline
 {
 public:
+    /** [message thread] Every stage off, no calibration running. */
     PosePipeline() = default;
 
     /** [an input's thread] A normalised sample arrived at timeSeconds through every

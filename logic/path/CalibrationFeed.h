@@ -24,20 +24,22 @@ public:
         int startCount = 0;    // bumped by each start, so a start from the tracker port is noticed
     };
 
-    /** Starts over at the first step. */
+    /** [any thread, under the owner's lock] Starts over at the first step. */
     void start() noexcept;
 
-    /** Ends the calibration, whatever its step; its result is forgotten. */
+    /** [message thread, under the owner's lock] Ends the calibration, whatever its
+        step; its result is forgotten. */
     void cancel() noexcept;
 
-    /** Feeds one sample to a running calibration; nothing otherwise. */
+    /** [an input's thread, under the owner's lock] Feeds one sample to a running
+        calibration; nothing otherwise. */
     void add (const Quaternion& sample, double timeSeconds)
     {
         if (active)
             steps.add (sample, timeSeconds);
     }
 
-    /** The calibration's state now. */
+    /** [message thread, under the owner's lock] The calibration's state now. */
     State state() const;
 
 private:

@@ -45,7 +45,8 @@ public:
         afresh; the drift pull switched off forgets what it learned. */
     void setMotion (const MotionSettings& motion) noexcept;
 
-    /** The mounting calibration fed from here: see CalibrationFeed. */
+    /** The mounting calibration fed from here (see CalibrationFeed for which thread
+        calls what, all under the owner's lock). */
     CalibrationFeed& calibration() noexcept               { return calibrationFeed; }
     /** See calibration. */
     const CalibrationFeed& calibration() const noexcept   { return calibrationFeed; }
