@@ -222,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         // or another program. The library dropped one under four bytes unread.
         bool forTracker = size > 0;
 
-        // TrackingEngine::oscMessageReceived, oscBundleReceived and unparsedDatagramReceived.
+        // What TrackerParser::readDatagram does for TrackerInputs, on the UDP input.
         Event event;
 
         if (received.element.has_value() && received.element->isMessage())

@@ -65,7 +65,7 @@ namespace
         return lines;
     }
 
-    // Feeds the stream read by read, as TrackingEngine::timerCallback does, and ends with
+    // Feeds the stream read by read, as SerialReader's thread does, and ends with
     // a quiet poll. A quiet poll is inserted only where the rules say it changes
     // nothing: after the first line end.
     std::vector<std::string> framedLines (SerialLineFramer& framer, const std::string& stream, const Polling& polling)
@@ -136,7 +136,7 @@ namespace
         return a == b || (std::isnan (a) && std::isnan (b));
     }
 
-    // TrackingEngine::timerCallback turns each line into a sample with
+    // TrackerInputs turns each line into a sample with
     // TrackerParser::parseSerialLine. The key never decides whether a line is read;
     // and four comma-separated numbers with the usual key give what the first
     // release read from the line: each field through juce::String::getFloatValue.

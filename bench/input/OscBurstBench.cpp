@@ -20,6 +20,7 @@
 #include "engine/tracking/TrackingEngine.h"
 #include "logic/output/OscFloatMessage.h"
 #include "engine/network/DatagramReceiver.h"
+#include "engine/network/TrackerPort.h"
 #include "engine/network/UdpSockets.h"
 #include "logic/output/OscFormat.h"
 
@@ -347,8 +348,9 @@ public:
           yawMessage (juce::OSCAddressPattern ("/yaw"), 1),
           yprMessage (juce::OSCAddressPattern ("/SceneRotator/ypr"), 3)
     {
-        // Made as the engine makes its input socket, so both hold as much.
+        // Made as the engine makes its input socket (TrackerPort), so both hold as much.
         UdpSockets::bindExclusively (socket, 0, "127.0.0.1");
+        UdpSockets::setReceiveBufferSize (socket, TrackerPort::receiveBufferBytes);
         thread = std::thread ([this] { run(); });
     }
 

@@ -380,7 +380,7 @@ int main (int argc, char** argv)
 
     TrackingEngine engine;
     engine.setOutputs (TestSupport::quaternionTo (0), {});   // nowhere yet: each run aims it at its own receiver
-    engine.portIndex = engine.getPortNames().indexOf (juce::String (folder.path() + "/ttyUSB0"));
+    engine.setPortIndex (engine.getPortNames().indexOf (juce::String (folder.path() + "/ttyUSB0")));
 
     if (! connectAndOpen (engine))
     {

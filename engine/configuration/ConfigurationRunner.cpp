@@ -30,7 +30,7 @@ ConfigurationRunner::Applied ConfigurationRunner::apply (ConfigValues& values, c
 
 void ConfigurationRunner::handOver (TrackingEngine& target, const EngineSettings::EngineValues& values)
 {
-    target.portIndex = values.portIndex;
+    target.setPortIndex (values.portIndex);
     target.setOutputs (values, values.receivers);
 
     if (values.inputKey.has_value())

@@ -124,16 +124,17 @@ void OutputDestination::found (std::uint64_t forTicket, const std::optional<UdpS
     state = result.has_value() ? EngineStatus::Output::sending : EngineStatus::Output::hostNotFound;
 }
 
-void OutputDestination::send (const char* data, int size) const noexcept
+void OutputDestination::send (const UdpSockets::Datagram* datagrams, int count) const noexcept
 {
-    if (socket == nullptr || ! address.has_value())
+    if (socket == nullptr || ! address.has_value() || count <= 0)
         return;
 
-    const auto error = UdpSockets::sendTo (*socket, *address, data, size);
+    bool failed = false;
+    const auto error = UdpSockets::sendAll (*socket, *address, datagrams, count, failed);
     sendError.store (error, std::memory_order_relaxed);
 
     // No route, or an address that no longer answers: perhaps the name has moved.
-    if (error != 0 && byName)
+    if (failed && byName)
         resolver.sendFailed();
 }
 
@@ -154,22 +155,4 @@ EngineStatus::Output OutputDestination::getState() const noexcept
 int OutputDestination::getError() const noexcept
 {
     return socket == nullptr ? openError : sendError.load (std::memory_order_relaxed);
-}
-
-void OutputDestination::changeRate (double maxRate) noexcept
-{
-    limitRate = maxRate;
-    limiter.setMaximumRate (maxRate);
-}
-
-bool OutputDestination::takeDue (double now, double maxRate, Pose& pose) noexcept
-{
-    if (maxRate != limitRate)
-    {
-        const auto kept = limiter.due (limiter.dueTime(), pose);
-        changeRate (maxRate);
-        return kept;
-    }
-
-    return limiter.due (now, pose);
 }

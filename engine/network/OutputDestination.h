@@ -2,9 +2,7 @@
 
 #include "logic/status/EngineStatus.h"
 #include "engine/network/HostResolver.h"
-#include "logic/orientation/Orientation.h"
 #include "engine/network/UdpSockets.h"
-#include "logic/motion/RateLimiter.h"
 
 #include <atomic>
 #include <functional>
@@ -23,13 +21,10 @@
     and of the last datagram (0 once one leaves), so the state says "sent" only of
     datagrams that left.
 
-    A send-rate limit, when one is set, is kept here too: the schedule of this
-    destination's slots and the pose kept for the next one.
-
-    Threads: aim, the options and reopening on the message thread; send and the rate
-    limit on the threads that send (the one that processes samples, and the owner's
+    Threads: aim, the options and reopening on the message thread; send on the threads
+    that send (the one that processes samples, and the owner's
     sender of kept poses); lookup results on the resolver's thread. The socket, the
-    address, the state and the rate limit are guarded by a lock the owner gives and
+    address and the state are guarded by a lock the owner gives and
     shares between all its destinations: the sending threads hold it around their
     sends (one lock a sample, however many destinations), lookup results and aiming
     take it.
@@ -78,12 +73,13 @@ public:
     const juce::String& getHost() const noexcept   { return host; }
     int getPort() const noexcept                    { return port; }
 
-    /** [sending thread, holding the owner's lock] Writes one datagram to the address
-        found. Without a socket (the bind failed) or an address (the host did not
-        resolve) nothing goes out; a failed write is not retried, but its error is
-        kept until a datagram leaves, and a name is looked up again soon. Allocates
-        nothing. */
-    void send (const char* data, int size) const noexcept;
+    /** [sending thread, holding the owner's lock] Writes one sample's datagrams, in
+        order, to the address found (UdpSockets::sendAll: one system call on Linux).
+        Without a socket (the bind failed) or an address (the host did not resolve)
+        nothing goes out; a failed write is not retried, but the last datagram's error
+        is kept until a datagram leaves, and a name is looked up again soon after any
+        failed. Allocates nothing. */
+    void send (const UdpSockets::Datagram* datagrams, int count) const noexcept;
 
     /** [any thread, holding the owner's lock] Where the destination stands: sending
         turns into noSocket while the socket cannot be opened, and into notSent while
@@ -97,40 +93,6 @@ public:
     /** [any thread, holding the owner's lock] True while a new name is looked up and
         the last address found serves meanwhile. */
     bool isLookupRunning() const noexcept            { return lookupRunning; }
-
-    //==============================================================================
-    /** What this destination's messages are made from: the pose relative to the Reset
-        reference and its roll, pitch and yaw in degrees. Kept whole while a rate limit
-        holds it back, and scaled and encoded only when it goes out. */
-    struct Pose
-    {
-        Quaternion relative;
-        EulerAngles angles;
-    };
-
-    /** [sending threads, holding the owner's lock] A new pose at now (seconds), under a
-        limit of maxRate message sets a second (0: none). True to send it now; false
-        when it is kept for its slot (see dueTime and takeDue), replacing any pose kept
-        before. A maxRate that differs from the last one given starts a new schedule;
-        a pose still kept is dropped then, since the one given is newer. Allocates
-        nothing; without a limit this is a comparison or two. */
-    bool offer (const Pose& pose, double now, double maxRate) noexcept
-    {
-        if (maxRate != limitRate)
-            changeRate (maxRate);
-
-        return limitRate <= 0.0 || limiter.offer (pose, now);
-    }
-
-    /** [sending threads, holding the owner's lock] When the kept pose's slot comes:
-        infinity while none is kept. */
-    double dueTime() const noexcept                  { return limiter.dueTime(); }
-
-    /** [sending threads, holding the owner's lock] Hands over the kept pose once its
-        slot has come by now, and returns true. When the limit is no longer maxRate, a
-        kept pose goes at once (a change of the limit never loses the last pose of a
-        motion) and the new schedule starts. */
-    bool takeDue (double now, double maxRate, Pose& pose) noexcept;
 
 private:
     void found (std::uint64_t ticket, const std::optional<UdpSockets::Destination>& found);
@@ -153,11 +115,6 @@ private:
     juce::String resolvedHost;     // the name address was found for
     bool lookupRunning = false;
     bool byName = false;           // a failed datagram asks for a new lookup
-
-    // The send-rate limit: the rate in force (0: none) and its schedule. Guarded by lock.
-    void changeRate (double maxRate) noexcept;
-    double limitRate = 0.0;
-    RateLimiter<Pose> limiter;
 
     // The last datagram's error, 0 once one leaves: written by the sending thread, and
     // atomic so that it can also be read without the lock.

@@ -19,6 +19,7 @@ bool TrackerPort::start (int port, DatagramReceiver::Callback onDatagram)
     if (! UdpSockets::bindExclusively (*bound, port))
         return false;
 
+    UdpSockets::setReceiveBufferSize (*bound, receiveBufferBytes);
     socket = std::move (bound);
 
     if (! receiver.start (*socket, std::move (onDatagram)))

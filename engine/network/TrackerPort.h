@@ -21,8 +21,13 @@ public:
     /** [message thread] Stops reading, then releases the port. */
     ~TrackerPort();
 
-    /** [message thread] Binds the port (releasing it first when already bound) and
-        starts reading it. False while any other socket (another instance of the
+    /** The receive buffer asked for: a Wi-Fi stall can deliver hundreds of samples at
+        once, far more than JUCE's 64 KiB holds. The system may grant less (Linux caps it
+        at net.core.rmem_max). */
+    static constexpr int receiveBufferBytes = 4 * 1024 * 1024;
+
+    /** [message thread] Binds the port (releasing it first when already bound), gives
+        it a receive buffer of receiveBufferBytes and starts reading it. False while any other socket (another instance of the
         program, say) holds it, which getState then reports, or when the reading
         thread could not be set up. */
     bool start (int port, DatagramReceiver::Callback onDatagram);

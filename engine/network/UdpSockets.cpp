@@ -11,6 +11,7 @@
  #include <cerrno>
 #endif
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -141,6 +142,74 @@ int sendTo (juce::DatagramSocket& socket, const Destination& destination,
     // Never 0, so a failure can never read as a datagram that left.
     const auto error = lastSocketError();
     return error != 0 ? error : -1;
+}
+
+int sendAll (juce::DatagramSocket& socket, const Destination& destination,
+             const Datagram* datagrams, int count, bool& failed) noexcept
+{
+    failed = false;
+    int error = 0;
+
+   #if JUCE_LINUX
+    const auto handle = socket.getRawSocketHandle();
+
+    if (handle < 0)
+    {
+        failed = count > 0;
+        return count > 0 ? -1 : 0;
+    }
+
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = destination.port;
+    to.sin_addr.s_addr = destination.address;
+
+    // The few datagrams of one sample: never more than an output has messages.
+    constexpr int most = 8;
+    mmsghdr messages[most] {};
+    iovec vectors[most] {};
+
+    for (int first = 0; first < count;)
+    {
+        const auto n = (std::min) (most, count - first);
+
+        for (int i = 0; i < n; ++i)
+        {
+            vectors[i].iov_base = const_cast<char*> (datagrams[first + i].data);
+            vectors[i].iov_len = (size_t) datagrams[first + i].size;
+            messages[i].msg_hdr = {};
+            messages[i].msg_hdr.msg_name = &to;
+            messages[i].msg_hdr.msg_namelen = sizeof (to);
+            messages[i].msg_hdr.msg_iov = &vectors[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+
+        // The system takes datagrams until one fails, and says only how many it took:
+        // the failing one is written again alone for its error, then the rest go on.
+        const auto sent = ::sendmmsg (handle, messages, (unsigned int) n, 0);
+
+        if (sent > 0)
+        {
+            first += sent;
+            error = 0;
+        }
+        else
+        {
+            const auto e = lastSocketError();
+            error = e != 0 ? e : -1;
+            failed = true;
+            ++first;
+        }
+    }
+   #else
+    for (int i = 0; i < count; ++i)
+    {
+        error = sendTo (socket, destination, datagrams[i].data, datagrams[i].size);
+        failed = failed || error != 0;
+    }
+   #endif
+
+    return error;
 }
 
 OpenedSocket openSendingSocket()

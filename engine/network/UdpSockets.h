@@ -63,6 +63,21 @@ namespace UdpSockets
     int sendTo (juce::DatagramSocket& socket, const Destination& destination,
                 const void* data, int size) noexcept;
 
+    /** One datagram's bytes, for sendAll. */
+    struct Datagram
+    {
+        const char* data = nullptr;
+        int size = 0;
+    };
+
+    /** [any thread] Writes count datagrams, in order, from socket to destination,
+        without any lookup and without allocating: on Linux with one sendmmsg (another
+        only past a datagram the system refused), elsewhere one sendTo each. A refused
+        datagram does not hold up the ones after it. Returns what sendTo would have
+        for the last datagram (0 when it left); failed says whether any was refused. */
+    int sendAll (juce::DatagramSocket& socket, const Destination& destination,
+                 const Datagram* datagrams, int count, bool& failed) noexcept;
+
     /** [any thread] The system's words for an error code that sendTo or
         openSendingSocket returned, such as "Network is unreachable". */
     juce::String describeError (int error);

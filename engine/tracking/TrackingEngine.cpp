@@ -1,28 +1,12 @@
 #include "engine/tracking/TrackingEngine.h"
 
-#include <chrono>
-
-TrackingEngine::TrackingEngine()
-    : serialReader ({ [this] (const std::string& line) { serialLineReceived (line); },
-                      [this] { serialPortOpened(); } })
-{
-    static_assert (std::atomic<InputKey>::is_always_lock_free, "the inputs read the key on every sample");
-
-    auto config = std::make_shared<OutputConfig>();
-    config->main = { std::make_shared<const OutputMessages> (OutputSettings()), makeDestination ({}, 0, nullptr) };
-    outputConfig = std::move (config);
-}
+TrackingEngine::TrackingEngine() = default;
 
 TrackingEngine::~TrackingEngine()
 {
-    disconnectSerial();
-
-    stopOscInput();
-
-    // No sample runs now, and no kept one is sent after this. The destinations go
-    // before senderLock, which their lookup results take.
-    stopDueSender();
-    std::atomic_store (&outputConfig, std::shared_ptr<const OutputConfig>());
+    // No sample runs once the inputs have stopped; the bank then stops its due sender.
+    inputs.disconnectSerial();
+    inputs.stopOscInput();
 }
 
 //==============================================================================
@@ -34,114 +18,105 @@ void TrackingEngine::processSample (const Quaternion& input)
 
     if (! Orientation::normalise (sample))
     {
-        inputActivity.countMalformed();
+        inputs.countMalformed();
         return;
     }
 
-    inputActivity.countSample();
-    const auto now = clock.load (std::memory_order_relaxed)();
-    feedCalibration (sample, now);
+    inputs.countSample();
+    const auto now = bank.readClock();
+    const auto pose = pipeline.process (sample, now);
+    const SendRateLimit::Pose withAngles { pose, Orientation::toEulerAngles (pose) };
 
-    Quaternion pose;
-    {
-        const juce::SpinLock::ScopedLockType lock (orientationLock);
-        pose = poseStages.process (sample, now);
-    }
+    rollDegrees.store (withAngles.angles.roll);
+    pitchDegrees.store (withAngles.angles.pitch);
+    yawDegrees.store (withAngles.angles.yaw);
 
-    const auto config = std::atomic_load (&outputConfig);
-    const OutputDestination::Pose withAngles { pose, Orientation::toEulerAngles (pose) };
-    const auto mainValues = config->main.messages->valuesFor (pose, withAngles.angles);
-    showAngles (withAngles.angles, mainValues);
-    sendToEach (*config, withAngles, mainValues, now);
+    bank.send (withAngles, now);
 }
 
-void TrackingEngine::feedCalibration (const Quaternion& sample, double now)
-{
-    // The calibration takes the sample as the tracker gave it, before any mounting.
-    if (calibrationFed.load (std::memory_order_relaxed))
-    {
-        const std::lock_guard<std::mutex> lock (calibrationLock);
-
-        if (calibrating)
-            calibrationSteps.add (sample, now);
-    }
-}
-
-void TrackingEngine::showAngles (const EulerAngles& angles, const MessageKinds::Values& mainValues) noexcept
-{
-    rollDegrees.store (angles.roll);
-    pitchDegrees.store (angles.pitch);
-    yawDegrees.store (angles.yaw);
-    scaledRoll.store (mainValues.roll);
-    scaledPitch.store (mainValues.pitch);
-    scaledYaw.store (mainValues.yaw);
-}
-
-void TrackingEngine::resetOrientation()
-{
-    const auto yawOnly = resetYawOnly.load();
-    const juce::SpinLock::ScopedLockType lock (orientationLock);
-    poseStages.reset (yawOnly);
-}
-
-double TrackingEngine::steadyClock()
-{
-    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-void TrackingEngine::setClock (Clock newClock)
-{
-    clock.store (newClock != nullptr ? newClock : &TrackingEngine::steadyClock);
-}
-
-void TrackingEngine::setMotion (const MotionSettings& motion)
-{
-    const juce::SpinLock::ScopedLockType lock (orientationLock);
-    poseStages.setMotion (motion);
-}
-
-void TrackingEngine::startCalibration()
-{
-    const std::lock_guard<std::mutex> lock (calibrationLock);
-    calibrationSteps.start();
-    calibrating = true;
-    calibrationFed.store (true);
-    ++calibrationStarts;
-}
-
-void TrackingEngine::cancelCalibration()
-{
-    const std::lock_guard<std::mutex> lock (calibrationLock);
-    calibrating = false;
-    calibrationFed.store (false);
-    calibrationSteps.start();
-}
-
-TrackingEngine::CalibrationState TrackingEngine::getCalibration() const
-{
-    const std::lock_guard<std::mutex> lock (calibrationLock);
-    CalibrationState state;
-    state.active = calibrating;
-    state.step = calibrationSteps.step();
-    state.nodDepthDegrees = calibrationSteps.nodDepthDegrees();
-    state.result = calibrationSteps.result();
-    state.startCount = calibrationStarts;
-    return state;
-}
-
-void TrackingEngine::setInputKey (const InputKey& key)
-{
-    inputKey.store (key);
-}
-
-void TrackingEngine::setResetYawOnly (bool yawOnly)
-{
-    resetYawOnly.store (yawOnly);
-}
+void TrackingEngine::resetOrientation()                  { pipeline.reset(); }
+double TrackingEngine::steadyClock()                     { return OutputBank::steadyClock(); }
+void TrackingEngine::setClock (Clock newClock)           { bank.setClock (newClock); }
+void TrackingEngine::setInputKey (const InputKey& key)   { inputs.setInputKey (key); }
+void TrackingEngine::setResetYawOnly (bool yawOnly)      { pipeline.setResetYawOnly (yawOnly); }
 
 float TrackingEngine::getRoll() const noexcept          { return rollDegrees.load(); }
 float TrackingEngine::getPitch() const noexcept         { return pitchDegrees.load(); }
 float TrackingEngine::getYaw() const noexcept           { return yawDegrees.load(); }
-float TrackingEngine::getScaledRoll() const noexcept    { return scaledRoll.load(); }
-float TrackingEngine::getScaledPitch() const noexcept   { return scaledPitch.load(); }
-float TrackingEngine::getScaledYaw() const noexcept     { return scaledYaw.load(); }
+float TrackingEngine::getScaledRoll() const noexcept    { return bank.getScaledRoll(); }
+float TrackingEngine::getScaledPitch() const noexcept   { return bank.getScaledPitch(); }
+float TrackingEngine::getScaledYaw() const noexcept     { return bank.getScaledYaw(); }
+
+//==============================================================================
+void TrackingEngine::setOutputs (const OutputSettings& main, const std::vector<OutputSettings>& receivers)
+{
+    std::vector<OutputSettings> destinations;
+    destinations.reserve (receivers.size() + 1);
+    destinations.push_back (main);
+    destinations.insert (destinations.end(), receivers.begin(), receivers.end());
+    bank.setOutputs (destinations);
+}
+
+void TrackingEngine::setHostLookUp (HostResolver::LookUp lookUp, int retryIntervalMs, int refreshIntervalMs)
+{
+    bank.setHostLookUp (std::move (lookUp), retryIntervalMs, refreshIntervalMs);
+}
+
+void TrackingEngine::setSocketOpener (std::function<UdpSockets::OpenedSocket()> openSocket)
+{
+    bank.setSocketOpener (std::move (openSocket));
+}
+
+//==============================================================================
+void TrackingEngine::setMotion (const MotionSettings& motion)   { pipeline.setMotion (motion); }
+void TrackingEngine::startCalibration()                         { pipeline.startCalibration(); }
+void TrackingEngine::cancelCalibration()                        { pipeline.cancelCalibration(); }
+
+TrackingEngine::CalibrationState TrackingEngine::getCalibration() const
+{
+    return pipeline.getCalibration();
+}
+
+//==============================================================================
+bool TrackingEngine::startOscInput()   { return inputs.startOscInput(); }
+
+bool TrackingEngine::stopOscInput()
+{
+    inputs.stopOscInput();
+    return true;
+}
+
+juce::StringArray TrackingEngine::getPortNames()                      { return inputs.getPortNames(); }
+juce::StringArray TrackingEngine::getPortLabels() const               { return inputs.getPortLabels(); }
+int TrackingEngine::findListedPort (const juce::String& name) const   { return inputs.findListedPort (name); }
+bool TrackingEngine::connectSerial()                                  { return inputs.connectSerial(); }
+
+bool TrackingEngine::connectSerial (const juce::String& portName, bool keepTrying)
+{
+    return inputs.connectSerial (portName, keepTrying);
+}
+
+void TrackingEngine::disconnectSerial()         { inputs.disconnectSerial(); }
+bool TrackingEngine::isSerialEngaged() const    { return inputs.isSerialEngaged(); }
+
+//==============================================================================
+void TrackingEngine::poll()
+{
+    inputs.poll (juce::Time::getMillisecondCounterHiRes());
+    bank.poll();
+}
+
+EngineStatus TrackingEngine::getStatus() const
+{
+    EngineStatus status;
+    inputs.describe (status);
+
+    // The first destination is the main output; the rest are the extra receivers.
+    auto destinations = bank.describe();
+    status.main = std::move (destinations.front());
+    status.receivers.assign (std::make_move_iterator (destinations.begin() + 1),
+                             std::make_move_iterator (destinations.end()));
+
+    status.droppedForAddress = bank.getDroppedForAddress();
+    return status;
+}

@@ -1,30 +1,16 @@
 #pragma once
 
-#include "engine/network/TrackerPort.h"
-#include "logic/status/EngineStatus.h"
-#include "engine/network/HostResolver.h"
-#include "logic/orientation/Orientation.h"
-#include "logic/output/OutputMessages.h"
-#include "engine/network/OutputDestination.h"
-#include "logic/output/OutputSettings.h"
-#include "engine/serial/SerialReader.h"
-#include "logic/input/DatagramDispatcher.h"
-#include "engine/network/UdpSockets.h"
+#include "engine/tracking/OutputBank.h"
+#include "engine/tracking/PosePipeline.h"
+#include "engine/tracking/TrackerInputs.h"
 #include "logic/motion/MotionSettings.h"
-#include "logic/motion/MountingCalibration.h"
-#include "logic/path/PoseStages.h"
+#include "logic/output/OutputSettings.h"
+#include "logic/status/EngineStatus.h"
 
 #include <juce_events/juce_events.h>
-#include <juce_osc/juce_osc.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <limits>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <thread>
 #include <vector>
 
 /**
@@ -34,25 +20,20 @@
     pitch and yaw, maps each into its output range and sends the enabled OSC messages,
     to the main destination and to each extra receiver as its own settings say.
 
-    Between the two, the pose stages shape the sample (PoseStages, which lists a
-    sample's whole path: the mounting, smoothing, the Reset reference, the drift pull);
-    then each destination's messages are made (OutputMessages) and its send-rate limit
-    decides when they go.
+    Three parts, composed, one after the other on a sample's way (PoseStages lists the
+    whole path):
+      - the inputs (TrackerInputs): the serial reader, the tracker port and what their
+        bytes mean; they count what came;
+      - the pose pipeline (PosePipeline): the calibration feed and the pose stages
+        (mounting, smoothing, the Reset reference, the drift pull) under one lock;
+      - the output bank (OutputBank): the destinations, the main output first, each with
+        its messages, its socket and its rate limit, and the due sender.
 
-    Threads: configuration, connecting and the getters run on the message thread;
-    samples are processed on their input's thread (the serial port is SerialReader's,
-    whose thread hands each line here); Reset comes from any. The
-    output configuration is an immutable snapshot swapped atomically, so a sample never
-    sees half of a change (the destination and the extra receivers' settings, rate
-    limits and destinations are part of it); the input key, the reset mode and the
-    results are atomics; the pose stages (the last sample, the reference, the motion
-    stages) are behind one small lock; the output sockets and the rate limits'
-    schedules are guarded, by one lock for all, against being replaced while they send.
-    Host names are looked up on resolver threads, whose results come in under that same
-    lock. A sample that a rate limit keeps for its slot is sent by the due sender, a
-    thread of the engine's own that sleeps until the earliest slot, under that lock too.
-    The status (getStatus) is put together on the message thread from its own state,
-    the inputs' atomic counters and the destinations' states under that lock.
+    Threads: configuration, connecting, poll and the getters run on the message thread;
+    samples are processed on their input's thread; Reset and the calibration's start
+    come from any. Each part says how it shares its data; here only the three angles
+    (atomics) are the engine's own. The periodic work (the rate meter, reopening output
+    sockets, asking again for UDP 8888) is poll, once a tick; getStatus only reads.
 */
 class TrackingEngine
 {
@@ -83,7 +64,7 @@ public:
     void resetOrientation();
 
     /** Seconds on a monotonic clock, as the engine reads it. */
-    using Clock = double (*)();
+    using Clock = OutputBank::Clock;
 
     /** [any thread] The engine's own clock: steady, in seconds. */
     static double steadyClock();
@@ -172,14 +153,7 @@ public:
     void setMotion (const MotionSettings& motion);
 
     /** What the mounting calibration is doing, for the window and the headless bridge. */
-    struct CalibrationState
-    {
-        bool active = false;   // started and not yet cancelled
-        CalibrationSteps::Step step = CalibrationSteps::Step::lookAhead;
-        double nodDepthDegrees = 0.0;
-        MountingCalibration::Result result;   // once step is finished
-        int startCount = 0;    // bumped by each start, so a start from the tracker port is noticed
-    };
+    using CalibrationState = CalibrationFeed::State;
 
     /** [any thread] Starts the mounting calibration over at its first step: the next
         samples (after the input key, before any mounting) drive it while they keep
@@ -199,13 +173,13 @@ public:
         "/bridge/reset", "/bridge/calibrate" and opentrack's UDP datagrams
         (TrackerParser::readDatagram), read and processed on a thread of its own. The port is bound for this engine
         alone: returns false while any other socket (another instance of the
-        program, say) holds it; getStatus then tries again every
+        program, say) holds it; poll then tries again every
         portRetryIntervalMs, so the port is taken once it is free, until
         stopOscInput. */
     bool startOscInput();
 
     /** How often OSC input tries again for UDP 8888 while another program holds it. */
-    static constexpr int portRetryIntervalMs = 2000;
+    static constexpr int portRetryIntervalMs = TrackerInputs::portRetryIntervalMs;
 
     /** [message thread] Stops listening; waits for the receiving thread to end and
         releases the port. */
@@ -213,7 +187,7 @@ public:
 
     //==============================================================================
     /** [message thread] Enumerates the serial ports and returns their names in table
-        order, so a name's position in the list is the portIndex that opens it. A port
+        order, so a name's position in the list is the port index (setPortIndex) that opens it. A port
         still open is closed first (enumerating rebuilds the table). */
     juce::StringArray getPortNames();
 
@@ -227,7 +201,7 @@ public:
         by its by-id link (what older settings files hold). -1 when none is. */
     int findListedPort (const juce::String& name) const;
 
-    /** [message thread] Connects the port at position portIndex of the last
+    /** [message thread] Connects the port at position getPortIndex of the last
         getPortNames list, as connectSerial (name, false) does; false when the index
         is outside that list. */
     bool connectSerial();
@@ -260,139 +234,45 @@ public:
     bool isSerialEngaged() const;
 
     //==============================================================================
-    /** [message thread] What the engine is doing now, as one value: the input's state
-        and activity, the destination's state and each extra receiver's, each from what
-        the system answered to its last datagram. Meant to be called regularly (the
-        window's display timer): each call also advances the rate measurement, tries
-        again to open an output socket that could not be opened and, every
+    /** [message thread] The periodic work, meant to be called once a tick (the window's
+        display timer, the headless bridge's): advances the rate measurement, tries again
+        to open an output socket that could not be opened and, every
         portRetryIntervalMs, to bind UDP 8888 while another program holds it. */
-    EngineStatus getStatus();
+    void poll();
 
-    /** [message thread] Position, in the last getPortNames list, of the port
-        connectSerial() opens; the owner writes it directly. */
-    int portIndex = -1;
+    /** [message thread] What the engine is doing now, as one value: the input's state
+        and activity (as of the last poll), the destination's state and each extra
+        receiver's, each from what the system answered to its last datagram. */
+    EngineStatus getStatus() const;
+
+    /** [message thread] The position, in the last getPortNames list, of the port that
+        connectSerial() opens; -1 for none. */
+    void setPortIndex (int index) noexcept   { inputs.setPortIndex (index); }
+
+    /** [message thread] See setPortIndex. */
+    int getPortIndex() const noexcept        { return inputs.getPortIndex(); }
 
 private:
-    //==============================================================================
-    /** One destination as a sample sees it: its messages made ready from its settings,
-        and the destination it sends to (whose address a lookup may still fill in, under
-        senderLock). */
-    struct Output
+    // TrackerInputs::Listener, on the inputs' threads.
+    struct InputEvents  : public TrackerInputs::Listener
     {
-        std::shared_ptr<const OutputMessages> messages;
-        std::shared_ptr<OutputDestination> destination;
+        explicit InputEvents (TrackingEngine& e)  : engine (e) {}
+        void trackerSample (const Quaternion& sample) override   { engine.processSample (sample); }
+        void trackerReset() override                             { engine.resetOrientation(); }
+        void trackerCalibrate() override                         { engine.startCalibration(); }
+        TrackingEngine& engine;
     };
-
-    /** The output configuration, immutable once published: the main output and the
-        extra receivers. */
-    struct OutputConfig
-    {
-        Output main;
-        std::vector<Output> receivers;
-    };
-
-    // The outputs' configuration (TrackingEngineOutputs.cpp).
-    void publishConfig (std::shared_ptr<const OutputConfig> config);
-    std::shared_ptr<OutputDestination> makeDestination (const juce::String& host, int port,
-                                                        const OutputDestination* previous);
-    void forEachDestination (const std::function<void (OutputDestination&)>& visit);
-
-    // The sample path (TrackingEngine.cpp), then per destination its messages and its send
-    // (TrackingEngineSend.cpp), now or at its slot (TrackingEngineDueSender.cpp).
-    void feedCalibration (const Quaternion& sample, double now);
-    void showAngles (const EulerAngles& angles, const MessageKinds::Values& mainValues) noexcept;
-    void sendToEach (const OutputConfig& config, const OutputDestination::Pose& pose,
-                     const MessageKinds::Values& mainValues, double now);
-    void sendOutputs (const OutputMessages& messages, const OutputDestination& destination,
-                      const MessageKinds::Values& values);
-    void sendPose (const Output& output, const OutputDestination::Pose& pose);
-    void sendWhenDue (double dueTime);
-    void sendDue (const Output& output, double now, double& earliest);
-    void startDueSender();
-    void stopDueSender();
-    void runDueSender();
-    void send (const OscFloatMessage& message, const OutputDestination& destination, const float* values);
-
-    // The serial reader's callbacks, on its thread (TrackingEngineSerial.cpp).
-    void serialLineReceived (const std::string& line);
-    void serialPortOpened();
-    void datagramReceived (const char* data, size_t size);
-    void handle (const TrackerParser::Event& event);
-
-    //==============================================================================
-    // Counts the openings of the port by the reader, so that getStatus (message thread)
-    // starts measuring the activity afresh for a port reopened.
-    // The activity counts at the last opening are stored before the count is bumped.
-    std::atomic<std::uint32_t> serialReopenings { 0 };
-    std::atomic<std::uint64_t> samplesAtOpening { 0 }, malformedAtOpening { 0 };
-    std::uint32_t reopeningsMeasured = 0;   // message thread only
-
-    // When OSC input last tried to bind UDP 8888; message thread only.
-    double lastPortTryMs = 0.0;
-
-    // Bumped by whichever thread processes samples; read by getStatus on the message thread.
-    InputActivity inputActivity;
-    InputActivity::Meter activityMeter;   // message thread only
-
-    // Messages not sent because their address was rejected; bumped by the input thread.
-    std::atomic<std::uint64_t> droppedForAddress { 0 };
-
-    // The pose stages (mounting, smoothing, reference, drift pull): fed by the input
-    // threads in processSample, reset by resetOrientation, which either thread may call,
-    // and set by setMotion on the message thread; orientationLock guards them.
-    juce::SpinLock orientationLock;
-    PoseStages poseStages;
-
-    // The calibration in progress: started from any thread, fed by the input threads,
-    // read and cancelled on the message thread. calibrationLock guards all of it;
-    // calibrationFed mirrors calibrating, so a sample takes the lock only while one runs.
-    mutable std::mutex calibrationLock;
-    CalibrationSteps calibrationSteps;
-    bool calibrating = false;
-    int calibrationStarts = 0;
-    std::atomic<bool> calibrationFed { false };
-
-    // Where the samples' times come from: set on the message thread, read by the
-    // input threads and the due sender.
-    std::atomic<Clock> clock { &TrackingEngine::steadyClock };
-
-    // Written on the message thread, read by the input threads and by resetOrientation.
-    std::atomic<InputKey> inputKey { InputKey() };
-    std::atomic<bool> resetYawOnly { false };
 
     // Written by the input thread, read by the display timer.
     std::atomic<float> rollDegrees { 0.0f }, pitchDegrees { 0.0f }, yawDegrees { 0.0f };
-    std::atomic<float> scaledRoll { 0.0f }, scaledPitch { 0.0f }, scaledYaw { 0.0f };
 
-    // Replaced as a whole on the message thread, read once per sample by the input
-    // thread (std::atomic_load / std::atomic_store).
-    std::shared_ptr<const OutputConfig> outputConfig;
+    PosePipeline pipeline;
+    OutputBank bank;
 
-    // The output sockets and the buffer each message is encoded into. The input thread
-    // sends while the message thread may reaim a destination and a resolver's thread
-    // may deliver an address; one lock for the main destination and every receiver's.
-    std::mutex senderLock;
-    std::vector<char> sendBuffer;
-
-    // The due sender: sends the poses the rate limits keep once their slots come. The
-    // thread is started by the message thread with the first rate limit published and
-    // joined in the destructor. It waits on dueWake under senderLock; the rest is
-    // guarded by senderLock: whether it is to stop, the slot it sleeps until (so a
-    // sample wakes it only for an earlier one), and a count bumped to wake it.
-    std::thread dueSender;
-    std::condition_variable dueWake;
-    bool dueSenderStopping = false;
-    double dueSenderWaitsUntil = std::numeric_limits<double>::infinity();
-    std::uint64_t dueSenderWakes = 0;
-
-    // How names are looked up and sockets opened, for destinations made later;
-    // message thread only.
-    OutputDestination::Options destinationOptions;
-
-    // The inputs, started and stopped on the message thread. Last, so that their
-    // threads, which process samples, stop before anything a sample touches goes.
-    TrackerPort trackerPort;     // the UDP input
-    SerialReader serialReader;   // the serial input; its callbacks run on its thread
+    // Last, so that the input threads, which process samples, stop before anything a
+    // sample touches goes.
+    InputEvents inputEvents { *this };
+    TrackerInputs inputs { inputEvents };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackingEngine)
 };

@@ -1,7 +1,9 @@
 #include "logic/path/PoseStages.h"
 
-Quaternion PoseStages::process (const Quaternion& sample, double timeSeconds) noexcept
+Quaternion PoseStages::process (const Quaternion& sample, double timeSeconds)
 {
+    // The calibration takes the sample as the tracker gave it, before any mounting.
+    calibrationFeed.add (sample, timeSeconds);
     lastMounted = mounting.process (sample);
     const auto smoothed = smoothing.process (lastMounted, timeSeconds);
     const auto relative = reference.process (smoothed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logic/motion/MotionSettings.h"
+#include "logic/path/CalibrationFeed.h"
 #include "logic/path/DriftStage.h"
 #include "logic/path/MountingStage.h"
 #include "logic/path/ReferenceStage.h"
@@ -12,8 +13,9 @@
       1. decoded sample: a tracker format's parser reads it (logic/input), with the
          input key already applied there (InputKey);
       2. normalised, or dropped when it has no direction (the engine);
-      3. the pose stages held here, in this order: mounting, smoothing, the Reset
-         reference (yaw-only or whole), drift pull;
+      3. the stages held here, in this order: the calibration feed (while a mounting
+         calibration runs, the sample as given drives it), mounting, smoothing, the
+         Reset reference (yaw-only or whole), drift pull;
       4. angles: Orientation::toEulerAngles;
       5. per destination: its messages (OutputMessages, MessageKinds) and its send,
          now or at its rate limit's slot (the engine).
@@ -21,16 +23,17 @@
     A new pose stage is a member here and one line in process (and its settings in
     MotionSettings); neither the inputs nor the outputs change.
 
-    [one input thread at a time; reset from any thread; setMotion on the message
-    thread] Not thread-safe by itself: the engine calls all three under one lock, each
-    in one line. No allocation.
+    [one input thread at a time; reset and startCalibration from any thread; setMotion
+    and the rest of the calibration on the message thread] Not thread-safe by itself:
+    the engine's PosePipeline calls them all under one lock. No allocation, except
+    once when a calibration finishes.
 */
 class PoseStages
 {
 public:
     /** A normalised sample at timeSeconds through every stage: the pose the angles and
         the outputs are made from. */
-    Quaternion process (const Quaternion& sample, double timeSeconds) noexcept;
+    Quaternion process (const Quaternion& sample, double timeSeconds);
 
     /** Reset: the last sample as mounted, before smoothing, becomes the reference (only
         its heading when yawOnly); smoothing and the drift pull's correction start
@@ -42,7 +45,14 @@ public:
         afresh; the drift pull switched off forgets what it learned. */
     void setMotion (const MotionSettings& motion) noexcept;
 
+    /** The mounting calibration fed from here (see CalibrationFeed for which thread
+        calls what, all under the owner's lock). */
+    CalibrationFeed& calibration() noexcept               { return calibrationFeed; }
+    /** See calibration. */
+    const CalibrationFeed& calibration() const noexcept   { return calibrationFeed; }
+
 private:
+    CalibrationFeed calibrationFeed;
     MountingStage mounting;
     SmoothingStage smoothing;
     ReferenceStage reference;

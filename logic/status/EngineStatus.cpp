@@ -102,15 +102,13 @@ namespace
         return last;
     }
 
-    template <typename Destination>
-    juce::String destination (const Destination& s)
+    juce::String destination (const EngineStatus::Destination& s)
     {
         return s.host + ":" + juce::String (s.port);
     }
 
-    // The main output's words and every receiver's: the two hold the same fields.
-    template <typename Destination>
-    Short destinationWords (const Destination& s)
+    // The main output's words and every receiver's.
+    Short destinationWords (const EngineStatus::Destination& s)
     {
         switch (s.output)
         {
@@ -140,8 +138,7 @@ namespace
         return { "sending", Tone::fine };
     }
 
-    template <typename Destination>
-    juce::String destinationLine (const Destination& s, const juce::String& name)
+    juce::String destinationLine (const EngineStatus::Destination& s, const juce::String& name)
     {
         switch (s.output)
         {
@@ -234,10 +231,10 @@ Short input (const EngineStatus& s)
 
 Short output (const EngineStatus& s)
 {
-    return destinationWords (s);
+    return destinationWords (s.main);
 }
 
-Short receiver (const EngineStatus::Receiver& r)
+Short receiver (const EngineStatus::Destination& r)
 {
     return destinationWords (r);
 }
@@ -304,10 +301,10 @@ juce::String inputLine (const EngineStatus& s)
 
 juce::String outputLine (const EngineStatus& s)
 {
-    return destinationLine (s, "output");
+    return destinationLine (s.main, "output");
 }
 
-juce::String receiverLine (const EngineStatus::Receiver& r, const juce::String& name)
+juce::String receiverLine (const EngineStatus::Destination& r, const juce::String& name)
 {
     return destinationLine (r, name);
 }

@@ -7,7 +7,7 @@
 
 /**
     What the engine is doing, as one plain value: which input runs and how, how
-    busy it is, and whether the output reaches its destination. TrackingEngine::getStatus
+    busy it is, and whether each output reaches its destination. TrackingEngine::getStatus
     makes one on the message thread; after that it is a copy like any other and can
     go to any thread.
 */
@@ -53,46 +53,39 @@ struct EngineStatus
         sending        // the last datagram left
     };
 
-    Output output = Output::noHost;
-    juce::String host;
-    int port = 0;
-
-    /** With noSocket or notSent: the system's words for it ("Network is unreachable"). */
-    juce::String failure;
-
-    /** While sending: a lookup of a new host name runs, and the last good address
-        serves meanwhile.
-    */
-    bool lookupRunning = false;
-
-    /** True when at least one message is switched on. */
-    bool anyMessageOn = false;
-
-    /** The addresses of switched-on messages that the OSC library rejects; those
-        messages are never sent.
-    */
-    juce::StringArray rejectedAddresses;
-
-    /** Messages not sent, since the engine was made, because their address was
-        rejected (by any output, extra receivers included). */
-    std::uint64_t droppedForAddress = 0;
-
-    //==============================================================================
-    /** One extra receiver's output, described as the fields above describe the main
-        one's. */
-    struct Receiver
+    /** One destination's state: the main output's and each extra receiver's alike. */
+    struct Destination
     {
         Output output = Output::noHost;
         juce::String host;
         int port = 0;
+
+        /** With noSocket or notSent: the system's words for it ("Network is unreachable"). */
         juce::String failure;
+
+        /** While sending: a lookup of a new host name runs, and the last good address
+            serves meanwhile.
+        */
         bool lookupRunning = false;
+
+        /** True when at least one message is switched on. */
         bool anyMessageOn = false;
+
+        /** The addresses of switched-on messages that the OSC library rejects; those
+            messages are never sent.
+        */
         juce::StringArray rejectedAddresses;
     };
 
+    /** The main output: the engine's first destination. */
+    Destination main;
+
     /** The extra receivers, in the order the engine was given them. */
-    std::vector<Receiver> receivers;
+    std::vector<Destination> receivers;
+
+    /** Messages not sent, since the engine was made, because their address was
+        rejected (by any output, extra receivers included). */
+    std::uint64_t droppedForAddress = 0;
 };
 
 /**
@@ -131,7 +124,7 @@ namespace StatusText
     Short output (const EngineStatus&);
 
     /** For an extra receiver's row, in the same words as the main output's. */
-    Short receiver (const EngineStatus::Receiver&);
+    Short receiver (const EngineStatus::Destination&);
 
     /** The input's state as one log line. It leaves out what changes by itself (the
         rate, the seconds of silence), so a new line means a new state.
@@ -143,7 +136,7 @@ namespace StatusText
 
     /** An extra receiver's state as one log line, in the same way; name says which
         ("receiver 2"). */
-    juce::String receiverLine (const EngineStatus::Receiver&, const juce::String& name);
+    juce::String receiverLine (const EngineStatus::Destination&, const juce::String& name);
 
     /** The running numbers as one log line: rate, malformed samples, other programs'
         messages (once there were any), last sample. */

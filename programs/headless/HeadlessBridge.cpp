@@ -152,6 +152,7 @@ void HeadlessBridge::run (ConfigValues values)
         print (resumed.problem);
 
     lastRateMs = juce::Time::getMillisecondCounterHiRes();
+    engine.poll();
     report (false);
     startTimer (statusIntervalMs);
 }
@@ -241,6 +242,9 @@ void HeadlessBridge::timerCallback()
         lastRateMs = now;
 
     followPresets (now);
+
+    // The engine's periodic work, once a tick; the report then only reads its status.
+    engine.poll();
     report (rateDue);
     followCalibration();
 }

@@ -132,7 +132,7 @@ TEST (EngineNoRoute, NotSentWithTheSystemsReasonUntilADatagramLeaves)
         engine.processSample (aboutAxis (30, 2));
 
     auto status = engine.getStatus();
-    EXPECT_EQ (status.output, Output::notSent);
+    EXPECT_EQ (status.main.output, Output::notSent);
     EXPECT_EQ (StatusText::output (status), (StatusText::Short { "not sent: Network is unreachable", StatusText::Tone::attention }));
     EXPECT_EQ (StatusText::outputLine (status), "output: not sent to 10.0.0.1:" + juce::String (peer.getPort()) + ": Network is unreachable");
     ASSERT_EQ (status.receivers.size(), 1u);
@@ -170,7 +170,7 @@ TEST (EngineNoRoute, ANameWhoseDatagramsFailIsLookedUpAgainAtOnce)
     mainOutput.host = "mixer.test";
     mainOutput.port = peer.getPort();
     engine.setOutputs (mainOutput, {});
-    ASSERT_TRUE (pumpUntil ([&] { return engine.getStatus().output == Output::sending; }));
+    ASSERT_TRUE (pumpUntil ([&] { return engine.getStatus().main.output == Output::sending; }));
 
     // The mixer got a new address; what was found no longer has a route.
     host->moveTo ("127.0.0.1", peer.getPort());
@@ -224,7 +224,7 @@ TEST (EngineDelivery, ASocketTheSystemWouldNotGiveSaysNotSentUntilItOpens)
    #endif
 
     auto status = engine.getStatus();
-    EXPECT_EQ (status.output, Output::noSocket);
+    EXPECT_EQ (status.main.output, Output::noSocket);
     EXPECT_EQ (StatusText::output (status), (StatusText::Short { expected, StatusText::Tone::attention }));
     ASSERT_EQ (status.receivers.size(), 1u);
     EXPECT_EQ (StatusText::receiver (status.receivers[0]).text, expected);
@@ -234,8 +234,9 @@ TEST (EngineDelivery, ASocketTheSystemWouldNotGiveSaysNotSentUntilItOpens)
     EXPECT_FALSE (peer.receive (200).has_value());
     EXPECT_FALSE (receiverPeer.receive (200).has_value());
 
-    // The system has sockets again: the status asks again, and the samples go out.
+    // The system has sockets again: the poll asks again, and the samples go out.
     *refusing = false;
+    engine.poll();
     status = engine.getStatus();
     EXPECT_EQ (StatusText::output (status).text, "sending");
     EXPECT_EQ (StatusText::receiver (status.receivers[0]).text, "sending");
@@ -259,7 +260,7 @@ TEST (EngineDelivery, ANameWhoseAddressChangesIsFollowedAndTheOldAddressServesMe
     mainOutput.host = "mixer.test";
     mainOutput.port = first.getPort();
     engine.setOutputs (mainOutput, {});
-    ASSERT_TRUE (pumpUntil ([&] { return engine.getStatus().output == Output::sending; }));
+    ASSERT_TRUE (pumpUntil ([&] { return engine.getStatus().main.output == Output::sending; }));
     engine.processSample (identity);
     expectNext (first, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
 

@@ -305,7 +305,11 @@ TEST (EngineInputPort, APortHeldElsewhereIsReportedInUseWithItsNumber)
 
 TEST_F (EngineInput, MalformedTrackerMessagesAreCountedOtherTrafficIsNot)
 {
-    const auto malformed = [this] { return engine.getStatus().activity.malformedSinceStart; };
+    const auto malformed = [this]
+    {
+        engine.poll();
+        return engine.getStatus().activity.malformedSinceStart;
+    };
     EXPECT_EQ (malformed(), 0u);
 
     // Meant for the tracker input, but not a sample: counted.
@@ -320,7 +324,7 @@ TEST_F (EngineInput, MalformedTrackerMessagesAreCountedOtherTrafficIsNot)
     ASSERT_TRUE (tracker.send (juce::OSCMessage ("/other/thing", 1.0f)));
     expectNothingBeforeMarker();
     EXPECT_EQ (malformed(), 2u);
-    EXPECT_EQ (engine.getStatus().activity.otherSinceStart, 2u);
+    EXPECT_EQ (engine.getStatus().activity.otherSinceStart, 2u) << "as of the poll in malformed()";
 
     const auto status = engine.getStatus();
     EXPECT_TRUE (status.activity.hadSample);

@@ -262,7 +262,7 @@ TEST_F (EngineOutput, ARejectedAddressIsReportedAndEveryMessageItCostsCounted)
 
     // Known as soon as it is set, before any sample.
     auto status = engine.getStatus();
-    EXPECT_EQ (status.rejectedAddresses, juce::StringArray ("/ro ll", "/r#py"));
+    EXPECT_EQ (status.main.rejectedAddresses, juce::StringArray ("/ro ll", "/r#py"));
     EXPECT_EQ (status.droppedForAddress, 0u);
     EXPECT_EQ (StatusText::output (status).text, "2 addresses rejected");
 
@@ -277,7 +277,7 @@ TEST_F (EngineOutput, ARejectedAddressIsReportedAndEveryMessageItCostsCounted)
     engine.setOutputs (mainOutput, {});
     engine.processSample (identity);
     status = engine.getStatus();
-    EXPECT_TRUE (status.rejectedAddresses.isEmpty());
+    EXPECT_TRUE (status.main.rejectedAddresses.isEmpty());
     EXPECT_EQ (status.droppedForAddress, 6u);
     EXPECT_EQ (StatusText::output (status).text, "sending");
 

@@ -265,8 +265,8 @@ TEST (EngineReceivers, ARejectedAddressOrABadDestinationTouchesOnlyItsOwnReceive
     EXPECT_EQ (status.receivers[2].port, 70000);
     EXPECT_EQ (status.receivers[3].output, EngineStatus::Output::sending);
     EXPECT_TRUE (status.receivers[3].rejectedAddresses.isEmpty());
-    EXPECT_EQ (status.output, EngineStatus::Output::sending);
-    EXPECT_TRUE (status.rejectedAddresses.isEmpty());
+    EXPECT_EQ (status.main.output, EngineStatus::Output::sending);
+    EXPECT_TRUE (status.main.rejectedAddresses.isEmpty());
     EXPECT_EQ (status.droppedForAddress, 1u);
 
     EXPECT_EQ (StatusText::receiver (status.receivers[0]).text, "address rejected");

@@ -214,10 +214,10 @@ EngineStatus serialIn (State state, const juce::String& reason = {}, bool hadSam
 EngineStatus sendingTo (EngineStatus::Output state)
 {
     EngineStatus s;
-    s.output = state;
-    s.host = "studio-mac.local";
-    s.port = 9000;
-    s.anyMessageOn = true;
+    s.main.output = state;
+    s.main.host = "studio-mac.local";
+    s.main.port = 9000;
+    s.main.anyMessageOn = true;
     return s;
 }
 } // namespace
@@ -282,19 +282,19 @@ TEST (StatusText, OutputInTheTitleBar)
     using StatusText::Tone;
     using Output = EngineStatus::Output;
     auto allOff = sendingTo (Output::sending);
-    allOff.anyMessageOn = false;
+    allOff.main.anyMessageOn = false;
     auto rejected = sendingTo (Output::sending);
-    rejected.rejectedAddresses = { "/ro ll" };
+    rejected.main.rejectedAddresses = { "/ro ll" };
     auto twoRejected = rejected;
-    twoRejected.rejectedAddresses.add ("/y#");
+    twoRejected.main.rejectedAddresses.add ("/y#");
     auto unreachable = sendingTo (Output::notSent);
-    unreachable.failure = "Network is unreachable";
+    unreachable.main.failure = "Network is unreachable";
     auto unreachableAndRejected = unreachable;
-    unreachableAndRejected.rejectedAddresses = { "/ro ll" };
+    unreachableAndRejected.main.rejectedAddresses = { "/ro ll" };
     auto failedThenAllOff = unreachable;
-    failedThenAllOff.anyMessageOn = false;
+    failedThenAllOff.main.anyMessageOn = false;
     auto noSocket = sendingTo (Output::noSocket);
-    noSocket.failure = "Too many open files";
+    noSocket.main.failure = "Too many open files";
 
     const struct
     {
@@ -325,14 +325,7 @@ TEST (StatusText, OutputInTheTitleBar)
         EXPECT_EQ (shown.tone, c.tone);
 
         // An extra receiver's row says the same of the same state.
-        EngineStatus::Receiver receiver;
-        receiver.output = c.status.output;
-        receiver.host = c.status.host;
-        receiver.port = c.status.port;
-        receiver.failure = c.status.failure;
-        receiver.lookupRunning = c.status.lookupRunning;
-        receiver.anyMessageOn = c.status.anyMessageOn;
-        receiver.rejectedAddresses = c.status.rejectedAddresses;
+        const auto receiver = c.status.main;
         EXPECT_EQ (StatusText::receiver (receiver), shown);
     }
 }
@@ -352,12 +345,12 @@ TEST (StatusText, LogLinesChangeOnlyWithTheState)
     EXPECT_TRUE (lost.contains ("/dev/ttyACM0") && lost.contains ("Input/output error")) << lost;
 
     auto rejected = sendingTo (EngineStatus::Output::sending);
-    rejected.host = "127.0.0.1";
-    rejected.rejectedAddresses = { "/ro ll" };
+    rejected.main.host = "127.0.0.1";
+    rejected.main.rejectedAddresses = { "/ro ll" };
     EXPECT_EQ (StatusText::outputLine (rejected),
                "output: sending to 127.0.0.1:9000; address rejected, never sent: /ro ll");
 
-    EngineStatus::Receiver receiver;
+    EngineStatus::Destination receiver;
     receiver.output = EngineStatus::Output::hostNotFound;
     receiver.host = "studio-mac.local";
     receiver.port = 9001;

@@ -54,7 +54,7 @@ TEST (EngineTarget, AHostIsLookedUpOnceWhenTheTargetChangesNeverPerMessage)
     const auto lookupsBefore = nameLookups.load();
     const auto outputIs = [&engine] (EngineStatus::Output state)
     {
-        return pumpUntil ([&] { return engine.getStatus().output == state; });
+        return pumpUntil ([&] { return engine.getStatus().main.output == state; });
     };
 
     // A mistyped name: under the reserved ".invalid" domain nothing leaves the machine.
@@ -80,7 +80,7 @@ TEST (EngineTarget, AHostIsLookedUpOnceWhenTheTargetChangesNeverPerMessage)
     mainOutput.host = "127.0.0.1";
     mainOutput.port = peer.getPort();
     engine.setOutputs (mainOutput, {});
-    EXPECT_EQ (engine.getStatus().output, EngineStatus::Output::sending);
+    EXPECT_EQ (engine.getStatus().main.output, EngineStatus::Output::sending);
     EXPECT_EQ (nameLookups.load() - lookupsBefore, 1);
     engine.processSample (identity);
     expectNext (peer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
@@ -90,8 +90,8 @@ TEST (EngineTarget, AHostIsLookedUpOnceWhenTheTargetChangesNeverPerMessage)
     mainOutput.host = "localhost";
     mainOutput.port = peer.getPort();
     engine.setOutputs (mainOutput, {});
-    ASSERT_TRUE (pumpUntil ([&] { return engine.getStatus().output == EngineStatus::Output::sending
-                                      && ! engine.getStatus().lookupRunning; }));
+    ASSERT_TRUE (pumpUntil ([&] { return engine.getStatus().main.output == EngineStatus::Output::sending
+                                      && ! engine.getStatus().main.lookupRunning; }));
     EXPECT_EQ (nameLookups.load() - lookupsBefore, 2);
 
     for (int i = 0; i < 3; ++i)
@@ -181,7 +181,7 @@ std::shared_ptr<FakeResolver> makeFakeResolver()
 
 bool outputBecomes (TrackingEngine& engine, EngineStatus::Output state)
 {
-    return pumpUntil ([&] { return engine.getStatus().output == state; });
+    return pumpUntil ([&] { return engine.getStatus().main.output == state; });
 }
 
 /** Nothing reached the peer from the samples processed so far: the engine sends a
@@ -238,7 +238,7 @@ TEST (EngineTarget, ANameThatDoesNotResolveIsTriedAgainUntilItDoes)
     const auto asked = resolver->timesAsked ("studio-mac.local");
     const auto clockAsked = resolver->timesAsked ("clock.test");
     ASSERT_TRUE (pumpUntil ([&] { return resolver->timesAsked ("clock.test") >= clockAsked + 3; }));
-    EXPECT_EQ (engine.getStatus().output, EngineStatus::Output::sending);
+    EXPECT_EQ (engine.getStatus().main.output, EngineStatus::Output::sending);
     EXPECT_EQ (resolver->timesAsked ("studio-mac.local"), asked);
 }
 
@@ -261,7 +261,7 @@ TEST (EngineTarget, TheLastGoodAddressServesWhileANewNameIsLookedUp)
     mainOutput.host = "left.test";
     mainOutput.port = second.getPort();
     engine.setOutputs (mainOutput, {});
-    EXPECT_EQ (engine.getStatus().output, EngineStatus::Output::sending);
+    EXPECT_EQ (engine.getStatus().main.output, EngineStatus::Output::sending);
     engine.processSample (identity);
     expectNext (second, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
     second.drain();
@@ -275,14 +275,14 @@ TEST (EngineTarget, TheLastGoodAddressServesWhileANewNameIsLookedUp)
     ASSERT_TRUE (pumpUntil ([&] { return resolver->running > 0; }));
 
     const auto during = engine.getStatus();
-    EXPECT_EQ (during.output, EngineStatus::Output::sending);
-    EXPECT_TRUE (during.lookupRunning);
+    EXPECT_EQ (during.main.output, EngineStatus::Output::sending);
+    EXPECT_TRUE (during.main.lookupRunning);
     engine.processSample (identity);
     expectNext (second, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
 
     // Found: the new destination takes over.
     resolver->release.signal();
-    ASSERT_TRUE (pumpUntil ([&] { return ! engine.getStatus().lookupRunning; }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.getStatus().main.lookupRunning; }));
     second.drain();
     engine.processSample (identity);
     expectNext (first, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
@@ -323,7 +323,7 @@ TEST (EngineTarget, ASlowResolverNeverHoldsTheCallerNorTheEnd)
         mainOutput.port = peer.getPort();
         engine.setOutputs (mainOutput, {});
         ASSERT_TRUE (pumpUntil ([&] { return resolver->running > 0; }));
-        EXPECT_EQ (engine.getStatus().output, EngineStatus::Output::lookingUp);
+        EXPECT_EQ (engine.getStatus().main.output, EngineStatus::Output::lookingUp);
 
         // Samples keep being processed; with no address yet nothing goes out.
         engine.processSample (aboutAxis (30, 2));
@@ -367,7 +367,7 @@ TEST (EngineTarget, EmptyHostsAndPortsOutsideTheRangeSendNothingAndSaySo)
         mainOutput.host = c.host;
         mainOutput.port = c.port;
         engine.setOutputs (mainOutput, {});
-        EXPECT_EQ (engine.getStatus().output, c.expected);
+        EXPECT_EQ (engine.getStatus().main.output, c.expected);
 
         peer.drain();
         engine.processSample (identity);
@@ -423,7 +423,7 @@ TEST (EngineTarget, EachReceiverLooksItsNameUpAsTheMainDestinationDoesAndAloneIs
     expectNext (found, "/receiver", { 0.5f });
     expectNext (found, "/receiver", { 0.5f });
     expectNext (mainPeer, "/quat", { 1.0f, 0.0f, 0.0f, 0.0f });
-    EXPECT_EQ (engine.getStatus().output, Output::sending);
+    EXPECT_EQ (engine.getStatus().main.output, Output::sending);
     expectNothingBeforeASentinel (found);
 
     // A lookup that takes as long as a dead network's: setOutputs returns at once,

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 // Every JUCE socket asks for address reuse, and two reusing sockets bound to port 0
@@ -49,4 +50,63 @@ TEST (UdpSockets, AReceiveBufferCanOutgrowJucesDefault)
 
     socket.shutdown();
     EXPECT_EQ (UdpSockets::setReceiveBufferSize (socket, 4 * 1024 * 1024), 0);
+}
+
+// A sample's datagrams to one destination leave together (one sendmmsg on Linux): one
+// the system refuses (larger than UDP carries) holds up none after it, and what comes
+// back is what the last datagram's own send would have said.
+TEST (UdpSockets, AllOfABatchLeaveInOrderPastARefusedOne)
+{
+    juce::DatagramSocket peer (false);
+    ASSERT_TRUE (UdpSockets::bindExclusively (peer, 0, "127.0.0.1"));
+    const auto to = UdpSockets::resolveNumeric ("127.0.0.1", peer.getBoundPort());
+    ASSERT_TRUE (to.has_value());
+
+    auto sending = UdpSockets::openSendingSocket();
+    ASSERT_NE (sending.socket, nullptr);
+
+    const std::vector<char> tooLarge (70000, 'x');
+    const UdpSockets::Datagram a { "a", 1 }, b { "b", 1 }, c { "c", 1 };
+    const UdpSockets::Datagram refused { tooLarge.data(), (int) tooLarge.size() };
+
+    const struct
+    {
+        const char* what;
+        std::vector<UdpSockets::Datagram> batch;
+        std::string arrived;
+        bool lastLeft, anyFailed;
+    } cases[] = {
+        { "all leave", { a, b, c }, "abc", true, false },
+        { "one refused in the middle", { a, refused, c }, "ac", true, true },
+        { "the first refused", { refused, b, c }, "bc", true, true },
+        { "the last refused", { a, b, refused }, "ab", false, true },
+        { "none", {}, "", true, false },
+    };
+
+    for (const auto& t : cases)
+    {
+        SCOPED_TRACE (t.what);
+        bool failed = ! t.anyFailed;
+        const auto error = UdpSockets::sendAll (*sending.socket, *to, t.batch.data(), (int) t.batch.size(), failed);
+        EXPECT_EQ (error == 0, t.lastLeft) << error;
+        EXPECT_EQ (failed, t.anyFailed);
+
+        // A mark after the batch: once it is read, nothing of the batch is on its way.
+        ASSERT_EQ (UdpSockets::sendTo (*sending.socket, *to, "!", 1), 0);
+        std::string arrived;
+
+        for (;;)
+        {
+            ASSERT_EQ (peer.waitUntilReady (true, 5000), 1) << "the mark never came; read " << arrived;
+            char byte = 0;
+            ASSERT_EQ (peer.read (&byte, 1, false), 1);
+
+            if (byte == '!')
+                break;
+
+            arrived += byte;
+        }
+
+        EXPECT_EQ (arrived, t.arrived);
+    }
 }

@@ -264,3 +264,45 @@ TEST (PoseStages, ANewMountingRestartsTheSmoothingANewStrengthDoesNot)
     const auto mounted = Orientation::toEulerAngles (MountingCalibration::apply (sample, clip));
     EXPECT_TRUE (reads (stages.process (sample, 0.02), mounted.yaw, mounted.pitch, mounted.roll, 1e-4));
 }
+
+TEST (PoseStages, TheCalibrationIsFedEachSampleAsGivenBeforeAnyMounting)
+{
+    // A mounting already in force must not bend a new calibration: the sensor-to-head
+    // rotation is found from the tracker's own frame, so the result is the one a
+    // path without any mounting finds from the same samples.
+    MotionSettings mounted;
+    mounted.mounting = clip;
+    PoseStages withMounting, without;
+    withMounting.setMotion (mounted);
+
+    // A sensor strapped on tilted: held still, then a nod down 25 degrees and back.
+    const auto strap = Orientation::aboutAxis (1, 30.0);
+    const auto sensor = [&strap] (const Quaternion& head) { return Orientation::multiply (head, strap); };
+    double t = 0.0;
+
+    for (auto* stages : { &withMounting, &without })
+        stages->calibration().start();
+
+    const auto feed = [&] (const Quaternion& head)
+    {
+        const auto sample = sensor (head);
+        EXPECT_TRUE (bitForBit (withMounting.process (sample, t), MountingCalibration::apply (sample, clip)))
+            << "the samples flow on through the mounting while the calibration runs";
+        without.process (sample, t);
+        t += 0.01;
+    };
+
+    for (double s = 0.0; s < 2.5; s += 0.01)
+        feed ({});
+
+    for (double s = 0.0; s <= 2.0; s += 0.01)
+        feed (Orientation::aboutAxis (0, -25.0 * std::sin (juce::MathConstants<double>::pi * s / 2.0)));
+
+    const auto found = withMounting.calibration().state(), plain = without.calibration().state();
+    ASSERT_EQ (plain.step, CalibrationSteps::Step::finished);
+    ASSERT_TRUE (plain.result.ok) << plain.result.reason;
+    EXPECT_EQ (found.step, CalibrationSteps::Step::finished);
+    EXPECT_TRUE (found.result.ok) << found.result.reason;
+    EXPECT_TRUE (bitForBit (found.result.rotation, plain.result.rotation));
+    EXPECT_EQ (found.startCount, 1);
+}

@@ -70,7 +70,7 @@ namespace
         // Lists the ports and connects to the one listed under this name.
         bool connectTo (const std::string& name)
         {
-            engine.portIndex = engine.getPortNames().indexOf (juce::String (folder.path() + "/" + name));
+            engine.setPortIndex (engine.getPortNames().indexOf (juce::String (folder.path() + "/" + name)));
             return engine.connectSerial();
         }
 
@@ -101,7 +101,7 @@ TEST_F (SerialInputTest, ConnectWithoutAValidPortFailsAndDoesNotPoll)
 
     for (int index : { -1, 1, 99 })
     {
-        engine.portIndex = index;
+        engine.setPortIndex (index);
         EXPECT_FALSE (engine.connectSerial()) << index;
     }
 
@@ -127,7 +127,7 @@ TEST_F (SerialInputTest, ListPositionsAreTableIndices)
     ASSERT_EQ (::unlink ((folder.path() + "/ttyUSB0").c_str()), 0);
     EXPECT_EQ (engine.getPortNames(), juce::StringArray (inFolder ("ttyUSB1")));
 
-    engine.portIndex = 0;
+    engine.setPortIndex (0);
     ASSERT_TRUE (engine.connectSerial());
     EXPECT_TRUE (pumpUntil ([this] { return isLockedByAnother (other.devicePath()); }));
 
@@ -462,6 +462,13 @@ namespace
 
         // Writes lines until one comes out as a sample (the first may be cut by the
         // port's opening); false when none does.
+        // The status as the window's timer sees it: after the tick's poll.
+        EngineStatus polledStatus()
+        {
+            engine.poll();
+            return engine.getStatus();
+        }
+
         bool samplesFlowFrom (PseudoTerminal& device)
         {
             const auto before = sink.count();
@@ -578,15 +585,15 @@ TEST_F (SerialReconnectTest, ASilentPortIsShownAndKeptOpen)
 
     // Malformed lines are counted, and are no sign of life.
     ASSERT_TRUE (tracker.write ("1,2\nabc,0,0,0\n"));
-    ASSERT_TRUE (pumpUntil ([this] { return engine.getStatus().activity.malformedSinceStart == 2; }));
+    ASSERT_TRUE (pumpUntil ([this] { return polledStatus().activity.malformedSinceStart == 2; }));
 
-    ASSERT_TRUE (pumpUntil ([this] { return StatusText::input (engine.getStatus()).text.startsWith ("no data for "); }));
+    ASSERT_TRUE (pumpUntil ([this] { return StatusText::input (polledStatus()).text.startsWith ("no data for "); }));
     EXPECT_EQ (engine.getStatus().serial, LinkState::connected);
     EXPECT_TRUE (isLockedByAnother (tracker.devicePath()));
 
     // Data again: the rate comes back, nothing was reopened.
     EXPECT_TRUE (samplesFlowFrom (tracker));
-    EXPECT_TRUE (pumpUntil ([this] { return StatusText::input (engine.getStatus()).text.endsWith (" Hz"); }));
+    EXPECT_TRUE (pumpUntil ([this] { return StatusText::input (polledStatus()).text.endsWith (" Hz"); }));
 }
 
 namespace

@@ -443,11 +443,11 @@ TEST_F (MainComponentTest, EveryHookAppliesOnceAndOnlyForUserActions)
     auto& ports = Access::portChoice (*c);
     ports.addItem ("ttyTEST0", ports.getNumItems() + 1);
     EXPECT_EQ (runsCausedBy (*c, [&] { ports.setSelectedItemIndex (ports.getNumItems() - 1); }), 1);
-    EXPECT_EQ (Access::engine (*c).portIndex, ports.getNumItems() - 1);
+    EXPECT_EQ (Access::engine (*c).getPortIndex(), ports.getNumItems() - 1);
 
     // Refresh drops the selection, and that change reaches the engine as well.
     EXPECT_EQ (runsCausedBy (*c, [&] { c->refreshPortList(); }), 1);
-    EXPECT_EQ (Access::engine (*c).portIndex, -1);
+    EXPECT_EQ (Access::engine (*c).getPortIndex(), -1);
     EXPECT_EQ (ports.getSelectedId(), 0);
 
     EXPECT_EQ (runsCausedBy (*c, [&] { Access::combinedOrder (*c).setSelectedId (3); }), 1);
@@ -941,5 +941,5 @@ TEST_F (MainComponentTest, ReleasedSettingsFileRestoresTheSameControls)
 
     // The serial port is restored by its place in the list, which depends on the
     // devices present; the engine gets the same place.
-    EXPECT_EQ (Access::engine (*c).portIndex, Access::portChoice (*c).getSelectedItemIndex());
+    EXPECT_EQ (Access::engine (*c).getPortIndex(), Access::portChoice (*c).getSelectedItemIndex());
 }

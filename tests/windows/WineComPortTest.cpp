@@ -288,8 +288,8 @@ TEST (WineComPort, TrackerLinesBecomeExactlyOneSampleEach)
     engine.setOutputs (TestSupport::quaternionTo (sink.port()), {});
 
     const auto names = engine.getPortNames();
-    engine.portIndex = names.indexOf (trackerPortName);
-    ASSERT_GE (engine.portIndex, 0) << names.joinIntoString (" ");
+    engine.setPortIndex (names.indexOf (trackerPortName));
+    ASSERT_GE (engine.getPortIndex(), 0) << names.joinIntoString (" ");
 
     TrackerEnd tracker;
     ASSERT_TRUE (tracker.isOpen());
@@ -410,8 +410,8 @@ TEST (WineComPort, TheBridgeReadsATrackerOnComOneHundredFifty)
     engine.setOutputs (TestSupport::quaternionTo (sink.port()), {});
 
     const auto names = engine.getPortNames();
-    engine.portIndex = names.indexOf ("COM150");
-    ASSERT_GE (engine.portIndex, 0) << names.joinIntoString (" ");
+    engine.setPortIndex (names.indexOf ("COM150"));
+    ASSERT_GE (engine.getPortIndex(), 0) << names.joinIntoString (" ");
     ASSERT_TRUE (engine.connectSerial());
 
     const bool arrived = pumpUntil ([&] { return sink.count() >= 20; }, 30);

@@ -413,6 +413,8 @@ void MainComponent::timerCallback()
 
     orientationPanel.headView.setOrientation (roll, pitch, yaw);
 
+    // The engine's periodic work, once a tick; the status then only reads.
+    engine.poll();
     updateStatus();
     updateCalibration();
 

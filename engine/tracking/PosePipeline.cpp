@@ -1,0 +1,32 @@
+#include "engine/tracking/PosePipeline.h"
+
+void PosePipeline::reset()
+{
+    const auto yawOnly = resetYawOnly.load();
+    const juce::SpinLock::ScopedLockType lock (stagesLock);
+    stages.reset (yawOnly);
+}
+
+void PosePipeline::setMotion (const MotionSettings& motion)
+{
+    const juce::SpinLock::ScopedLockType lock (stagesLock);
+    stages.setMotion (motion);
+}
+
+void PosePipeline::startCalibration()
+{
+    const juce::SpinLock::ScopedLockType lock (stagesLock);
+    stages.calibration().start();
+}
+
+void PosePipeline::cancelCalibration()
+{
+    const juce::SpinLock::ScopedLockType lock (stagesLock);
+    stages.calibration().cancel();
+}
+
+CalibrationFeed::State PosePipeline::getCalibration() const
+{
+    const juce::SpinLock::ScopedLockType lock (stagesLock);
+    return stages.calibration().state();
+}

@@ -1,0 +1,135 @@
+#include "engine/tracking/TrackerInputs.h"
+
+#include "logic/input/SerialLineParser.h"
+#include "logic/output/OscFormat.h"
+
+TrackerInputs::TrackerInputs (Listener& l)
+    : listener (l),
+      serialReader ({ [this] (const std::string& line) { serialLineReceived (line); },
+                      [this] { serialPortOpened(); } })
+{
+    static_assert (std::atomic<InputKey>::is_always_lock_free, "the inputs read the key on every sample");
+}
+
+TrackerInputs::~TrackerInputs()
+{
+    serialReader.disconnect();
+    trackerPort.stop();
+}
+
+//==============================================================================
+bool TrackerInputs::startOscInput()
+{
+    // A restart lets go of the port before binding it again.
+    trackerPort.stop();
+    lastPortTryMs = juce::Time::getMillisecondCounterHiRes();
+    meter.restart (activity, lastPortTryMs);
+    lastReading = {};
+    return trackerPort.start (OscFormat::trackerPort, [this] (const char* data, size_t size) { datagramReceived (data, size); });
+}
+
+void TrackerInputs::stopOscInput()
+{
+    trackerPort.stop();
+}
+
+void TrackerInputs::datagramReceived (const char* data, size_t size)
+{
+    const auto reading = TrackerParser::readDatagram (data, size, inputKey.load());
+
+    // Meant for the tracker, but not what it takes: counted, so the window can say so.
+    if (reading.malformed)
+        activity.countMalformed();
+
+    // Another program's OSC on the same port: not the tracker's fault, counted apart.
+    if (reading.other)
+        activity.countOther();
+
+    switch (reading.event.kind)
+    {
+        case TrackerParser::Event::Kind::sample:    listener.trackerSample (reading.event.sample); break;
+        case TrackerParser::Event::Kind::reset:     listener.trackerReset(); break;
+        case TrackerParser::Event::Kind::calibrate: listener.trackerCalibrate(); break;
+        case TrackerParser::Event::Kind::nothing:   break;
+    }
+}
+
+//==============================================================================
+void TrackerInputs::serialLineReceived (const std::string& line)
+{
+    if (const auto sample = TrackerParser::parseSerialLine (line, inputKey.load()))
+        listener.trackerSample (*sample);
+    else
+        activity.countMalformed();
+}
+
+void TrackerInputs::serialPortOpened()
+{
+    // Samples may come before poll notices the opening: they count from here.
+    samplesAtOpening = activity.getSamples();
+    malformedAtOpening = activity.getMalformed();
+    ++serialReopenings;
+}
+
+bool TrackerInputs::connectSerial()
+{
+    const auto& listed = serialReader.getListedPorts();
+
+    if (! juce::isPositiveAndBelow (portIndex, listed.size()))
+        return false;
+
+    return connectSerial (listed[portIndex], false);
+}
+
+bool TrackerInputs::connectSerial (const juce::String& portName, bool keepTrying)
+{
+    // The old port's reader is stopped before the activity is measured afresh, so
+    // none of its samples count for the new one.
+    serialReader.disconnect();
+
+    if (portName.isNotEmpty())
+    {
+        meter.restart (activity, juce::Time::getMillisecondCounterHiRes());
+        lastReading = {};
+        reopeningsMeasured = serialReopenings.load();
+    }
+
+    return serialReader.connect (portName, keepTrying);
+}
+
+//==============================================================================
+void TrackerInputs::poll (double now)
+{
+    // The port another program held is asked for again, here so that the window and
+    // the headless bridge, which both poll on a timer, take it once it is free.
+    if (trackerPort.getState() == EngineStatus::OscInput::portInUse && now - lastPortTryMs >= (double) portRetryIntervalMs)
+        startOscInput();
+
+    // A port the reader opened again is a new input: its activity is measured afresh.
+    if (const auto reopenings = serialReopenings.load(); reopenings != reopeningsMeasured)
+    {
+        reopeningsMeasured = reopenings;
+        meter.restartFrom (activity, samplesAtOpening.load(), malformedAtOpening.load(), now);
+    }
+
+    lastReading = meter.read (activity, now);
+}
+
+void TrackerInputs::describe (EngineStatus& status) const
+{
+    status.osc = trackerPort.getState();
+    status.oscPort = OscFormat::trackerPort;
+
+    auto serial = serialReader.getStatus();
+    status.serial = serial.state;
+    status.serialPort = std::move (serial.portName);
+    status.serialReason = std::move (serial.reason);
+
+    // The window keeps the two inputs apart; should both run, OSC is the one that listens.
+    if (status.osc != EngineStatus::OscInput::off)
+        status.input = EngineStatus::Input::osc;
+    else if (status.serial != SerialReconnect::State::closed)
+        status.input = EngineStatus::Input::serial;
+
+    status.activity = lastReading;
+}
