@@ -132,6 +132,8 @@ TEST (OscReader, EachDatagramIsReadAsOsc10ReadsIt)
         { "an address ending in an overlong slash (C0 AF)", quat ("/bridge/quat\xc0\xaf").bytes, Outcome::other },
         { "an address ending in a stray continuation byte", quat ("/bridge/quat\xad").bytes, Outcome::other },
         { "a recentre at an address ending in a slash", RawOsc::message ("/bridge/reset/", ",").bytes, Outcome::other },
+        { "float64 at an address ending in a slash", RawOsc::message ("/bridge/quat/", ",dddd").d (1).d (0).d (0).d (0).bytes,
+          Outcome::other },
 
         // Malformed packets.
         { "a bundle tag with a byte 0x80 for its zero", withByte (bundled, 7, '\x80'), Outcome::malformed },
@@ -155,6 +157,7 @@ TEST (OscReader, EachDatagramIsReadAsOsc10ReadsIt)
         { "an argument cut short", plain.substr (0, plain.size() - 2), Outcome::malformed },
         { "bytes after the last argument", plain + std::string (4, '\0'), Outcome::malformed },
         { "an address without its end", "/bridge/quat", Outcome::malformed },
+        { "a message of four bytes, another address", std::string ("/b\0\0", 4), Outcome::other },
         { "broken OSC at another address", RawOsc::message ("/mixer/fader", ",ff").f (0.5f).bytes, Outcome::other },
         { "three bytes", "/a\0", Outcome::malformed },
         { "an empty datagram", "", Outcome::none },
