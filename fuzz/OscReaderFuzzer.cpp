@@ -278,7 +278,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
         if (own[0].event.kind == Event::Kind::sample)
         {
-            check ((address == OscFormat::trackerAddress && count == 4) || (address == OscFormat::trackerYprAddress && count == 3),
+            check ((address == OscFormat::trackerAddress && count == 4)
+                       || (address == OscFormat::trackerYprAddress && count == 3),
                    "a sample only from four or three arguments at a tracker address");
 
             for (const auto argument : *packet.firstMessage)

@@ -266,7 +266,10 @@ private:
 // read by the library and written back by it byte for byte.
 std::vector<std::string> correctSendersDatagrams()
 {
-    const auto quat = [] (const std::string& address) { return RawOsc::message (address, ",ffff").f (0.5f).f (-0.5f).f (0.25f).f (1.0f); };
+    const auto quat = [] (const std::string& address)
+    {
+        return RawOsc::message (address, ",ffff").f (0.5f).f (-0.5f).f (0.25f).f (1.0f);
+    };
 
     return {
         quat ("/bridge/quat").bytes,

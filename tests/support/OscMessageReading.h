@@ -81,7 +81,8 @@ namespace TrackerParser
 
             for (const auto& element : bundle)
             {
-                const auto content = element.isMessage() ? message (element.getMessage()) : OscWriting::bundle (element.getBundle());
+                const auto content = element.isMessage() ? message (element.getMessage())
+                                                         : OscWriting::bundle (element.getBundle());
                 bigEndian (bytes, (std::uint32_t) content.size());
                 bytes += content;
             }
