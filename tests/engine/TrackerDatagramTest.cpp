@@ -568,6 +568,37 @@ TEST (TrackerDatagrams, RandomEditsOfEveryFormMeanWhatTheLibraryMadeOfThem)
     EXPECT_GT (correct, datagrams.size() / 50);
 }
 
+TEST (TrackerDatagrams, TheTestsWriterWritesWhatTheLibrarysSenderSends)
+{
+    // The comparisons above take OscWriting's bytes for the library's sender's.
+    juce::DatagramSocket socket (false);
+    UdpSockets::bindExclusively (socket, 0, "127.0.0.1");
+    juce::OSCSender sender;
+    ASSERT_TRUE (sender.connect ("127.0.0.1", socket.getBoundPort()));
+
+    juce::OSCBundle inner (juce::OSCTimeTag (0x0102030405060708ull));
+    inner.addElement (juce::OSCMessage ("/bridge/ypr", 30.0f, -20.0f, 10.0f));
+
+    juce::OSCBundle outer;
+    outer.addElement (juce::OSCMessage ("/bridge/quat", 0.5f, -3, juce::String ("text"), juce::OSCColour { 1, 2, 3, 4 }));
+    outer.addElement (inner);
+    outer.addElement (juce::OSCMessage ("/bridge/reset", juce::MemoryBlock ("blob!", 5)));
+
+    const auto expectSent = [&] (const std::string& written, bool sent)
+    {
+        ASSERT_TRUE (sent);
+        ASSERT_EQ (socket.waitUntilReady (true, 10000), 1) << "nothing arrived";
+        char buffer[2048];
+        const auto size = socket.read (buffer, (int) sizeof (buffer), false);
+        EXPECT_EQ (hex (std::string (buffer, (size_t) std::max (size, 0))), hex (written));
+    };
+
+    for (const auto& message : { outer[0].getMessage(), outer[2].getMessage(), juce::OSCMessage ("/bridge/calibrate") })
+        expectSent (TrackerParser::OscWriting::message (message), sender.send (message));
+
+    expectSent (TrackerParser::OscWriting::bundle (outer), sender.send (outer));
+}
+
 TEST (TrackerDatagrams, AddressesThatBrokeTheLibraryReadAsNothing)
 {
     // The library crashed on these (a token of negative length) or looped for ever.
