@@ -1,12 +1,12 @@
-// juce::OSCReceiver parses datagrams with a class in an anonymous namespace of the
-// module's source, so this file compiles the module itself (first, as JUCE wants
-// its module sources) and runs exactly that parser.
+// juce::OSCReceiver parses datagrams, and juce::OSCSender writes them, with classes in
+// anonymous namespaces of the module's source, so this file compiles the module itself
+// (first, as JUCE wants its module sources) and runs exactly those.
 #include <juce_osc/juce_osc.cpp>
 
 #include "logic/output/OscFormat.h"
 #include "logic/input/DatagramDispatcher.h"
 #include "logic/input/OpentrackParser.h"
-#include "tests/support/OscMessageReading.h"
+#include "logic/input/OscReader.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/JuceFaults.h"
 
@@ -103,35 +103,6 @@ namespace
         return m;
     }
 
-    // The rules for a message the library parsed: a sample only from the two
-    // tracker addresses with four or three numbers, a recentre only from the
-    // reset address.
-    void checkMessageEvent (const juce::OSCMessage& message, const Event& event)
-    {
-        const auto address = message.getAddressPattern().toString();
-
-        if (event.kind == Event::Kind::reset)
-            check (address == OscFormat::trackerResetAddress, "a recentre only from the reset address");
-
-        if (event.kind == Event::Kind::calibrate)
-            check (address == OscFormat::trackerCalibrateAddress, "a calibration only from the calibrate address");
-
-        if (event.kind == Event::Kind::sample)
-        {
-            const auto count = address == OscFormat::trackerAddress ? 4 : (address == OscFormat::trackerYprAddress ? 3 : -1);
-            check (message.size() == count, "a sample only from four or three arguments at a tracker address");
-
-            for (const auto& arg : message)
-                check (arg.isFloat32() || arg.isInt32(), "a sample only from numbers");
-        }
-
-        if (address == OscFormat::trackerResetAddress)
-            check (event.kind == Event::Kind::reset, "the reset address always recentres");
-
-        if (address == OscFormat::trackerCalibrateAddress)
-            check (event.kind == Event::Kind::calibrate, "the calibrate address always starts the calibration");
-    }
-
     // A message at one of the tracker input's addresses, compared as the library's
     // strings compare.
     bool isForTracker (const juce::OSCMessage& message)
@@ -150,30 +121,93 @@ namespace
         return bundle[0].isMessage() ? &bundle[0].getMessage() : firstMessage (bundle[0].getBundle());
     }
 
-    // Whom bytes nobody read were meant for: the tracker when the first message they
-    // hold (through bundles' first elements, up to its zero byte, without a trailing
-    // "/") is at a tracker address, and when they hold no address at all (neither OSC
-    // nor opentrack's); another program otherwise.
-    bool unreadIsForTracker (const char* data, std::size_t size)
+    // What the tracker's messages mean (README, "What the tracker may send"), told
+    // from the library's message, apart from the program's reader.
+    Event meaningOf (const juce::OSCMessage& message, const InputKey& key)
     {
-        const std::string bytes (data, size), bundleTag ("#bundle\0", 8);
-        std::size_t pos = 0;
+        const auto address = message.getAddressPattern().toString();
 
-        while (bytes.size() >= pos + 20 && bytes.compare (pos, 8, bundleTag) == 0)
-            pos += 20;
+        if (address == OscFormat::trackerResetAddress)
+            return Event::resetRequest();
 
-        const auto end = bytes.find ('\0', pos);
+        if (address == OscFormat::trackerCalibrateAddress)
+            return Event::calibrationRequest();
 
-        if (pos >= bytes.size() || bytes[pos] != '/' || end == std::string::npos)
-            return true;
+        const auto count = address == OscFormat::trackerAddress ? 4 : (address == OscFormat::trackerYprAddress ? 3 : -1);
 
-        auto address = bytes.substr (pos, end - pos);
+        if (message.size() != count)
+            return {};
 
-        while (address.size() > 1 && address.back() == '/')
-            address.pop_back();
+        double numbers[4] {};
 
-        return address == OscFormat::trackerAddress || address == OscFormat::trackerYprAddress
-            || address == OscFormat::trackerResetAddress || address == OscFormat::trackerCalibrateAddress;
+        for (int i = 0; i < count; ++i)
+        {
+            if (message[i].isFloat32())
+                numbers[i] = (double) message[i].getFloat32();
+            else if (message[i].isInt32())
+                numbers[i] = (double) message[i].getInt32();
+            else
+                return {};
+        }
+
+        if (count == 4)
+            return Event::sampleOf (key.apply (numbers));
+
+        return Event::sampleOf (Orientation::fromEulerAngles (numbers[0], numbers[1], numbers[2]));
+    }
+
+    // The library's reading of what it parsed: a message by its meaning, a bundle by
+    // its first element when that is a message; what gives no event is malformed when
+    // its first message is at a tracker address, other otherwise.
+    TrackerParser::Datagram libraryReading (const juce::OSCBundle::Element& element, const InputKey& key)
+    {
+        Event event;
+        const juce::OSCMessage* first = nullptr;
+
+        if (element.isMessage())
+        {
+            first = &element.getMessage();
+            event = meaningOf (*first, key);
+        }
+        else
+        {
+            const auto& bundle = element.getBundle();
+            first = firstMessage (bundle);
+
+            if (! bundle.isEmpty() && bundle[0].isMessage())
+                event = meaningOf (bundle[0].getMessage(), key);
+        }
+
+        if (event.kind != Event::Kind::nothing)
+            return { event };
+
+        TrackerParser::Datagram reading;
+        reading.malformed = first != nullptr && isForTracker (*first);
+        reading.other = ! reading.malformed;
+        return reading;
+    }
+
+    // Whether the bytes are what a correct sender sends for what the library read:
+    // its own sender writes them back byte for byte, and the first message's address
+    // is ASCII, as OSC's strings are (the library compares its strings by the
+    // characters it decodes, an overlong "t" as "t").
+    bool isCorrectSendersDatagram (const juce::OSCBundle::Element& element, const char* data, std::size_t size)
+    {
+        juce::OSCOutputStream written;
+        const auto ok = element.isMessage() ? written.writeMessage (element.getMessage())
+                                            : written.writeBundle (element.getBundle());
+
+        if (! ok || written.getDataSize() != size || std::memcmp (written.getData(), data, size) != 0)
+            return false;
+
+        const auto* first = element.isMessage() ? &element.getMessage() : firstMessage (element.getBundle());
+
+        if (first != nullptr)
+            for (const auto* c = first->getAddressPattern().toString().toRawUTF8(); *c != 0; ++c)
+                if ((std::uint8_t) *c >= 0x80)
+                    return false;
+
+        return true;
     }
 
     // The same steps as TrackingEngine::processSample: a sample either has no direction
@@ -199,91 +233,105 @@ namespace
     }
 }
 
+bool sameEvent (const Event& a, const Event& b)
+{
+    return a.kind == b.kind && std::memcmp (&a.sample, &b.sample, sizeof (Quaternion)) == 0;
+}
+
 // A whole UDP datagram as it reaches port 8888: OSC, or anything else.
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    // The program reads datagrams itself now (TrackerParser::readDatagram), straight
-    // from the bytes received: it must take any bytes, those that break the library
-    // included, and mean by the others exactly what the library's reading meant.
+    // The program reads datagrams itself (TrackerParser::readDatagram), straight from
+    // the bytes received: it must take any bytes, those that break the library
+    // included, and mean by every datagram a correct sender makes what the library's
+    // reading meant.
+    const auto* bytes = reinterpret_cast<const char*> (data);
     std::array<TrackerParser::Datagram, 3> own;
 
     for (size_t k = 0; k < own.size(); ++k)
-        own[k] = TrackerParser::readDatagram (reinterpret_cast<const char*> (data), size, keys()[k]);
-
-    if (fuzz::juceFaults::breaksOscAddress (data, size))
-        return -1;
-
-    const auto received = receive (data, size);
-    std::vector<Event> events;
-
-    for (const auto& key : keys())
     {
-        // Whom a datagram that gives no event was meant for: the tracker (malformed)
-        // or another program. The library dropped one under four bytes unread.
-        bool forTracker = size > 0;
+        own[k] = TrackerParser::readDatagram (bytes, size, keys()[k]);
+        const auto& d = own[k];
 
-        // What TrackerParser::readDatagram does for TrackerInputs, on the UDP input.
-        Event event;
+        check (! (d.malformed && d.other), "a datagram is malformed or another program's, not both");
+        check ((d.event.kind == Event::Kind::nothing) == (d.malformed || d.other) || size == 0,
+               "what gives no event is counted, once");
 
-        if (received.element.has_value() && received.element->isMessage())
+        if (d.event.kind == Event::Kind::sample)
+            checkProcessing (d.event.sample);
+    }
+
+    // What the tracker's OSC reading gives, it gives only from its own addresses.
+    const auto packet = TrackerParser::Osc::Packet::read (bytes, size);
+
+    if (own[0].event.kind != Event::Kind::nothing && packet.wellFormed)
+    {
+        check (packet.firstMessage.has_value() && ! packet.nested, "an event only from a first message");
+        const auto address = packet.firstMessage->address();
+        const auto count = packet.firstMessage->size();
+
+        if (own[0].event.kind == Event::Kind::reset)
+            check (address == OscFormat::trackerResetAddress, "a recentre only from the reset address");
+
+        if (own[0].event.kind == Event::Kind::calibrate)
+            check (address == OscFormat::trackerCalibrateAddress, "a calibration only from the calibrate address");
+
+        if (own[0].event.kind == Event::Kind::sample)
         {
-            event = TrackerParser::readOscMessage (received.element->getMessage(), key);
-            checkMessageEvent (received.element->getMessage(), event);
-            forTracker = isForTracker (received.element->getMessage());
+            check ((address == OscFormat::trackerAddress && count == 4)
+                       || (address == OscFormat::trackerYprAddress && count == 3),
+                   "a sample only from four or three arguments at a tracker address");
+
+            for (const auto argument : *packet.firstMessage)
+                check (argument.number().has_value(), "a sample only from numbers");
         }
-        else if (received.element.has_value() && received.element->isBundle())
-        {
-            const auto& bundle = received.element->getBundle();
-            event = TrackerParser::readOscBundle (bundle, key);
+    }
 
-            if (event.kind != Event::Kind::nothing)
-                check (! bundle.isEmpty() && bundle[0].isMessage(), "a bundle counts by its first element, a message");
-
-            if (! bundle.isEmpty() && bundle[0].isMessage())
-                checkMessageEvent (bundle[0].getMessage(), event);
-
-            const auto* first = firstMessage (bundle);
-            forTracker = first != nullptr && isForTracker (*first);
-        }
-        else if (received.unparsed != nullptr)
-        {
-            event = TrackerParser::readUnparsedDatagram (received.unparsed, received.size, key);
-            forTracker = unreadIsForTracker (received.unparsed, received.size);
-
-            // Neither a message nor a bundle: only opentrack's datagram is read,
-            // six finite angles and offsets making a rotation.
-            const auto first = received.unparsed[0];
-
-            if (first != '/' && first != '#' && event.kind != Event::Kind::nothing)
-            {
-                check (received.size == TrackerParser::opentrackDatagramSize && event.kind == Event::Kind::sample,
-                       "only opentrack's 48 bytes are read when they are no OSC");
-                check (std::abs (norm (event.sample) - 1.0) < 1.0e-9, "opentrack's pose is a rotation");
-            }
-        }
-
-        const bool malformed = event.kind == Event::Kind::nothing && forTracker;
-        const bool other = event.kind == Event::Kind::nothing && ! forTracker && size > 0;
-
-        if (event.kind == Event::Kind::sample)
-            checkProcessing (event.sample);
-
-        const auto& mine = own[events.size()];
-        check (mine.event.kind == event.kind && std::memcmp (&mine.event.sample, &event.sample, sizeof (Quaternion)) == 0,
-               "the program's own reading means what the library's meant");
-        check (mine.malformed == malformed, "malformed: for the tracker, but not read");
-        check (mine.other == other, "other: another program's OSC");
-
-        events.push_back (event);
+    // Only opentrack's 48 bytes are read when they are no OSC, six finite angles and
+    // offsets making a rotation.
+    if (own[0].event.kind != Event::Kind::nothing && ! packet.wellFormed)
+    {
+        check (size == TrackerParser::opentrackDatagramSize && ! TrackerParser::Osc::opensAsOsc (bytes, size)
+                   && own[0].event.kind == Event::Kind::sample,
+               "only opentrack's 48 bytes are read when they are no OSC");
+        check (std::abs (norm (own[0].event.sample) - 1.0) < 1.0e-9, "opentrack's pose is a rotation");
     }
 
     // The key only reorders and negates the four numbers.
-    for (const auto& event : events)
+    for (const auto& d : own)
     {
-        check (event.kind == events.front().kind, "the key never decides whether a datagram is read");
+        check (d.event.kind == own.front().event.kind && d.malformed == own.front().malformed && d.other == own.front().other,
+               "the key never decides whether a datagram is read");
 
-        if (event.kind == Event::Kind::sample)
-            check (magnitudes (event.sample) == magnitudes (events.front().sample), "the key only reorders and negates");
+        if (d.event.kind == Event::Kind::sample)
+            check (magnitudes (d.event.sample) == magnitudes (own.front().event.sample), "the key only reorders and negates");
+    }
+
+    if (fuzz::juceFaults::breaksOscAddress (data, size))
+        return 0;
+
+    // The library's reading, for what it parsed: a correct sender's datagram means the
+    // same to both, and any event the program reads is the library's too.
+    const auto received = receive (data, size);
+
+    if (! received.element.has_value())
+        return 0;
+
+    const bool correct = isCorrectSendersDatagram (*received.element, bytes, size);
+
+    for (size_t k = 0; k < own.size(); ++k)
+    {
+        const auto library = libraryReading (*received.element, keys()[k]);
+
+        if (correct)
+        {
+            check (sameEvent (own[k].event, library.event), "a correct sender's datagram means what the library's reading meant");
+            check (own[k].malformed == library.malformed && own[k].other == library.other,
+                   "a correct sender's datagram is counted as the library's reading counted it");
+        }
+
+        if (own[k].event.kind != Event::Kind::nothing && packet.wellFormed)
+            check (sameEvent (own[k].event, library.event), "an event the program reads is the library's reading's too");
     }
 
     return 0;

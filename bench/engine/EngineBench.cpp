@@ -147,7 +147,7 @@ void readOpentrackDatagram (benchmark::State& state)
     std::memcpy (datagram, pose, sizeof (pose));   // little-endian machines, as opentrack's are
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (TrackerParser::readUnparsedDatagram (datagram, sizeof (datagram), InputKey()));
+        benchmark::DoNotOptimize (TrackerParser::readDatagram (datagram, sizeof (datagram), InputKey()));
 }
 
 // The datagrams the engine writes for the sample, caught on a second socket: the

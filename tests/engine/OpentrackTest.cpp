@@ -84,7 +84,7 @@ Quaternion sampleThroughOsc (double yaw, double pitch, double roll)
 Quaternion sampleThroughUdp (double yaw, double pitch, double roll)
 {
     const auto bytes = opentrackDatagram (1.0, -2.0, 3.0, yaw, pitch, roll);
-    const auto event = TrackerParser::readUnparsedDatagram (bytes.data(), bytes.size(), InputKey());
+    const auto event = TrackerParser::readDatagram (bytes.data(), bytes.size(), InputKey()).event;
     EXPECT_EQ (event.kind, TrackerParser::Event::Kind::sample);
     auto sample = event.sample;
     EXPECT_TRUE (Orientation::normalise (sample));

@@ -14,9 +14,11 @@
 #include <vector>
 
 /*  The tracker input reads its datagrams itself (TrackerParser::readDatagram). Before,
-    the OSC library received them and the program read what the library handed over,
-    or what it rejected. These tests hold the two readings side by side: every
-    datagram must mean the same to both, the library's quirks included.
+    the OSC library received them and the program read what the library handed over.
+    These tests hold the two readings side by side: every datagram a correct sender
+    makes (here: what the library's own sender writes for what its receiver read,
+    byte for byte) means the same to both. Malformed datagrams are read as OSC 1.0
+    reads them, not as the library's receiver happened to.
 */
 namespace
 {
@@ -65,32 +67,6 @@ Datagram unreadFor (bool tracker)
     return d;
 }
 
-/** Whom a datagram that gives no event was meant for, by the address of its first
-    message: through bundles' first elements, up to its zero byte, without a trailing
-    "/". No such address: neither OSC nor opentrack's, so malformed. */
-Datagram unreadByAddress (const std::string& bytes)
-{
-    const std::string bundleTag ("#bundle\0", 8);
-    size_t pos = 0;
-
-    while (bytes.size() >= pos + 20 && bytes.compare (pos, 8, bundleTag) == 0)
-        pos += 20;   // tag, time tag, the first element's size
-
-    const auto end = bytes.find ('\0', pos);
-
-    if (pos >= bytes.size() || bytes[pos] != '/' || end == std::string::npos)
-        return unreadFor (true);
-
-    auto address = bytes.substr (pos, end - pos);
-
-    while (address.size() > 1 && address.back() == '/')
-        address.pop_back();
-
-    // Compared byte for byte: nobody's strings read these bytes.
-    return unreadFor (address == OscFormat::trackerAddress || address == OscFormat::trackerYprAddress
-                      || address == OscFormat::trackerResetAddress || address == OscFormat::trackerCalibrateAddress);
-}
-
 /** A bundle's first message, through nested bundles' first elements. */
 const juce::OSCMessage* firstMessage (const juce::OSCBundle& bundle)
 {
@@ -115,12 +91,50 @@ std::string hex (const std::string& bytes)
     return text;
 }
 
-/** How the program read a datagram when juce::OSCReceiver received it: the library's
-    message or bundle read as readOscMessage and readOscBundle read them, and what the
-    library rejected as readUnparsedDatagram reads it. What gives no event is malformed
-    when its first message is at a tracker address or it holds none, otherwise another
-    program's. Each datagram is followed by a marker message, so a datagram the library
-    drops unread shows as no event. */
+/** What the tracker's messages mean (README, "What the tracker may send"), told
+    here from the library's own message, apart from the program's reader. */
+Event meaningOf (const juce::OSCMessage& message, const InputKey& key)
+{
+    const auto address = message.getAddressPattern().toString();
+
+    if (address == OscFormat::trackerResetAddress)
+        return Event::resetRequest();
+
+    if (address == OscFormat::trackerCalibrateAddress)
+        return Event::calibrationRequest();
+
+    const auto count = address == OscFormat::trackerAddress ? 4 : (address == OscFormat::trackerYprAddress ? 3 : -1);
+
+    if (message.size() != count)
+        return {};
+
+    double numbers[4] {};
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& arg = message[i];
+
+        if (arg.isFloat32())
+            numbers[i] = (double) arg.getFloat32();
+        else if (arg.isInt32())
+            numbers[i] = (double) arg.getInt32();
+        else
+            return {};
+    }
+
+    if (count == 4)
+        return Event::sampleOf (key.apply (numbers));
+
+    return Event::sampleOf (Orientation::fromEulerAngles (numbers[0], numbers[1], numbers[2]));
+}
+
+/** How the program read a datagram when juce::OSCReceiver received it, for what the
+    library read: a message by its meaning, a bundle by its first element when that is
+    a message. What gives no event is malformed when its first message is at a tracker
+    address, otherwise another program's. Each reading also says whether the datagram
+    is what the library's sender writes for it, byte for byte: what a correct sender
+    sends. Each datagram is followed by a marker message, so a datagram the library
+    drops unread or refuses shows as no reading. */
 class LibraryReading  : private juce::OSCReceiver::Listener<juce::OSCReceiver::RealtimeCallback>
 {
 public:
@@ -130,12 +144,6 @@ public:
         UdpSockets::bindExclusively (socket, 0, "127.0.0.1");
         UdpSockets::setReceiveBufferSize (socket, 4 * 1024 * 1024);
         receiver.addListener (this);
-        receiver.registerFormatErrorHandler ([this] (const char* data, int size)
-        {
-            const auto event = TrackerParser::readUnparsedDatagram (data, (size_t) size, key);
-            record (event.kind == Event::Kind::nothing ? unreadByAddress (std::string (data, (size_t) size))
-                                                       : Datagram { event });
-        });
         receiver.connectToSocket (socket);
     }
 
@@ -144,10 +152,17 @@ public:
         receiver.disconnect();
     }
 
-    /** Each datagram's event as the library path gives it; nothing when it gives none. */
-    std::vector<std::optional<Datagram>> read (const std::vector<std::string>& datagrams)
+    struct Reading
     {
-        std::vector<std::optional<Datagram>> events;
+        Datagram datagram;
+        std::string written;        // the library's sender's bytes for what was read
+        bool asciiAddress = true;   // the first message's, as OSC's strings are
+    };
+
+    /** Each datagram's reading by the library; nothing when it read none. */
+    std::vector<std::optional<Reading>> read (const std::vector<std::string>& datagrams)
+    {
+        std::vector<std::optional<Reading>> events;
         juce::DatagramSocket sender (false);
         constexpr size_t chunk = 200;
 
@@ -200,24 +215,38 @@ private:
             return;
         }
 
-        const auto event = TrackerParser::readOscMessage (message, key);
+        const auto event = meaningOf (message, key);
         record (event.kind == Event::Kind::nothing ? unreadFor (isTrackerAddress (message.getAddressPattern().toString()))
-                                                   : Datagram { event });
+                                                   : Datagram { event },
+                TrackerParser::OscWriting::message (message), isAscii (message.getAddressPattern().toString()));
     }
 
     void oscBundleReceived (const juce::OSCBundle& bundle) override
     {
-        const auto event = TrackerParser::readOscBundle (bundle, key);
+        const auto event = ! bundle.isEmpty() && bundle[0].isMessage() ? meaningOf (bundle[0].getMessage(), key) : Event {};
         const auto* first = firstMessage (bundle);
         record (event.kind == Event::Kind::nothing
                     ? unreadFor (first != nullptr && isTrackerAddress (first->getAddressPattern().toString()))
-                    : Datagram { event });
+                    : Datagram { event },
+                TrackerParser::OscWriting::bundle (bundle),
+                first == nullptr || isAscii (first->getAddressPattern().toString()));
     }
 
-    void record (const Datagram& event)
+    // The library compares its strings by the characters it decodes, an overlong
+    // "t" (C1 B4) as "t": bytes no correct sender writes.
+    static bool isAscii (const juce::String& text)
+    {
+        for (const auto* c = text.toRawUTF8(); *c != 0; ++c)
+            if ((std::uint8_t) *c >= 0x80)
+                return false;
+
+        return true;
+    }
+
+    void record (const Datagram& event, std::string written, bool asciiAddress)
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        pending.push_back (event);
+        pending.push_back (Reading { event, std::move (written), asciiAddress });
     }
 
     static constexpr const char* markerAddress = "/marker/between/datagrams";
@@ -229,11 +258,47 @@ private:
 
     std::mutex mutex;   // the receiver's thread and the test's
     std::condition_variable arrived;
-    std::vector<std::optional<Datagram>> pending;
+    std::vector<std::optional<Reading>> pending;
     size_t markers = 0;
 };
 
-// Datagrams that show what the library makes of odd forms, and plain ones.
+// What a correct sender sends, in the forms the library's sender writes: each is
+// read by the library and written back by it byte for byte.
+std::vector<std::string> correctSendersDatagrams()
+{
+    const auto quat = [] (const std::string& address)
+    {
+        return RawOsc::message (address, ",ffff").f (0.5f).f (-0.5f).f (0.25f).f (1.0f);
+    };
+
+    return {
+        quat ("/bridge/quat").bytes,
+        RawOsc::message ("/bridge/quat", ",ifif").i (1).f (0.0f).i (-3).f (0.125f).bytes,
+        RawOsc::message ("/bridge/quat", ",fffs").f (1).f (0).f (0).string ("0").bytes,
+        RawOsc::message ("/bridge/quat", ",fffb").f (1).f (0).f (0).i (4).raw ("abcd").bytes,
+        RawOsc::message ("/bridge/quat", ",fffb").f (1).f (0).f (0).i (2).raw (std::string ("ab\0\0", 4)).bytes,
+        RawOsc::message ("/bridge/quat", ",fffr").f (1).f (0).f (0).i (0x11223344).bytes,
+        RawOsc::message ("/bridge/quat", ",fff").f (1).f (0).f (0).bytes,
+        RawOsc::message ("/bridge/quat", ",fffff").f (1).f (0).f (0).f (0).f (0).bytes,
+        RawOsc::message ("/bridge/ypr", ",fff").f (30).f (-20).f (10).bytes,
+        RawOsc::message ("/bridge/ypr", ",iii").i (30).i (-20).i (10).bytes,
+        RawOsc::message ("/bridge/reset", ",").bytes,
+        RawOsc::message ("/bridge/reset", ",s").string ("now").bytes,
+        RawOsc::message ("/bridge/calibrate", ",").bytes,
+        RawOsc::message ("/bridge/calibrate", ",f").f (1).bytes,
+        quat ("/Bridge/Quat").bytes,
+        quat ("/bridge/quat/x").bytes,
+        quat ("/other").bytes,
+        RawOsc::bundle ({ quat ("/bridge/quat"), RawOsc::message ("/bridge/reset", ",") }).bytes,
+        RawOsc::bundle ({ RawOsc::message ("/bridge/reset", ","), quat ("/bridge/quat") }).bytes,
+        RawOsc::bundle ({ quat ("/other"), quat ("/bridge/quat") }).bytes,
+        RawOsc::bundle ({ RawOsc::bundle ({ quat ("/bridge/quat") }), quat ("/bridge/quat") }).bytes,
+        RawOsc::bundle ({ RawOsc::bundle ({}), quat ("/bridge/quat") }).bytes,
+        RawOsc::bundle ({}).bytes,
+    };
+}
+
+// Datagrams that show odd forms, and plain ones: what random edits start from.
 std::vector<std::string> seedDatagrams()
 {
     const auto quat = [] (const std::string& address) { return RawOsc::message (address, ",ffff").f (0.5f).f (-0.5f).f (0.25f).f (1.0f); };
@@ -256,7 +321,7 @@ std::vector<std::string> seedDatagrams()
         RawOsc::message ("/bridge/calibrate", ",").bytes,
         RawOsc::message ("/bridge/calibrate", ",f").f (1).bytes,
 
-        // The library trims "/" off an address's end: these are samples, with float32.
+        // Addresses that end in "/": other addresses (the library trimmed the "/").
         quat ("/bridge/quat/").bytes,
         quat ("/bridge/quat///").bytes,
         RawOsc::message ("/bridge/quat/", ",dddd").d (1).d (0).d (0).d (0).bytes,
@@ -271,8 +336,8 @@ std::vector<std::string> seedDatagrams()
         quat ("bridge/quat").bytes,
         quat ("/Bridge/Quat").bytes,
         quat ("/bridge/qu\xc3\xa4t").bytes,            // UTF-8 beyond ASCII
-        quat ("/bridge/qua\xc1\xb4").bytes,            // an overlong "t": reads as printable
-        quat ("/bridge/quat\xc0\xaf").bytes,           // an overlong "/" at the end: trimmed
+        quat ("/bridge/qua\xc1\xb4").bytes,            // an overlong "t"
+        quat ("/bridge/quat\xc0\xaf").bytes,           // an overlong "/" at the end
         quat ("/bridge/\x80quat").bytes,               // a stray continuation byte
         quat ("/bridge/quat\xf0").bytes,
 
@@ -283,7 +348,7 @@ std::vector<std::string> seedDatagrams()
         RawOsc::message ("/bridge/reset", ",b").i (2).raw ("ab").bytes,
         RawOsc::message ("/bridge/reset", ",b").i (2).raw (std::string ("ab\0\0", 4)).bytes,
 
-        // Bundles: first element counts, the rest must still be well formed.
+        // Bundles: the first element counts.
         RawOsc::bundle ({ quat ("/bridge/quat"), RawOsc::message ("/bridge/reset", ",") }).bytes,
         RawOsc::bundle ({ RawOsc::message ("/bridge/reset", ","), quat ("/bridge/quat") }).bytes,
         RawOsc::bundle ({ quat ("/bridge/quat"), RawOsc::message ("/x", ",dd").d (1).d (2) }).bytes,
@@ -432,61 +497,106 @@ std::vector<Datagram> readAsTheProgramDoes (const std::vector<std::string>& data
     return read;
 }
 
-void expectSameReading (const std::vector<std::string>& datagrams, const InputKey& key)
+/** Reads the datagrams both ways and holds the program's reading to the library's:
+    - a datagram the library's sender writes, byte for byte, for what the library
+      read means the same to both, events and counts alike;
+    - any event the program reads is the library's too, unless the library refused
+      the datagram (OSC it does not read: float64, true, no type tags...).
+    Gives how many datagrams were a correct sender's. */
+size_t expectSameReading (const std::vector<std::string>& datagrams, const InputKey& key)
 {
     LibraryReading library (key);
     const auto expected = library.read (datagrams);
-    ASSERT_EQ (expected.size(), datagrams.size());
+    EXPECT_EQ (expected.size(), datagrams.size());
 
     // Received and read as the program does, by a DatagramReceiver on a socket of its
     // own. (On Windows the thread matters: opentrack's angles go through sin and cos,
     // whose last bits follow the thread's floating-point precision.)
     const auto read = readAsTheProgramDoes (datagrams, key);
-    ASSERT_EQ (read.size(), datagrams.size());
+    EXPECT_EQ (read.size(), datagrams.size());
+
+    if (read.size() != datagrams.size() || expected.size() != datagrams.size())
+        return 0;
 
     int differences = 0;
+    size_t correct = 0;
 
     for (size_t i = 0; i < datagrams.size() && differences < 10; ++i)
     {
         const auto& d = datagrams[i];
         const auto& got = read[i];
-        // The library dropped a datagram under four bytes unread: neither OSC nor
-        // opentrack's. An empty one holds nothing to judge.
-        const auto want = expected[i].value_or (d.empty() ? Datagram {} : unreadFor (true));
+        const auto& libraryReading = expected[i];
+        const bool written = libraryReading.has_value() && libraryReading->written == d && libraryReading->asciiAddress;
+        correct += written ? 1 : 0;
 
-        if (! same (got, want))
+        const bool differs = written ? ! same (got, libraryReading->datagram)
+                                     : got.event.kind != Event::Kind::nothing && libraryReading.has_value()
+                                           && ! same (Datagram { got.event }, libraryReading->datagram);
+
+        if (differs)
         {
             ++differences;
             ADD_FAILURE() << "datagram " << i << " (" << d.size() << " bytes: " << hex (d) << ")\n  library: "
-                          << (expected[i].has_value() ? describe (want) : "no call") << "\n  read here: " << describe (got);
+                          << describe (libraryReading->datagram) << (written ? ", as its sender writes it" : "")
+                          << "\n  read here: " << describe (got);
         }
     }
+
+    return correct;
 }
 }
 
-TEST (TrackerDatagrams, OddFormsMeanWhatTheLibraryMadeOfThem)
+TEST (TrackerDatagrams, CorrectSendersDatagramsMeanWhatTheLibraryMadeOfThem)
 {
-    const auto seeds = seedDatagrams();
-    expectSameReading (seeds, InputKey());
-    expectSameReading (seeds, InputKey::parse (InputKeys::wLast).key.value());
+    const auto datagrams = correctSendersDatagrams();
 
-    // A few of them spelled out, for the reader of this test.
-    const auto read = [] (const std::string& d) { return TrackerParser::readDatagram (d.data(), d.size(), InputKey()).event; };
-    const auto quatWith = [] (const std::string& address)
-    {
-        return RawOsc::message (address, ",ffff").f (1).f (0).f (0).f (0).bytes;
-    };
-
-    EXPECT_EQ (read (quatWith ("/bridge/quat/")).kind, Event::Kind::sample);
-    EXPECT_EQ (read (RawOsc::message ("/bridge/quat/", ",dddd").d (1).d (0).d (0).d (0).bytes).kind, Event::Kind::nothing);
-    EXPECT_EQ (read (RawOsc::message ("/bridge/reset", ",b").i (1000).raw ("abcd").bytes).kind, Event::Kind::reset);
-    EXPECT_EQ (read (std::string ("/b\0\0", 4)).kind, Event::Kind::nothing);
+    for (const auto& key : { InputKey(), InputKey::parse (InputKeys::wLast).key.value() })
+        EXPECT_EQ (expectSameReading (datagrams, key), datagrams.size()) << "each is what the library's sender writes";
 }
 
 TEST (TrackerDatagrams, RandomEditsOfEveryFormMeanWhatTheLibraryMadeOfThem)
 {
-    const auto datagrams = mutate (seedDatagrams(), 60, 20261216);
-    expectSameReading (datagrams, InputKey());
+    auto seeds = seedDatagrams();
+
+    for (const auto& d : correctSendersDatagrams())
+        seeds.push_back (d);
+
+    const auto datagrams = mutate (seeds, 60, 20261216);
+    const auto correct = expectSameReading (datagrams, InputKey());
+
+    // Edits of a number's bits leave a correct datagram: many are compared whole.
+    EXPECT_GT (correct, datagrams.size() / 50);
+}
+
+TEST (TrackerDatagrams, TheTestsWriterWritesWhatTheLibrarysSenderSends)
+{
+    // The comparisons above take OscWriting's bytes for the library's sender's.
+    juce::DatagramSocket socket (false);
+    UdpSockets::bindExclusively (socket, 0, "127.0.0.1");
+    juce::OSCSender sender;
+    ASSERT_TRUE (sender.connect ("127.0.0.1", socket.getBoundPort()));
+
+    juce::OSCBundle inner (juce::OSCTimeTag (0x0102030405060708ull));
+    inner.addElement (juce::OSCMessage ("/bridge/ypr", 30.0f, -20.0f, 10.0f));
+
+    juce::OSCBundle outer;
+    outer.addElement (juce::OSCMessage ("/bridge/quat", 0.5f, -3, juce::String ("text"), juce::OSCColour { 1, 2, 3, 4 }));
+    outer.addElement (inner);
+    outer.addElement (juce::OSCMessage ("/bridge/reset", juce::MemoryBlock ("blob!", 5)));
+
+    const auto expectSent = [&] (const std::string& written, bool sent)
+    {
+        ASSERT_TRUE (sent);
+        ASSERT_EQ (socket.waitUntilReady (true, 10000), 1) << "nothing arrived";
+        char buffer[2048];
+        const auto size = socket.read (buffer, (int) sizeof (buffer), false);
+        EXPECT_EQ (hex (std::string (buffer, (size_t) std::max (size, 0))), hex (written));
+    };
+
+    for (const auto& message : { outer[0].getMessage(), outer[2].getMessage(), juce::OSCMessage ("/bridge/calibrate") })
+        expectSent (TrackerParser::OscWriting::message (message), sender.send (message));
+
+    expectSent (TrackerParser::OscWriting::bundle (outer), sender.send (outer));
 }
 
 TEST (TrackerDatagrams, AddressesThatBrokeTheLibraryReadAsNothing)

@@ -411,11 +411,11 @@ namespace
 {
 Event readRaw (const std::string& bytes, const InputKey& key = {})
 {
-    return TrackerParser::readUnparsedDatagram (bytes.data(), bytes.size(), key);
+    return TrackerParser::readDatagram (bytes.data(), bytes.size(), key).event;
 }
 }
 
-TEST (UnparsedDatagrams, OscTheLibraryDoesNotReadIsReadHere)
+TEST (RawDatagrams, OscTheLibraryDoesNotReadIsReadHere)
 {
     struct Case
     {
@@ -478,7 +478,7 @@ TEST (UnparsedDatagrams, OscTheLibraryDoesNotReadIsReadHere)
         EXPECT_EQ (readRaw (bytes).kind, Event::Kind::nothing) << describe (bytes);
 }
 
-TEST (UnparsedDatagrams, FortyEightBytesThatAreNotOscAreOpentrack)
+TEST (RawDatagrams, FortyEightBytesThatAreNotOscAreOpentrack)
 {
     const auto pose = readRaw (opentrackDatagram (1.5, -2.0, 30.0, 25.0, -10.0, 5.0));
     ASSERT_EQ (pose.kind, Event::Kind::sample);
@@ -554,8 +554,8 @@ TEST (Datagrams, EachIsASampleAResetMalformedOrAnotherProgramsMessage)
         { "a quaternion cut short", RawOsc::message ("/bridge/quat", ",ffff").f (1).f (0).bytes, Outcome::malformed },
         { "a recentre with broken type tags", RawOsc::message ("/bridge/reset", "ff").bytes, Outcome::malformed },
         { "a calibration with broken type tags", RawOsc::message ("/bridge/calibrate", "ff").bytes, Outcome::malformed },
-        { "a float64 quaternion at a trailing slash", RawOsc::message ("/bridge/quat/", ",dddd").d (1).d (0).d (0).d (0).bytes,
-          Outcome::malformed },
+        { "a float64 quaternion at a trailing slash, another address",
+          RawOsc::message ("/bridge/quat/", ",dddd").d (1).d (0).d (0).d (0).bytes, Outcome::other },
         { "a tracker message in a nested bundle", RawOsc::bundle ({ RawOsc::bundle ({ quat ("/bridge/quat") }) }).bytes,
           Outcome::malformed },
         { "opentrack's datagram with a value not finite",

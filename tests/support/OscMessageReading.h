@@ -1,44 +1,110 @@
 #pragma once
 
-#include "logic/input/OscWireParser.h"
+#include "logic/input/OscReader.h"
 
 #include <juce_osc/juce_osc.h>
 
-#include <optional>
+#include <cstdint>
+#include <cstring>
+#include <string>
 
 /**
-    Messages and bundles the OSC library parsed, read as the tracker input reads
-    them: what the program did when it received with juce::OSCReceiver, and what the
-    tests and the OSC fuzzer hold the program's own datagram reading against. Pure
-    functions, any thread.
+    Messages and bundles made with the OSC library, read as the tracker input reads
+    them: written out byte for byte as the library's sender writes them (OscWriting),
+    then read off those bytes (Osc::read). Pure functions, any thread.
 */
 namespace TrackerParser
 {
-    /** A message the OSC library parsed, as OscWire::interpret reads its address and
-        arguments: int32 and float32 arguments are numbers, each taken at its value;
-        any other type is not.
-    */
-    inline Event readOscMessage (const juce::OSCMessage& message, const InputKey& key)
+    namespace OscWriting
     {
-        OscWire::Arguments args;
-
-        for (const auto& arg : message)
+        inline void bigEndian (std::string& bytes, std::uint32_t value)
         {
-            if (arg.isFloat32())     args.add ((double) arg.getFloat32());
-            else if (arg.isInt32())  args.add ((double) arg.getInt32());
-            else                     args.add (std::nullopt);
+            for (int b = 3; b >= 0; --b)
+                bytes += (char) ((value >> (8 * b)) & 0xff);
         }
 
-        const auto address = message.getAddressPattern().toString();
-        return OscWire::interpret (address.toRawUTF8(), args, key);
+        inline void string (std::string& bytes, const std::string& text)
+        {
+            bytes += text;
+            bytes.append (4 - text.size() % 4, '\0');
+        }
+
+        inline std::string message (const juce::OSCMessage& message)
+        {
+            std::string bytes, tags (",");
+            string (bytes, message.getAddressPattern().toString().toStdString());
+
+            for (const auto& arg : message)
+                tags += (char) arg.getType();
+
+            string (bytes, tags);
+
+            for (const auto& arg : message)
+            {
+                if (arg.isInt32())
+                {
+                    bigEndian (bytes, (std::uint32_t) arg.getInt32());
+                }
+                else if (arg.isFloat32())
+                {
+                    const auto value = arg.getFloat32();
+                    std::uint32_t bits;
+                    std::memcpy (&bits, &value, sizeof (bits));
+                    bigEndian (bytes, bits);
+                }
+                else if (arg.isString())
+                {
+                    string (bytes, arg.getString().toStdString());
+                }
+                else if (arg.isBlob())
+                {
+                    const auto& blob = arg.getBlob();
+                    bigEndian (bytes, (std::uint32_t) blob.getSize());
+                    bytes.append (static_cast<const char*> (blob.getData()), blob.getSize());
+                    bytes.append ((4 - blob.getSize() % 4) % 4, '\0');
+                }
+                else if (arg.isColour())
+                {
+                    bigEndian (bytes, arg.getColour().toInt32());
+                }
+            }
+
+            return bytes;
+        }
+
+        inline std::string bundle (const juce::OSCBundle& bundle)
+        {
+            std::string bytes ("#bundle\0", 8);
+            const auto timeTag = bundle.getTimeTag().getRawTimeTag();
+            bigEndian (bytes, (std::uint32_t) (timeTag >> 32));
+            bigEndian (bytes, (std::uint32_t) timeTag);
+
+            for (const auto& element : bundle)
+            {
+                const auto content = element.isMessage() ? message (element.getMessage())
+                                                         : OscWriting::bundle (element.getBundle());
+                bigEndian (bytes, (std::uint32_t) content.size());
+                bytes += content;
+            }
+
+            return bytes;
+        }
     }
 
-    /** A bundle is read as its first element, when that is a message. */
+    /** A message made with the OSC library, as the tracker input reads it. */
+    inline Event readOscMessage (const juce::OSCMessage& message, const InputKey& key)
+    {
+        const auto bytes = OscWriting::message (message);
+        const auto reading = Osc::read (bytes.data(), bytes.size(), key);
+        return reading.has_value() ? reading->event : Event {};
+    }
+
+    /** A bundle made with the OSC library, as the tracker input reads it: by its first
+        element, when that is a message. */
     inline Event readOscBundle (const juce::OSCBundle& bundle, const InputKey& key)
     {
-        if (bundle.isEmpty() || ! bundle[0].isMessage())
-            return {};
-
-        return readOscMessage (bundle[0].getMessage(), key);
+        const auto bytes = OscWriting::bundle (bundle);
+        const auto reading = Osc::read (bytes.data(), bytes.size(), key);
+        return reading.has_value() ? reading->event : Event {};
     }
 }
