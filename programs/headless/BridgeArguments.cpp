@@ -1,7 +1,7 @@
 #include "programs/headless/BridgeArguments.h"
 
 #include "logic/config/EngineSettings.h"
-#include "logic/output/OscFormat.h"
+#include "logic/input/TrackerAddresses.h"
 
 namespace
 {
@@ -353,7 +353,7 @@ ConfigValues firstStartValues (const PresetsFile& presets)
 
 juce::String usage (const juce::String& defaultSettingsFile)
 {
-    const auto port = juce::String (OscFormat::trackerPort);
+    const auto port = juce::String (TrackerAddresses::port);
 
     return "Usage: vantorel-bridge [options]\n"
            "\n"
