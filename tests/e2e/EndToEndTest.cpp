@@ -768,14 +768,14 @@ struct CheckedOutput
                 return ::testing::AssertionFailure() << name << ": message " << k << " (" << e.address << ") did not come";
 
             if (got->address != e.address || got->typeTags != juce::String::repeatedString ("f", (int) e.values.size())
-                || got->floats.size() != e.values.size())
+                || got->values.size() != e.values.size())
                 return ::testing::AssertionFailure() << name << ": got " << got->address << " ," << got->typeTags
                                                      << ", not " << e.address << " with " << e.values.size() << " floats";
 
             for (size_t i = 0; i < e.values.size(); ++i)
-                if (! (std::abs (got->floats[i] - e.values[i]) <= 2e-4f))
+                if (! (std::abs (got->values[i] - e.values[i]) <= 2e-4f))
                     return ::testing::AssertionFailure() << name << ": " << e.address << " value " << i << " is "
-                                                         << got->floats[i] << ", not " << e.values[i];
+                                                         << got->values[i] << ", not " << e.values[i];
         }
 
         ++received;

@@ -1,5 +1,6 @@
 #include "engine/network/DatagramReceiver.h"
 #include "engine/network/UdpSockets.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -48,23 +49,7 @@ struct DatagramReceiverTest  : public ::testing::Test
 
     bool waitForCount (size_t wanted)
     {
-        return waitFor ([&] { return count() >= wanted; });
-    }
-
-    template <typename Condition>
-    bool waitFor (Condition&& condition)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return false;
-
-            juce::Thread::sleep (1);
-        }
-
-        return true;
+        return TestSupport::waitUntil ([&] { return count() >= wanted; }, 20000, 1);
     }
 
     void send (const std::string& bytes)
@@ -187,5 +172,5 @@ TEST_F (DatagramReceiverTest, StopEndsTheCallbacksWhileIdleOrFlooded)
 
     // The socket was emptied above, so the first datagram sent now finds room and is read.
     send ("again");
-    EXPECT_TRUE (waitFor ([this] { return hasReceived ("again"); })) << "nothing read after the restart";
+    EXPECT_TRUE (TestSupport::waitUntil ([this] { return hasReceived ("again"); }, 20000, 1)) << "nothing read after the restart";
 }

@@ -24,7 +24,7 @@ struct CheckingDrain
                 {
                     ++received;
 
-                    if (m->floats.size() != 1 || ! consistent (m->address, m->floats[0]))
+                    if (m->values.size() != 1 || ! consistent (m->address, m->values[0]))
                         ++torn;
                 }
             }

@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "support/AxisRotation.h"
 
 #include "engine/configuration/ConfigurationRunner.h"
 #include "support/CannotRun.h"
@@ -22,6 +23,7 @@
     change of destination and messages is seen whole.
 */
 using namespace EngineTestSupport;
+using TestSupport::aboutAxis;
 using TestSupport::pumpUntil;
 using Output = EngineStatus::Output;
 
@@ -124,12 +126,12 @@ TEST (EngineNoRoute, NotSentWithTheSystemsReasonUntilADatagramLeaves)
     OscTestPeer peer (""), receiverPeer ("");
     TrackingEngine engine;
     auto mainOutput = outputTo ("10.0.0.1", peer.getPort());
-    enableAllOutputs (mainOutput);
+    TestSupport::switchOnEveryMessageInUnitRanges (mainOutput);
     engine.setOutputs (mainOutput, { rollReceiver ("10.0.0.1", receiverPeer.getPort()) });
 
     // Every datagram fails in the system: each output says why, in the system's words.
     for (int i = 0; i < 3; ++i)
-        engine.processSample (aboutAxis (30, 2));
+        engine.processSample (aboutAxis (2, 30));
 
     auto status = engine.getStatus();
     EXPECT_EQ (status.main.output, Output::notSent);
@@ -159,7 +161,7 @@ TEST (EngineNoRoute, ANameWhoseDatagramsFailIsLookedUpAgainAtOnce)
     OscTestPeer peer;
     TrackingEngine engine;
     OutputSettings mainOutput;
-    enableAllOutputs (mainOutput);
+    TestSupport::switchOnEveryMessageInUnitRanges (mainOutput);
     engine.setOutputs (mainOutput, {});
 
     // The next lookup is due only in an hour: only a failed datagram can ask for it.
@@ -204,7 +206,7 @@ TEST (EngineDelivery, ASocketTheSystemWouldNotGiveSaysNotSentUntilItOpens)
     OscTestPeer peer, receiverPeer;
     TrackingEngine engine;
     OutputSettings mainOutput;
-    enableAllOutputs (mainOutput);
+    TestSupport::switchOnEveryMessageInUnitRanges (mainOutput);
     engine.setOutputs (mainOutput, {});
     engine.setSocketOpener ([refusing]
     {
@@ -215,7 +217,7 @@ TEST (EngineDelivery, ASocketTheSystemWouldNotGiveSaysNotSentUntilItOpens)
     });
 
     mainOutput = outputTo ("127.0.0.1", peer.getPort());
-    enableAllOutputs (mainOutput);
+    TestSupport::switchOnEveryMessageInUnitRanges (mainOutput);
     engine.setOutputs (mainOutput, { rollReceiver ("127.0.0.1", receiverPeer.getPort()) });
 
     const auto expected = "not sent: " + UdpSockets::describeError (outOfSockets);
@@ -251,7 +253,7 @@ TEST (EngineDelivery, ANameWhoseAddressChangesIsFollowedAndTheOldAddressServesMe
     OscTestPeer first ("127.0.0.1"), moved ("127.0.0.2");
     TrackingEngine engine;
     OutputSettings mainOutput;
-    enableAllOutputs (mainOutput);
+    TestSupport::switchOnEveryMessageInUnitRanges (mainOutput);
     engine.setOutputs (mainOutput, {});
 
     auto host = std::make_shared<MovingHost>();
@@ -348,7 +350,7 @@ TEST (EngineDelivery, APresetChangeIsSeenWholeAtEachPort)
     {
         while (! stop)
         {
-            engine.processSample (aboutAxis (samples % 90, 2));
+            engine.processSample (aboutAxis (2, samples % 90));
 
             // Mostly back to back, so that samples fall inside a change being made.
             if (++samples % 64 == 0)

@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "support/AxisRotation.h"
 #include "RawOsc.h"
 
 #include <limits>
@@ -9,6 +10,7 @@
 #endif
 
 using namespace EngineTestSupport;
+using TestSupport::aboutAxis;
 
 namespace
 {
@@ -48,7 +50,7 @@ protected:
 
 TEST_F (EngineInput, AQuaternionMessageProducesEveryEnabledOutput)
 {
-    enableAllOutputs (mainOutput);
+    TestSupport::switchOnEveryMessageInUnitRanges (mainOutput);
     engine.setOutputs (mainOutput, {});
     sendQuat (1.0f, 0.0f, 0.0f, 0.0f);
 
@@ -122,7 +124,7 @@ TEST_F (EngineInput, ResetMessageRecentresLikeTheResetButton)
 {
     mainOutput.yaw = { true, "/yaw", -180.0f, 180.0f };
     engine.setOutputs (mainOutput, {});
-    const auto turned = aboutAxis (-30.0, 2);
+    const auto turned = aboutAxis (2, -30.0);
 
     sendQuat ((float) turned.w, 0.0f, 0.0f, (float) turned.z);
     expectNext (peer, "/roll", { 0.5f });

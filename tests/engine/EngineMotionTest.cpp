@@ -201,7 +201,7 @@ protected:
         testSeconds = testSeconds.load() + 0.01;
         engine.processSample (sample);
         const auto m = peer.receive();
-        return m.has_value() && m->floats.size() == 1 ? m->floats[0] : std::nanf ("");
+        return m.has_value() && m->values.size() == 1 ? m->values[0] : std::nanf ("");
     }
 
     OscTestPeer peer;

@@ -1,9 +1,11 @@
 #include "EngineTestSupport.h"
+#include "support/AxisRotation.h"
 
 #include <cmath>
 #include <limits>
 
 using namespace EngineTestSupport;
+using TestSupport::aboutAxis;
 
 namespace
 {
@@ -38,7 +40,7 @@ const auto s45 = std::sin (juce::MathConstants<double>::pi / 4.0);
 
 TEST_F (EngineOutput, WorkedExamplesSendEveryMessageInOrder)
 {
-    enableAllOutputs (mainOutput);
+    TestSupport::switchOnEveryMessageInUnitRanges (mainOutput);
     engine.setOutputs (mainOutput, {});
 
     struct Case
@@ -50,7 +52,7 @@ TEST_F (EngineOutput, WorkedExamplesSendEveryMessageInOrder)
 
     const auto tilted = [] {
         // 30 degrees about Y after 120 degrees about X.
-        const auto a = aboutAxis (30.0, 1), b = aboutAxis (120.0, 0);
+        const auto a = aboutAxis (1, 30.0), b = aboutAxis (0, 120.0);
         return Quaternion { a.w * b.w - a.y * b.y, a.w * b.x + a.y * b.z, a.w * b.y + a.y * b.w, a.w * b.z - a.y * b.x };
     }();
 
@@ -122,10 +124,10 @@ TEST_F (EngineOutput, QuaternionOrderAndSigns)
     engine.processSample (sample);
     const auto m = peer.receive();
     ASSERT_TRUE (m.has_value());
-    ASSERT_EQ (m->floats.size(), 4u);
-    EXPECT_EQ (m->floats[0], 0.0f);
-    EXPECT_TRUE (std::signbit (m->floats[0]));
-    EXPECT_EQ (m->floats[1], -0.5f);
+    ASSERT_EQ (m->values.size(), 4u);
+    EXPECT_EQ (m->values[0], 0.0f);
+    EXPECT_TRUE (std::signbit (m->values[0]));
+    EXPECT_EQ (m->values[1], -0.5f);
     peer.drain();
 
     // Three entries: no quaternion message, but the angles still go out.
@@ -213,14 +215,14 @@ TEST_F (EngineOutput, RangesThatAreNoFiniteFloatsNeverPutNonNumbersOnTheWire)
     expectNext (peer, "/pitch", { 0.0f }, 0.0f);
     const auto yaw = peer.receive();
     ASSERT_TRUE (yaw.has_value());
-    ASSERT_EQ (yaw->floats.size(), 1u);
-    EXPECT_TRUE (std::isfinite (yaw->floats[0]));
-    EXPECT_GT (yaw->floats[0], biggest / 8.0f);
+    ASSERT_EQ (yaw->values.size(), 1u);
+    EXPECT_TRUE (std::isfinite (yaw->values[0]));
+    EXPECT_GT (yaw->values[0], biggest / 8.0f);
 }
 
 TEST_F (EngineOutput, ARejectedAddressSkipsOnlyItsOwnMessage)
 {
-    enableAllOutputs (mainOutput);
+    TestSupport::switchOnEveryMessageInUnitRanges (mainOutput);
     mainOutput.roll = { true, "/ro ll", 0.0f, 1.0f };
     engine.setOutputs (mainOutput, {});
     engine.processSample ({ c45, s45, 0.0, 0.0 });
@@ -251,7 +253,7 @@ TEST_F (EngineOutput, ARejectedAddressSkipsOnlyItsOwnMessage)
 
 TEST_F (EngineOutput, ARejectedAddressIsReportedAndEveryMessageItCostsCounted)
 {
-    enableAllOutputs (mainOutput);
+    TestSupport::switchOnEveryMessageInUnitRanges (mainOutput);
     engine.setOutputs (mainOutput, {});
     EXPECT_EQ (StatusText::output (engine.getStatus()).text, "sending");
 
@@ -292,7 +294,7 @@ TEST_F (EngineOutput, ARejectedAddressIsReportedAndEveryMessageItCostsCounted)
 
 TEST_F (EngineOutput, SamplesWithoutDirectionAreDroppedAndNeverBecomeTheReference)
 {
-    enableAllOutputs (mainOutput);
+    TestSupport::switchOnEveryMessageInUnitRanges (mainOutput);
     engine.setOutputs (mainOutput, {});
     const Quaternion valid { c45, s45, 0.0, 0.0 };
     engine.processSample (valid);
@@ -320,7 +322,7 @@ TEST_F (EngineOutput, SamplesWithoutDirectionAreDroppedAndNeverBecomeTheReferenc
 
 TEST_F (EngineOutput, ResetTakesTheNormalisedLastSample)
 {
-    enableAllOutputs (mainOutput);
+    TestSupport::switchOnEveryMessageInUnitRanges (mainOutput);
     engine.setOutputs (mainOutput, {});
 
     // Before any sample the reference is the identity and every result is 0.

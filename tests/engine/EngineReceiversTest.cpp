@@ -76,9 +76,9 @@ std::vector<Quaternion> samples (int count)
 }
 
 /** The next datagrams of a peer, as many as asked for; fewer when they do not come. */
-std::vector<ReceivedMessage> receive (OscTestPeer& peer, int count)
+std::vector<TestSupport::ReceivedMessage> receive (OscTestPeer& peer, int count)
 {
-    std::vector<ReceivedMessage> messages;
+    std::vector<TestSupport::ReceivedMessage> messages;
 
     for (int i = 0; i < count; ++i)
         if (auto m = peer.receive())
@@ -219,7 +219,7 @@ TEST (EngineReceivers, SwitchingAReceiverOffStopsItsMessagesFromTheNextSample)
     const auto twenty = second.receive();
     ASSERT_TRUE (twenty.has_value());
     EXPECT_EQ (twenty->address, "/two");
-    EXPECT_NEAR (twenty->floats.at (0), 200.0f / 360.0f, 1e-5f);
+    EXPECT_NEAR (twenty->values.at (0), 200.0f / 360.0f, 1e-5f);
     EXPECT_EQ (twenty->senderPort, secondsSender->senderPort);
 
     // All off: the main output goes on alone.

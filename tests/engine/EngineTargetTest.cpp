@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "support/AxisRotation.h"
 
 #include "RawOsc.h"
 #include "support/OscSink.h"
@@ -31,6 +32,7 @@ extern "C" int getaddrinfo (const char* node, const char* service,
 #endif
 
 using namespace EngineTestSupport;
+using TestSupport::aboutAxis;
 using TestSupport::pumpUntil;
 
 namespace
@@ -46,7 +48,7 @@ TEST (EngineTarget, AHostIsLookedUpOnceWhenTheTargetChangesNeverPerMessage)
     OscTestPeer peer;
     TrackingEngine engine;
     OutputSettings mainOutput;
-    enableAllOutputs (mainOutput);
+    TestSupport::switchOnEveryMessageInUnitRanges (mainOutput);
     engine.setOutputs (mainOutput, {});
 
     // The system's resolver, tried again only after far longer than this test takes.
@@ -65,7 +67,7 @@ TEST (EngineTarget, AHostIsLookedUpOnceWhenTheTargetChangesNeverPerMessage)
     EXPECT_EQ (nameLookups.load() - lookupsBefore, 1);
 
     for (int i = 0; i < 1000; ++i)
-        engine.processSample (aboutAxis (i % 90, 2));
+        engine.processSample (aboutAxis (2, i % 90));
 
     EXPECT_EQ (nameLookups.load() - lookupsBefore, 1) << "a lookup per message stalls the sending thread";
     EXPECT_NEAR (std::abs (engine.getYaw()), 9.0f, 1e-3f) << "the samples were still processed";
@@ -204,7 +206,7 @@ TEST (EngineTarget, ANameThatDoesNotResolveIsTriedAgainUntilItDoes)
     OscTestPeer peer;
     TrackingEngine engine;
     OutputSettings mainOutput;
-    enableAllOutputs (mainOutput);
+    TestSupport::switchOnEveryMessageInUnitRanges (mainOutput);
     engine.setOutputs (mainOutput, {});
     auto resolver = makeFakeResolver();
     engine.setHostLookUp (resolver->lookUp(), 10);
@@ -225,7 +227,7 @@ TEST (EngineTarget, ANameThatDoesNotResolveIsTriedAgainUntilItDoes)
     ASSERT_TRUE (outputBecomes (engine, EngineStatus::Output::hostNotFound));
     ASSERT_TRUE (pumpUntil ([&] { return resolver->timesAsked ("studio-mac.local") >= 3; }));
 
-    engine.processSample (aboutAxis (30, 2));
+    engine.processSample (aboutAxis (2, 30));
 
     // Then it does: found without anyone touching the settings, and sent to. From the
     // same socket: a datagram of the sample before would have come first.
@@ -247,7 +249,7 @@ TEST (EngineTarget, TheLastGoodAddressServesWhileANewNameIsLookedUp)
     OscTestPeer first, second;
     TrackingEngine engine;
     OutputSettings mainOutput;
-    enableAllOutputs (mainOutput);
+    TestSupport::switchOnEveryMessageInUnitRanges (mainOutput);
     engine.setOutputs (mainOutput, {});
     auto resolver = makeFakeResolver();
     engine.setHostLookUp (resolver->lookUp(), 10);
@@ -296,7 +298,7 @@ TEST (EngineTarget, TheLastGoodAddressServesWhileANewNameIsLookedUp)
     engine.setOutputs (mainOutput, {});
     ASSERT_TRUE (outputBecomes (engine, EngineStatus::Output::hostNotFound));
     first.drain();
-    engine.processSample (aboutAxis (30, 2));
+    engine.processSample (aboutAxis (2, 30));
 
     // Found after all: the first datagram from the same socket is the next sample's.
     resolver->setUnknown ("typo.test", false);
@@ -314,7 +316,7 @@ TEST (EngineTarget, ASlowResolverNeverHoldsTheCallerNorTheEnd)
     {
         TrackingEngine engine;
         OutputSettings mainOutput;
-        enableAllOutputs (mainOutput);
+        TestSupport::switchOnEveryMessageInUnitRanges (mainOutput);
         engine.setOutputs (mainOutput, {});
         engine.setHostLookUp (resolver->lookUp());
 
@@ -326,7 +328,7 @@ TEST (EngineTarget, ASlowResolverNeverHoldsTheCallerNorTheEnd)
         EXPECT_EQ (engine.getStatus().main.output, EngineStatus::Output::lookingUp);
 
         // Samples keep being processed; with no address yet nothing goes out.
-        engine.processSample (aboutAxis (30, 2));
+        engine.processSample (aboutAxis (2, 30));
         EXPECT_NEAR (std::abs (engine.getYaw()), 30.0f, 1e-3f);
         expectNothingBeforeASentinel (peer);
 
@@ -345,7 +347,7 @@ TEST (EngineTarget, EmptyHostsAndPortsOutsideTheRangeSendNothingAndSaySo)
     OscTestPeer peer;
     TrackingEngine engine;
     OutputSettings mainOutput;
-    enableAllOutputs (mainOutput);
+    TestSupport::switchOnEveryMessageInUnitRanges (mainOutput);
     engine.setOutputs (mainOutput, {});
 
     const struct
@@ -384,7 +386,7 @@ TEST (EngineTarget, EachReceiverLooksItsNameUpAsTheMainDestinationDoesAndAloneIs
     OscTestPeer mainPeer, found, slowPeer;
     TrackingEngine engine;
     OutputSettings mainOutput;
-    enableAllOutputs (mainOutput);
+    TestSupport::switchOnEveryMessageInUnitRanges (mainOutput);
     engine.setOutputs (mainOutput, {});
     auto resolver = makeFakeResolver();
     engine.setHostLookUp (resolver->lookUp(), 10);

@@ -9,7 +9,10 @@
 
 namespace
 {
-OutputSettings everyMessage()
+// Every message on, each angle in a range of its own and the quaternion reordered
+// with signs, so each argument shows which value it came from (unlike
+// TestSupport::everyMessage, whose angles share one range).
+OutputSettings everyMessageTellingValuesApart()
 {
     OutputSettings s;
     s.quatEnabled = true;
@@ -60,7 +63,7 @@ TEST (MessageKinds, TheHeadlessLineNamesEachMessageSwitchedOnInSendingOrder)
 
     for (const auto& c : cases)
     {
-        auto s = everyMessage();
+        auto s = everyMessageTellingValuesApart();
         c.change (s);
         EXPECT_EQ (MessageKinds::describe (s, c.keyValid), c.expected) << c.what;
     }
@@ -68,7 +71,7 @@ TEST (MessageKinds, TheHeadlessLineNamesEachMessageSwitchedOnInSendingOrder)
 
 TEST (MessageKinds, EachKindsArgumentsComeFromTheSampleAsTheOutputSays)
 {
-    const OutputMessages m (everyMessage());
+    const OutputMessages m (everyMessageTellingValuesApart());
     const auto values = m.valuesFor ({ 0.5, -0.5, 0.25, 0.125 }, { 90.0f, -90.0f, 180.0f });
 
     EXPECT_FLOAT_EQ (values.roll, 0.75f);
@@ -90,7 +93,7 @@ TEST (MessageKinds, EachKindsArgumentsComeFromTheSampleAsTheOutputSays)
 
 TEST (MessageKinds, OnlyCompleteMessagesAreSentAndRejectedAddressesAreReportedOnce)
 {
-    auto s = everyMessage();
+    auto s = everyMessageTellingValuesApart();
     s.quatOrder = { 0, 1, 2 };        // three arguments: no quaternion message
     s.combinedOrder = "RPY";          // not an order: no combined message
     s.roll.address = "/ro ll";
@@ -122,7 +125,7 @@ TEST (MessageKinds, BoundsAndRatesThatAreNoNumbersReadAsZero)
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
 
-    auto s = everyMessage();
+    auto s = everyMessageTellingValuesApart();
     s.roll.min = nan;
     s.pitch = { true, "/pitch", -inf, inf };
     s.maxRate = std::numeric_limits<double>::quiet_NaN();

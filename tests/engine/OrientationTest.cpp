@@ -1,4 +1,5 @@
 #include "logic/orientation/Orientation.h"
+#include "support/AxisRotation.h"
 #include "support/RotationMatrices.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+using TestSupport::aboutAxis;
 
 namespace
 {
@@ -35,16 +38,6 @@ Result process (Quaternion reference, Quaternion sample, Range roll, Range pitch
     r.scaledPitch = Orientation::scaleAngle (r.degrees.pitch, pitch.min, pitch.max);
     r.scaledYaw = Orientation::scaleAngle (r.degrees.yaw, yaw.min, yaw.max);
     return r;
-}
-
-// The rotation by degrees about one frame axis (0 x, 1 y, 2 z), anticlockwise seen
-// from the axis's tip: by definition cos and sin of the half angle.
-Quaternion aboutAxis (double degrees, int axis)
-{
-    const auto half = degrees * juce::MathConstants<double>::pi / 360.0;
-    Quaternion q { std::cos (half), 0.0, 0.0, 0.0 };
-    (axis == 0 ? q.x : axis == 1 ? q.y : q.z) = std::sin (half);
-    return q;
 }
 
 // 30 degrees about Y after `degrees` about X, multiplied out on paper: with half angles
@@ -128,7 +121,7 @@ TEST (Orientation, MatchesIndependentImplementationBitForBit)
 
 TEST (Orientation, ReferencedToItselfEveryAngleIsZero)
 {
-    const auto turned = aboutAxis (90.0, 2);
+    const auto turned = aboutAxis (2, 90.0);
     const auto r = process (turned, turned, unit, unit, unit);
 
     EXPECT_NEAR (r.relative.w, 1.0, 1e-12);
@@ -142,7 +135,7 @@ TEST (Orientation, RollIsExactlyNinetyWhenRoundingPushesTheSineBeyondOne)
     // 2 * sin 45 * cos 45 rounds to slightly more than 1, where asin alone gives NaN.
     for (const auto sign : { 1.0, -1.0 })
     {
-        const auto r = process (identity, aboutAxis (sign * 90.0, 1), unit, unit, unit);
+        const auto r = process (identity, aboutAxis (1, sign * 90.0), unit, unit, unit);
         EXPECT_EQ (r.degrees.roll, (float) sign * 90.0f);
         EXPECT_EQ (r.scaledRoll, sign > 0 ? 0.75f : 0.25f);
     }

@@ -1,21 +1,12 @@
 #pragma once
 
 #include "engine/network/UdpSockets.h"
+#include "support/ReceivedMessage.h"
 
 #include <juce_osc/juce_osc.h>
 
 #include <optional>
 #include <vector>
-
-/** One OSC message as it arrived on the wire, decoded by hand (not by the library under test). */
-struct ReceivedMessage
-{
-    juce::String address;
-    juce::String typeTags;     // without the leading ','
-    std::vector<float> floats;
-    juce::MemoryBlock bytes;
-    int senderPort = 0;
-};
 
 /** A UDP socket on an ephemeral loopback port, shared with no other socket, that the
     engine sends to; on 127.0.0.1 unless another loopback address is given. */
@@ -30,7 +21,7 @@ public:
     int getPort() const     { return socket.getBoundPort(); }
 
     /** Waits for the next datagram, up to timeoutMs. */
-    std::optional<ReceivedMessage> receive (int timeoutMs = 10000)
+    std::optional<TestSupport::ReceivedMessage> receive (int timeoutMs = 10000)
     {
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
@@ -43,7 +34,7 @@ public:
 
             char buffer[2048];
             juce::String senderIP;
-            ReceivedMessage m;
+            TestSupport::ReceivedMessage m;
             const auto n = socket.read (buffer, (int) sizeof (buffer), false, senderIP, m.senderPort);
 
             if (n > 0)
@@ -67,7 +58,7 @@ public:
     }
 
 private:
-    static void decode (ReceivedMessage& m)
+    static void decode (TestSupport::ReceivedMessage& m)
     {
         const auto* data = static_cast<const char*> (m.bytes.getData());
         const auto size = m.bytes.getSize();
@@ -105,7 +96,7 @@ private:
 
             float value;
             std::memcpy (&value, &bits, sizeof (value));
-            m.floats.push_back (value);
+            m.values.push_back (value);
         }
     }
 

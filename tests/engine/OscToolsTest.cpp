@@ -60,7 +60,7 @@ TEST (OscTools, LibloTrackerInAndLibloReceiverOut)
 
     TrackingEngine engine;
     auto mainOutput = outputTo ("127.0.0.1", dumpPort);
-    enableAllOutputs (mainOutput);
+    TestSupport::switchOnEveryMessageInUnitRanges (mainOutput);
     engine.setOutputs (mainOutput, {});
     ASSERT_TRUE (engine.startOscInput());
 

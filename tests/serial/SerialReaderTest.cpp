@@ -1,5 +1,6 @@
 #include "engine/serial/SerialReader.h"
 #include "serial/PseudoTerminal.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -45,37 +46,20 @@ namespace
             return received;
         }
 
-        // Polls until the condition holds, for up to 20 s.
-        template <typename Condition>
-        static bool waitUntil (Condition&& condition)
-        {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-
-            while (! condition())
-            {
-                if (std::chrono::steady_clock::now() > deadline)
-                    return false;
-
-                std::this_thread::sleep_for (std::chrono::milliseconds (5));
-            }
-
-            return true;
-        }
-
         bool stateBecomes (SerialReconnect::State state)
         {
-            return waitUntil ([&] { return reader.getStatus().state == state; });
+            return TestSupport::waitUntil ([&] { return reader.getStatus().state == state; }, 20000, 5);
         }
 
         // Writes a line until one comes through (the first may be cut by the opening).
         bool linesFlowFrom (PseudoTerminal& device)
         {
-            return waitUntil ([&]
+            return TestSupport::waitUntil ([&]
             {
                 device.write ("probe\n");
                 const auto all = events();
                 return ! all.empty() && all.back() == "probe";
-            });
+            }, 20000, 5);
         }
 
         void record (const std::string& event)
@@ -155,7 +139,7 @@ TEST_F (SerialReaderTest, EveryOpeningIsToldBeforeItsLinesAndNothingAfterDisconn
 
     // Each line whole, without its end, whichever end it had; a CR LF is one end.
     ASSERT_TRUE (tracker.write ("1,0,0,0\r\n0.5,0.5,0.5,0.5\rlast\n"));
-    ASSERT_TRUE (waitUntil ([&] { return events().back() == "last"; }));
+    ASSERT_TRUE (TestSupport::waitUntil ([&] { return events().back() == "last"; }, 20000, 5));
     {
         const auto all = events();
         const std::vector<std::string> tail (all.end() - 3, all.end());

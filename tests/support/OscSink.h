@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/network/UdpSockets.h"
+#include "support/ReceivedMessage.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_osc/juce_osc.h>
@@ -14,12 +15,6 @@
 */
 namespace TestSupport
 {
-    struct ReceivedMessage
-    {
-        juce::String address;
-        std::vector<float> values;   // an argument that is not a float32 reads as NaN
-    };
-
     /** Receives the engine's output on a loopback port no other socket shares. Its
         receive buffer is far larger than JUCE's 64 KiB (Linux's default cap still holds
         about 500 short messages): a test process that a loaded machine starves for a
@@ -61,7 +56,10 @@ namespace TestSupport
             ReceivedMessage m { message.getAddressPattern().toString(), {} };
 
             for (const auto& arg : message)
+            {
                 m.values.push_back (arg.isFloat32() ? arg.getFloat32() : std::nanf (""));
+                m.typeTags += juce::String::charToString ((juce::juce_wchar) arg.getType());
+            }
 
             const std::lock_guard<std::mutex> lock (mutex);
             received.push_back (std::move (m));

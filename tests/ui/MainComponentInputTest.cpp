@@ -94,8 +94,8 @@ protected:
             tracker.write ("1,0,0,0\n");
             const auto m = peer.receive (20);
 
-            if (m.has_value() && m->address == "/roll" && m->floats.size() == 1)
-                roll = m->floats[0];
+            if (m.has_value() && m->address == "/roll" && m->values.size() == 1)
+                roll = m->values[0];
 
             return roll.has_value();
         });

@@ -605,7 +605,7 @@ TEST_F (MainComponentTest, BadKeyKeepsTheLastGoodOrderAndSignsWhileSwitchAndAddr
     auto quaternion = receiver.receive();
     ASSERT_TRUE (quaternion.has_value());
     EXPECT_EQ (quaternion->address, "/head");
-    EXPECT_EQ (quaternion->floats, std::vector<float> ({ (float) h, 0.0f, (float) -h, 0.0f }));
+    EXPECT_EQ (quaternion->values, std::vector<float> ({ (float) h, 0.0f, (float) -h, 0.0f }));
     auto roll = receiver.receive();
     ASSERT_TRUE (roll.has_value());
     EXPECT_EQ (roll->address, "/roll");
@@ -621,7 +621,7 @@ TEST_F (MainComponentTest, BadKeyKeepsTheLastGoodOrderAndSignsWhileSwitchAndAddr
     auto next = receiver.receive();
     ASSERT_TRUE (next.has_value());
     EXPECT_EQ (next->address, "/roll");
-    EXPECT_EQ (next->floats, std::vector<float> ({ 0.0f }));
+    EXPECT_EQ (next->values, std::vector<float> ({ 0.0f }));
 
     // A corrected key brings its own layout.
     Access::quatsOscActive (*c).setToggleState (true, juce::dontSendNotification);
@@ -630,7 +630,7 @@ TEST_F (MainComponentTest, BadKeyKeepsTheLastGoodOrderAndSignsWhileSwitchAndAddr
     quaternion = receiver.receive();
     ASSERT_TRUE (quaternion.has_value());
     EXPECT_EQ (quaternion->address, "/head");
-    EXPECT_EQ (quaternion->floats, std::vector<float> ({ -1.0f, 0.0f, 0.0f, 0.0f }));
+    EXPECT_EQ (quaternion->values, std::vector<float> ({ -1.0f, 0.0f, 0.0f, 0.0f }));
 }
 
 TEST_F (MainComponentTest, QOffWithABadKeyFromTheFileSendsNoQuaternion)
@@ -726,7 +726,7 @@ TEST_F (MainComponentTest, RangeFieldsRefuseNonNumbersKeepTheirValueAndSayWhy)
         Access::engine (*c).processSample ({ 1.0, 0.0, 0.0, 0.0 });
         const auto roll = receiver.receive();
         ASSERT_TRUE (roll.has_value());
-        EXPECT_EQ (roll->floats, std::vector<float> ({ 0.0f }));
+        EXPECT_EQ (roll->values, std::vector<float> ({ 0.0f }));
     }
 
     // The next accepted edit ends the note, and the settings never held a refused text.
@@ -755,7 +755,7 @@ TEST_F (MainComponentTest, AStoredBoundThatIsNoNumberReadsAsAnEmptyField)
     Access::engine (*c).processSample ({ 1.0, 0.0, 0.0, 0.0 });
     const auto roll = receiver.receive();
     ASSERT_TRUE (roll.has_value());
-    EXPECT_EQ (roll->floats, std::vector<float> ({ 0.0f }));
+    EXPECT_EQ (roll->values, std::vector<float> ({ 0.0f }));
 }
 
 TEST_F (MainComponentTest, DisplayFollowsTheEngineThroughChangesAndBack)
