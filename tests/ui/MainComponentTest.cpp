@@ -855,7 +855,7 @@ ConfigValues releasedSettingsValues()
     v.ipAddress = "studio-mac.local";
     v.portNumber = "9000";
     v.inputKey = "";   // the first release had none: a missing key reads empty
-    v.smoothing = 0;   // nor smoothing: no choice, which reads as off
+    v.smoothing = (SmoothingStrength) 0;   // nor smoothing: no choice, which reads as off
     return v;
 }
 

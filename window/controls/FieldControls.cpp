@@ -10,6 +10,10 @@ namespace
     void readFrom (const ReceiverRows* r, juce::String& value)      { value = r->getText(); }
     template <typename C, typename V> void readFrom (const C*, V&)  { jassertfalse; }
 
+    // A named choice's item IDs are its enum's numbers.
+    template <typename Choice, std::enable_if_t<std::is_enum_v<Choice>, int> = 0>
+    void readFrom (const juce::ComboBox* c, Choice& value)          { value = (Choice) c->getSelectedId(); }
+
     constexpr auto quiet = juce::dontSendNotification;
 
     void writeTo (juce::Button* b, bool value)                      { b->setToggleState (value, quiet); }
@@ -17,6 +21,9 @@ namespace
     void writeTo (juce::Label* l, const juce::String& value)        { l->setText (value, quiet); }
     void writeTo (ReceiverRows* r, const juce::String& value)       { r->setText (value); }
     template <typename C, typename V> void writeTo (C*, const V&)   { jassertfalse; }
+
+    template <typename Choice, std::enable_if_t<std::is_enum_v<Choice>, int> = 0>
+    void writeTo (juce::ComboBox* c, Choice value)                  { c->setSelectedId ((int) value, quiet); }
 
     [[maybe_unused]] bool fits (FieldKind kind, juce::Button*)   { return kind == FieldKind::flag; }
     [[maybe_unused]] bool fits (FieldKind kind, juce::ComboBox*) { return kind == FieldKind::itemId; }

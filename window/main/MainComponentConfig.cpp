@@ -86,8 +86,10 @@ void MainComponent::loadSettings()
 
     if (! SettingsStore::shouldRestore (stored))
     {
-        outputPanel.host.setText ("127.0.0.1", juce::dontSendNotification);
-        applyPreset (1);
+        auto values = readControls();
+        presetsXml.applyFirstStart (values);
+        writeControls (values);
+        applyConfiguration();
         return;
     }
 

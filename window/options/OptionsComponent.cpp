@@ -128,10 +128,12 @@ OptionsComponent::OptionsComponent (VantorelLookAndFeel& lookAndFeelToUse, const
     fieldControls.bind (ConfigFields::smoothing, smoothing);
     smoothing.setEditableText (false);
     smoothing.setJustificationType (juce::Justification::centred);
-    smoothing.addItemList (EngineSettings::smoothingItemTexts(), 1);
-    smoothing.setSelectedId (EngineSettings::smoothingOffId, juce::dontSendNotification);
+    for (int id = 1; id <= ConfigFields::smoothing.choices.size; ++id)
+        smoothing.addItem (ConfigFields::choiceName (ConfigFields::smoothing, id), id);
+
+    smoothing.setSelectedId ((int) SmoothingStrength::off, juce::dontSendNotification);
     // A file from before smoothing holds no choice, which the engine reads as off.
-    smoothing.setTextWhenNothingSelected (EngineSettings::smoothingItemTexts()[0]);
+    smoothing.setTextWhenNothingSelected (ConfigFields::choiceName (ConfigFields::smoothing, (int) SmoothingStrength::off));
     smoothing.setLookAndFeel (&vantorelLookAndFeel);
     smoothing.onChange = [this]
     {
@@ -165,32 +167,31 @@ OptionsComponent::OptionsComponent (VantorelLookAndFeel& lookAndFeelToUse, const
         field->onTextChange = [this] { userChanged(); };
     }
 
-    const DriftPull::Settings driftDefaults;
-    driftWindow.setHint (numberHint (driftDefaults.windowDegrees));
-    driftTimeConstant.setHint (numberHint (driftDefaults.timeConstantSeconds));
+    driftWindow.setHint (numberHint (ConfigFields::driftWindow.range.fallback));
+    driftTimeConstant.setHint (numberHint (ConfigFields::driftTimeConstant.range.fallback));
     sendRateLimit.setHint ("every sample");
 
     addSection (Page::general, "Tracker Input");
     addRow (Page::general, "Tracker sends", { { &inputKeyChoice } }, 25);
-    addRow (Page::general, "Input key, in the order the tracker sends", { { &inputKey } }, 25);
+    addRowFor (Page::general, ConfigFields::inputKey, { { &inputKey } }, 25);
     addRow (Page::general, {}, { { &inputKeyStatus } }, 34);
-    addRow (Page::general, "Recentre (Reset, R key, /bridge/reset)", { { &resetYawOnly } }, 30);
+    addRowFor (Page::general, ConfigFields::resetYawOnly, { { &resetYawOnly } }, 30);
     addSection (Page::general, "Extra Receivers");
     addRow (Page::general, {}, { { &receivers } }, ReceiverRows::getContentHeight());
 
     addSection (Page::mounting, "Mounting");
-    addRow (Page::mounting, "How the tracker sits on the head", { { &mounting } }, 34);
+    addRowFor (Page::mounting, ConfigFields::mountingRotation, { { &mounting } }, 34);
     addRow (Page::mounting, {}, { { &calibrate, 2 }, { &clearMounting, 1 } }, 30);
     addRow (Page::mounting, {}, { { &calibrationPanel } }, CalibrationPanel::height);
 
     addSection (Page::motion, "Smoothing");
-    addRow (Page::motion, "Strength", { { &smoothing } }, 25);
-    addRow (Page::motion, "Custom: cut-off at rest (Hz), beta", { { &smoothingMinCutoff }, { &smoothingBeta } }, 25);
+    addRowFor (Page::motion, ConfigFields::smoothing, { { &smoothing } }, 25);
+    addRowFor (Page::motion, ConfigFields::smoothingMinCutoff, { { &smoothingMinCutoff }, { &smoothingBeta } }, 25);
     addSection (Page::motion, "Drift Pull");
-    addRow (Page::motion, "Pulls a creeping heading to centre", { { &driftPull } }, 30);
-    addRow (Page::motion, "Near centre within (degrees), time (s)", { { &driftWindow }, { &driftTimeConstant } }, 25);
+    addRowFor (Page::motion, ConfigFields::driftPull, { { &driftPull } }, 30);
+    addRowFor (Page::motion, ConfigFields::driftWindow, { { &driftWindow }, { &driftTimeConstant } }, 25);
     addSection (Page::motion, "Send Rate");
-    addRow (Page::motion, "Main output, sends a second at most", { { &sendRateLimit } }, 25);
+    addRowFor (Page::motion, ConfigFields::sendRateLimit, { { &sendRateLimit } }, 25);
 
     for (auto& row : rows)
         for (auto& part : row.parts)
@@ -231,6 +232,14 @@ void OptionsComponent::addRow (Page pageOfRow, const juce::String& caption, std:
                                int controlHeight)
 {
     rows.push_back ({ pageOfRow, caption, parts, controlHeight });
+}
+
+void OptionsComponent::addRowFor (Page pageOfRow, const FieldSpec& first, std::initializer_list<Part> parts,
+                               int controlHeight)
+{
+    // The caption is the description's label of the row's first setting.
+    jassert (first.label != nullptr);
+    addRow (pageOfRow, juce::String (first.label), parts, controlHeight);
 }
 
 template <typename Fn>
@@ -402,21 +411,16 @@ void OptionsComponent::keepMounting (const Quaternion& rotation)
 
 void OptionsComponent::showMotionState()
 {
-    const auto choice = smoothing.getSelectedId();
-    const auto custom = choice == EngineSettings::smoothingCustomId;
+    const auto choice = (SmoothingStrength) smoothing.getSelectedId();
+    const auto custom = choice == SmoothingStrength::custom;
 
-    // The hints show the numbers in force: the named strength's, or medium's for an
-    // empty custom field.
-    auto strength = OneEuroFilter::Strength::medium;
-
-    if (choice == EngineSettings::smoothingOffId + 1)
-        strength = OneEuroFilter::Strength::light;
-    else if (choice == EngineSettings::smoothingOffId + 3)
-        strength = OneEuroFilter::Strength::strong;
-
-    const auto numbers = OneEuroFilter::settingsFor (strength);
-    smoothingMinCutoff.setHint (numberHint (numbers.minCutoffHz));
-    smoothingBeta.setHint (numberHint (numbers.beta));
+    // The hints show the numbers in force: the named strength's, or what an empty
+    // custom field stands for.
+    const auto strength = EngineSettings::namedStrength (choice);
+    const auto numbers = strength.has_value() ? OneEuroFilter::settingsFor (*strength) : OneEuroFilter::Settings();
+    smoothingMinCutoff.setHint (numberHint (strength.has_value() ? numbers.minCutoffHz
+                                                                 : ConfigFields::smoothingMinCutoff.range.fallback));
+    smoothingBeta.setHint (numberHint (strength.has_value() ? numbers.beta : ConfigFields::smoothingBeta.range.fallback));
     smoothingMinCutoff.setEnabled (custom);
     smoothingBeta.setEnabled (custom);
 

@@ -20,7 +20,7 @@ struct OptionsComponentTestAccess;
     The Options window's content: the settings the fixed main window has no room
     for, on pages chosen by a row of buttons at the top, each page a vertical list
     of sections and labelled rows in the main window's look. A new setting is a
-    control bound to its field and one addRow call.
+    control bound to its field and one addRow call, captioned by its label.
 
     The component owns no configuration: the main component reads its controls with
     read, shows values with write, and applies the whole configuration on onChange,
@@ -117,6 +117,7 @@ private:
 
     void addSection (Page page, const juce::String& title);
     void addRow (Page page, const juce::String& caption, std::initializer_list<Part> parts, int controlHeight);
+    void addRowFor (Page page, const FieldSpec& first, std::initializer_list<Part> parts, int controlHeight);
 
     /** Where each row's caption and controls go on a page, top to bottom. */
     template <typename Fn>
