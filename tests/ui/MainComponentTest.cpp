@@ -2,6 +2,7 @@
 #include "engine/OscTestPeer.h"
 #include "logic/config/DisplayText.h"
 #include "logic/config/EngineSettings.h"
+#include "logic/config/PresetsFile.h"
 #include "logic/config/SettingsStore.h"
 
 #include <X11/Xlib.h>
@@ -181,6 +182,37 @@ TEST_F (MainComponentTest, FirstStartWithPresetsAppliesPresetOneAndListsPresetsI
     EXPECT_TRUE (Access::combinedOscActive (*c).getToggleState());
     EXPECT_EQ (Access::combinedOscAddress (*c).getText(), "/first/ypr");
     EXPECT_EQ (Access::portNumber (*c).getText(), "9003");
+}
+
+TEST_F (MainComponentTest, TheFirstStartIsThePresetsFilesFirstStartValues)
+{
+    // One place for a first start's values, which the headless bridge starts from too:
+    // the window keeps exactly them (repaired as every application repairs), with or
+    // without presets, whatever else it shows.
+    for (const bool withPresets : { false, true })
+    {
+        SCOPED_TRACE (withPresets ? "with presets" : "without presets");
+        settingsFile().deleteFile();
+        presets.folder.getChildFile ("presets.xml").deleteFile();
+
+        if (withPresets)
+            writePresets();
+
+        PresetsFile presetsFile;
+        presetsFile.load (presets.folder, program.folder);
+        auto expected = presetsFile.firstStartValues();
+        EngineSettings::repairTexts (expected);
+        expected.inputSource = "none";
+
+        makeComponent().reset();
+        juce::StringPairArray stored (false);
+
+        for (const auto& [key, value] : readSettingsFile (settingsFile()))
+            stored.set (key, value);
+
+        EXPECT_EQ (SettingsStore::fileText (SettingsStore::toProperties (SettingsStore::fromProperties (stored))),
+                   SettingsStore::fileText (SettingsStore::toProperties (expected)));
+    }
 }
 
 TEST_F (MainComponentTest, PresetsBesideTheProgramServeAStartFromAnyFolder)
