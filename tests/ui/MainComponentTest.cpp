@@ -518,7 +518,7 @@ TEST_F (MainComponentTest, BadKeyShowsMessageBoxWhileTheRestIsAppliedAndSaved)
 {
     {
         auto c = makeComponent();
-        Access::rollOscAddress (*c).setText ("angle", juce::dontSendNotification);
+        Access::state (*c).setField (ConfigFields::rollOscAddress, juce::String ("angle"));
         Access::quatsKey (*c).setText ("qW, qX, qY", juce::sendNotification);
 
         const auto boxes = openMessageBoxes();
@@ -623,12 +623,12 @@ TEST_F (MainComponentTest, BadKeyKeepsTheLastGoodOrderAndSignsWhileSwitchAndAddr
     const double h = std::sqrt (0.5);
 
     // Quietly prepared, then one user edit hands it all over.
-    Access::portNumber (*c).setText (juce::String (receiver.getPort()), juce::dontSendNotification);
-    Access::quatsOscActive (*c).setToggleState (true, juce::dontSendNotification);
-    Access::quatsOscAddress (*c).setText ("/head", juce::dontSendNotification);
-    Access::rollOscActive (*c).setToggleState (true, juce::dontSendNotification);
-    Access::rollOscMin (*c).setText ("-1", juce::dontSendNotification);
-    Access::rollOscMax (*c).setText ("1", juce::dontSendNotification);
+    Access::state (*c).setField (ConfigFields::portNumber, juce::String (receiver.getPort()));
+    Access::state (*c).setField (ConfigFields::quatsOscActive, true);
+    Access::state (*c).setField (ConfigFields::quatsOscAddress, juce::String ("/head"));
+    Access::state (*c).setField (ConfigFields::rollOscActive, true);
+    Access::state (*c).setField (ConfigFields::rollOscMin, juce::String ("-1"));
+    Access::state (*c).setField (ConfigFields::rollOscMax, juce::String ("1"));
     Access::quatsKey (*c).setText (badKey, juce::sendNotification);
     ASSERT_EQ (openMessageBoxes().size(), 1u);
 
@@ -656,7 +656,7 @@ TEST_F (MainComponentTest, BadKeyKeepsTheLastGoodOrderAndSignsWhileSwitchAndAddr
     EXPECT_EQ (next->floats, std::vector<float> ({ 0.0f }));
 
     // A corrected key brings its own layout.
-    Access::quatsOscActive (*c).setToggleState (true, juce::dontSendNotification);
+    Access::state (*c).setField (ConfigFields::quatsOscActive, true);
     Access::quatsKey (*c).setText ("-qZ,qY,qX,qW", juce::sendNotification);
     engine.processSample ({ 0.0, 0.0, 0.0, 1.0 });
     quaternion = receiver.receive();
@@ -680,7 +680,7 @@ TEST_F (MainComponentTest, QOffWithABadKeyFromTheFileSendsNoQuaternion)
     for (const bool on : { false, true })
     {
         SCOPED_TRACE (on ? "Q on" : "Q off");
-        Access::quatsOscActive (*c).setToggleState (on, juce::dontSendNotification);
+        Access::state (*c).setField (ConfigFields::quatsOscActive, on);
         Access::rollOscAddress (*c).setText (on ? "/roll2" : "/roll1", juce::sendNotification);
         Access::engine (*c).processSample ({ 1.0, 0.0, 0.0, 0.0 });
         const auto first = receiver.receive();
@@ -732,9 +732,9 @@ TEST_F (MainComponentTest, RangeFieldsRefuseNonNumbersKeepTheirValueAndSayWhy)
     auto c = makeComponent();
     auto& min = Access::rollOscMin (*c);
 
-    Access::portNumber (*c).setText (juce::String (receiver.getPort()), juce::dontSendNotification);
-    Access::rollOscActive (*c).setToggleState (true, juce::dontSendNotification);
-    Access::rollOscMax (*c).setText ("1", juce::dontSendNotification);
+    Access::state (*c).setField (ConfigFields::portNumber, juce::String (receiver.getPort()));
+    Access::state (*c).setField (ConfigFields::rollOscActive, true);
+    Access::state (*c).setField (ConfigFields::rollOscMax, juce::String ("1"));
     min.setText ("-1", juce::sendNotification);
     ASSERT_EQ (Access::config (*c).rollOscMin, "-1");
 

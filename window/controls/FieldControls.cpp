@@ -30,6 +30,25 @@ namespace
     [[maybe_unused]] bool fits (FieldKind kind, juce::Label*)    { return kind != FieldKind::flag && kind != FieldKind::itemId
                                                                              && kind != FieldKind::receiverList; }
     [[maybe_unused]] bool fits (FieldKind kind, ReceiverRows*)   { return kind == FieldKind::receiverList; }
+
+    juce::Component* componentOf (const std::variant<juce::Button*, juce::ComboBox*, juce::Label*, ReceiverRows*>& control)
+    {
+        return std::visit ([] (auto* c) -> juce::Component* { return c; }, control);
+    }
+}
+
+FieldControls::FieldControls (ConfigState& stateToAttach)
+    : state (stateToAttach)
+{
+    state.addListener (this);
+}
+
+FieldControls::~FieldControls()
+{
+    state.removeListener (this);
+
+    for (auto& binding : bindings)
+        std::visit ([this] (auto* c) { c->removeListener (this); }, binding.control);
 }
 
 void FieldControls::bind (const FieldSpec& field, juce::Button& control)    { add (field, &control, control); }
@@ -44,6 +63,8 @@ void FieldControls::add (const FieldSpec& field, Control control, juce::Componen
 
     component.setName (field.key);
     bindings.push_back ({ &field, control });
+    std::visit ([this] (auto* c) { c->addListener (this); }, control);
+    show (bindings.back());
 }
 
 const FieldControls::Binding* FieldControls::findBinding (const FieldSpec& field) const
@@ -55,28 +76,93 @@ const FieldControls::Binding* FieldControls::findBinding (const FieldSpec& field
     return nullptr;
 }
 
-juce::Component* FieldControls::find (const FieldSpec& field) const
+const FieldControls::Binding* FieldControls::findBinding (const juce::Component* component) const
 {
-    if (auto* binding = findBinding (field))
-        return std::visit ([] (auto* c) -> juce::Component* { return c; }, binding->control);
+    for (auto& binding : bindings)
+        if (componentOf (binding.control) == component)
+            return &binding;
 
     return nullptr;
 }
 
-void FieldControls::read (ConfigValues& values) const
+juce::Component* FieldControls::find (const FieldSpec& field) const
 {
-    values.forEachField ([this] (const FieldSpec& field, auto& value)
+    if (auto* binding = findBinding (field))
+        return componentOf (binding->control);
+
+    return nullptr;
+}
+
+void FieldControls::edited (const juce::Component* component)
+{
+    const auto* binding = findBinding (component);
+
+    if (binding == nullptr)
+        return;
+
+    auto values = state.get();
+
+    values.forEachField ([this, binding] (const FieldSpec& field, auto& value)
     {
-        if (auto* binding = findBinding (field))
-            std::visit ([&value] (auto* c) { readFrom (c, value); }, binding->control);
+        if (&field != binding->field)
+            return;
+
+        std::visit ([&value] (auto* c) { readFrom (c, value); }, binding->control);
+        state.setField (field, value, this);
     });
 }
 
-void FieldControls::write (const ConfigValues& values) const
+void FieldControls::show (const Binding& binding)
+{
+    auto values = state.get();
+
+    values.forEachField ([this, &binding] (const FieldSpec& field, auto& value)
+    {
+        if (&field != binding.field)
+            return;
+
+        std::visit ([&value] (auto* c) { writeTo (c, value); }, binding.control);
+
+        // A combo box holds only its items: an item ID it does not have (a port
+        // that is gone, a number from a hand-edited file) selects nothing, and
+        // nothing is what the field then holds.
+        auto shown = value;
+        std::visit ([&shown] (auto* c) { readFrom (c, shown); }, binding.control);
+
+        if (shown != value)
+            state.setField (field, shown, this);
+    });
+}
+
+void FieldControls::fieldChanged (const FieldSpec& field)
+{
+    if (auto* binding = findBinding (field))
+        show (*binding);
+}
+
+void FieldControls::copyBoundFields (ConfigValues& values) const
+{
+    const auto& current = state.get();
+
+    values.forEachField ([this, &current] (const FieldSpec& field, auto& value)
+    {
+        if (findBinding (field) == nullptr)
+            return;
+
+        current.forEachField ([&] (const FieldSpec& f, const auto& stateValue)
+        {
+            if constexpr (std::is_same_v<std::decay_t<decltype (value)>, std::decay_t<decltype (stateValue)>>)
+                if (&f == &field)
+                    value = stateValue;
+        });
+    });
+}
+
+void FieldControls::setBoundFields (const ConfigValues& values)
 {
     values.forEachField ([this] (const FieldSpec& field, const auto& value)
     {
-        if (auto* binding = findBinding (field))
-            std::visit ([&value] (auto* c) { writeTo (c, value); }, binding->control);
+        if (findBinding (field) != nullptr)
+            state.setField (field, value);
     });
 }

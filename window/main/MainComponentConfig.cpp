@@ -12,28 +12,13 @@ juce::File MainComponent::defaultSettingsFolder()
 
 ConfigValues MainComponent::readControls() const
 {
-    // Fields the windows show come from their controls; any other keeps its last value.
-    auto values = config;
-    fieldControls.read (values);
-
-    if (optionsWindow != nullptr)
-        optionsWindow->getOptions().read (values);
-
-    return values;
+    // The controls only show the state; a user's edit is already in it.
+    return state.get();
 }
 
 void MainComponent::writeControls (const ConfigValues& values)
 {
-    config = values;
-    showInControls (values);
-}
-
-void MainComponent::showInControls (const ConfigValues& values)
-{
-    fieldControls.write (values);
-
-    if (optionsWindow != nullptr)
-        optionsWindow->getOptions().write (values);
+    state.set (values);
 }
 
 void MainComponent::applyConfiguration()
@@ -55,13 +40,13 @@ void MainComponent::applyConfiguration()
     // With a bad key the switch and the address still apply, as the button and the
     // file show them, and the last valid layout serves. An input key that does not
     // parse leaves the last valid one in force; the Options window shows why, in place.
-    const auto applied = runner.apply (values, presetsXml);
-    config = values;
+    const auto result = runner.apply (values, presetsXml);
+    applied = values;
 
-    if (applied.textsRepaired)
-        showInControls (values);
+    // Repaired texts and the port's name are shown (and kept) as applied.
+    state.set (values);
 
-    quatsKeyBad = ! applied.quatKeyValid;
+    quatsKeyBad = ! result.quatKeyValid;
 
     // Once for the edit that made the key bad, not at every later change or start;
     // while it stays bad the output bar says so.
@@ -97,15 +82,14 @@ void MainComponent::loadSettings()
 
     // A port kept by name is chosen by name: its place in the list may have changed.
     // Older files only know the place.
-    if (config.serialPortName.isNotEmpty())
+    if (const auto name = state.get().serialPortName; name.isNotEmpty())
     {
-        inputPanel.portList.setSelectedId (0, juce::dontSendNotification);
-        const auto listed = listedPortNames.indexOf (config.serialPortName) >= 0
-                                ? listedPortNames.indexOf (config.serialPortName)
-                                : engine.findListedPort (config.serialPortName);
+        const auto listed = listedPortNames.indexOf (name) >= 0 ? listedPortNames.indexOf (name)
+                                                                : engine.findListedPort (name);
 
-        if (juce::isPositiveAndBelow (listed, inputPanel.portList.getNumItems()))
-            inputPanel.portList.setSelectedItemIndex (listed, juce::dontSendNotification);
+        // Item IDs are 1, 2, 3 ... in list order; 0 selects nothing.
+        state.setField (ConfigFields::portChoice, juce::isPositiveAndBelow (listed, inputPanel.portList.getNumItems())
+                                                      ? listed + 1 : 0);
     }
 
     applyConfiguration();
@@ -161,12 +145,12 @@ void MainComponent::rangeFieldEdited (juce::Label& field, const FieldSpec& row)
         return;
     }
 
-    // Refused: the field shows its last value again, and the output bar says why.
-    config.forEachField ([&field, &row] (const FieldSpec& f, const auto& value)
+    // Refused: the field returns to its value as last applied (its control follows),
+    // and the output bar says why.
+    applied.forEachField ([this, &row] (const FieldSpec& f, const auto& value)
     {
-        if constexpr (std::is_same_v<std::decay_t<decltype (value)>, juce::String>)
-            if (&f == &row)
-                field.setText (value, juce::dontSendNotification);
+        if (&f == &row)
+            state.setField (f, value);
     });
 
     outputNote = { EngineSettings::rangeFieldWords (row) + " kept: " + EngineSettings::describe (problem),

@@ -38,11 +38,26 @@ namespace
     }
 }
 
+OptionsComponent::OptionsComponent (ConfigState& sharedState, VantorelLookAndFeel& lookAndFeelToUse,
+                                    const juce::Font& textFontToUse, const juce::Font& labelFontToUse)
+    : OptionsComponent (nullptr, &sharedState, lookAndFeelToUse, textFontToUse, labelFontToUse)
+{
+}
+
 OptionsComponent::OptionsComponent (VantorelLookAndFeel& lookAndFeelToUse, const juce::Font& textFontToUse,
+                                    const juce::Font& labelFontToUse)
+    : OptionsComponent (std::make_unique<ConfigState>(), nullptr, lookAndFeelToUse, textFontToUse, labelFontToUse)
+{
+}
+
+OptionsComponent::OptionsComponent (std::unique_ptr<ConfigState> ownStateToUse, ConfigState* sharedState,
+                                    VantorelLookAndFeel& lookAndFeelToUse, const juce::Font& textFontToUse,
                                     const juce::Font& labelFontToUse)
     : vantorelLookAndFeel (lookAndFeelToUse), textFont (textFontToUse), labelFont (labelFontToUse),
       receivers (lookAndFeelToUse, textFontToUse, labelFontToUse),
-      calibrationPanel (lookAndFeelToUse, textFontToUse, labelFontToUse)
+      calibrationPanel (lookAndFeelToUse, textFontToUse, labelFontToUse),
+      ownState (std::move (ownStateToUse)),
+      state (sharedState != nullptr ? *sharedState : *ownState)
 {
     inputKeyChoice.setEditableText (false);
     inputKeyChoice.setJustificationType (juce::Justification::centred);
@@ -115,8 +130,7 @@ OptionsComponent::OptionsComponent (VantorelLookAndFeel& lookAndFeelToUse, const
     clearMounting.setButtonText ("Clear");
     clearMounting.onClick = [this]
     {
-        mounting.setText ({}, juce::dontSendNotification);
-        showMotionState();
+        state.setField (ConfigFields::mountingRotation, juce::String());
         userChanged();
     };
 
@@ -125,13 +139,15 @@ OptionsComponent::OptionsComponent (VantorelLookAndFeel& lookAndFeelToUse, const
     calibrationPanel.onCancel = [this] { if (onCancelCalibration != nullptr) onCancelCalibration(); };
 
     // Smoothing: a strength by name, or custom with the two expert numbers.
-    fieldControls.bind (ConfigFields::smoothing, smoothing);
     smoothing.setEditableText (false);
     smoothing.setJustificationType (juce::Justification::centred);
+
     for (int id = 1; id <= ConfigFields::smoothing.choices.size; ++id)
         smoothing.addItem (ConfigFields::choiceName (ConfigFields::smoothing, id), id);
 
-    smoothing.setSelectedId ((int) SmoothingStrength::off, juce::dontSendNotification);
+    // Bound once it has its items, which are all it can show.
+    fieldControls.bind (ConfigFields::smoothing, smoothing);
+
     // A file from before smoothing holds no choice, which the engine reads as off.
     smoothing.setTextWhenNothingSelected (ConfigFields::choiceName (ConfigFields::smoothing, (int) SmoothingStrength::off));
     smoothing.setLookAndFeel (&vantorelLookAndFeel);
@@ -197,10 +213,26 @@ OptionsComponent::OptionsComponent (VantorelLookAndFeel& lookAndFeelToUse, const
         for (auto& part : row.parts)
             addChildComponent (part.control);
 
+    state.addListener (this);
+
     showInputKeyState();
     showMotionState();
     showPage (Page::general);
     setSize (width, getContentHeight());
+}
+
+OptionsComponent::~OptionsComponent()
+{
+    state.removeListener (this);
+}
+
+void OptionsComponent::fieldChanged (const FieldSpec& field)
+{
+    if (&field == &ConfigFields::inputKey)
+        showInputKeyState();
+
+    if (&field == &ConfigFields::smoothing || &field == &ConfigFields::driftPull || &field == &ConfigFields::mountingRotation)
+        showMotionState();
 }
 
 void OptionsComponent::setUpField (juce::Label& field)
@@ -348,14 +380,13 @@ void OptionsComponent::showPage (Page newPage)
 
 void OptionsComponent::read (ConfigValues& values) const
 {
-    fieldControls.read (values);
+    fieldControls.copyBoundFields (values);
 }
 
 void OptionsComponent::write (const ConfigValues& values)
 {
-    fieldControls.write (values);
-    showInputKeyState();
-    showMotionState();
+    // The controls and the page's hints follow the state.
+    fieldControls.setBoundFields (values);
 }
 
 void OptionsComponent::setPresets (const std::vector<PresetsFile::Entry>& presets)
@@ -388,21 +419,20 @@ void OptionsComponent::focusCalibration()
         calibrate.grabKeyboardFocus();
 }
 
-void OptionsComponent::showCalibration (const TrackingEngine::CalibrationState& state)
+void OptionsComponent::showCalibration (const TrackingEngine::CalibrationState& calibration)
 {
     // A person following the steps from the keyboard keeps the focus on the step's
     // button as the buttons change (Cancel, then Keep or Try again, then the start).
     const auto followFocus = page == Page::mounting
                           && (calibrate.hasKeyboardFocus (false) || calibrationPanel.hasKeyboardFocus (true));
 
-    if (calibrationPanel.show (state) && followFocus)
+    if (calibrationPanel.show (calibration) && followFocus)
         focusCalibration();
 }
 
 void OptionsComponent::keepMounting (const Quaternion& rotation)
 {
-    mounting.setText (EngineSettings::mountingText (rotation), juce::dontSendNotification);
-    showMotionState();
+    state.setField (ConfigFields::mountingRotation, EngineSettings::mountingText (rotation));
     userChanged();
 
     if (onCancelCalibration != nullptr)
@@ -411,7 +441,8 @@ void OptionsComponent::keepMounting (const Quaternion& rotation)
 
 void OptionsComponent::showMotionState()
 {
-    const auto choice = (SmoothingStrength) smoothing.getSelectedId();
+    const auto& values = state.get();
+    const auto choice = values.smoothing;
     const auto custom = choice == SmoothingStrength::custom;
 
     // The hints show the numbers in force: the named strength's, or what an empty
@@ -424,10 +455,10 @@ void OptionsComponent::showMotionState()
     smoothingMinCutoff.setEnabled (custom);
     smoothingBeta.setEnabled (custom);
 
-    driftWindow.setEnabled (driftPull.getToggleState());
-    driftTimeConstant.setEnabled (driftPull.getToggleState());
+    driftWindow.setEnabled (values.driftPull);
+    driftTimeConstant.setEnabled (values.driftPull);
 
-    clearMounting.setEnabled (mounting.getText().isNotEmpty());
+    clearMounting.setEnabled (values.mountingRotation.isNotEmpty());
     mounting.repaint();
 }
 
@@ -444,14 +475,13 @@ void OptionsComponent::choiceChanged()
     if (index < 0 || index >= (int) InputKeys::named.size())
         return;
 
-    inputKey.setText (InputKeys::named[(size_t) index].key, juce::dontSendNotification);
-    showInputKeyState();
+    state.setField (ConfigFields::inputKey, juce::String (InputKeys::named[(size_t) index].key));
     userChanged();
 }
 
 void OptionsComponent::showInputKeyState()
 {
-    const auto parsed = InputKey::parse (inputKey.getText());
+    const auto parsed = InputKey::parse (state.get().inputKey);
 
     // A named key is shown by its name however it is spelled; any other by "own key".
     auto choice = 0;

@@ -22,20 +22,30 @@ struct OptionsComponentTestAccess;
     of sections and labelled rows in the main window's look. A new setting is a
     control bound to its field and one addRow call, captioned by its label.
 
-    The component owns no configuration: the main component reads its controls with
-    read, shows values with write, and applies the whole configuration on onChange,
-    so every setting takes the same one path to the engine and the settings file.
+    The component holds no configuration: its controls attach to the fields of a
+    ConfigState, the main window's, which holds the values; the main component
+    applies the whole configuration on onChange, so every setting takes the same one
+    path to the engine and the settings file.
     Nor does it own the mounting calibration: it asks for a start or an end through
     onStartCalibration and onCancelCalibration and shows the state it is given; Keep
     writes the result into the mounting's field and reports it as a user edit.
 
     [message thread] only.
 */
-class OptionsComponent : public juce::Component
+class OptionsComponent : public juce::Component,
+                         private ConfigState::Listener
 {
 public:
-    /** Uses the main window's look and feel and fonts, which must outlive it. */
+    /** Attaches its controls to the state (the main window's); uses the main window's
+        look and feel and fonts. All must outlive it.
+    */
+    OptionsComponent (ConfigState& state, VantorelLookAndFeel& lookAndFeel, const juce::Font& textFont,
+                      const juce::Font& labelFont);
+
+    /** The same with a state of its own (a component on its own, as tests make it). */
     OptionsComponent (VantorelLookAndFeel& lookAndFeel, const juce::Font& textFont, const juce::Font& labelFont);
+
+    ~OptionsComponent() override;
 
     /** The pages, in the order of their buttons. */
     enum class Page
@@ -54,10 +64,12 @@ public:
     /** Called for "Cancel", and after "Keep" has reported the mounting. */
     std::function<void()> onCancelCalibration;
 
-    /** Copies each control's value into its field; other fields keep their values. */
+    /** Copies the state's values of this window's fields into values; the other
+        fields keep theirs. */
     void read (ConfigValues& values) const;
 
-    /** Shows the values of this window's fields, without notifications. */
+    /** Sets this window's fields of the state to their values in values; the
+        controls show them, without notifications. */
     void write (const ConfigValues& values);
 
     /** The control bound to a field, nullptr when this window has none. */
@@ -123,6 +135,12 @@ private:
     template <typename Fn>
     void forEachRowPlace (Page pageToPlace, Fn&& fn) const;
 
+    OptionsComponent (std::unique_ptr<ConfigState> ownState, ConfigState* sharedState, VantorelLookAndFeel& lookAndFeel,
+                      const juce::Font& textFont, const juce::Font& labelFont);
+
+    /** The shown page follows a change of the fields it reads. */
+    void fieldChanged (const FieldSpec& field) override;
+
     void userChanged();
     void choiceChanged();
     void showInputKeyState();
@@ -155,7 +173,9 @@ private:
     FieldWithHint sendRateLimit;
 
     std::vector<Row> rows;
-    FieldControls fieldControls;
+    std::unique_ptr<ConfigState> ownState;   // when no state was given
+    ConfigState& state;
+    FieldControls fieldControls { state };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OptionsComponent)
 };
