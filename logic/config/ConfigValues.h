@@ -20,7 +20,7 @@
     the field rely on and so never changes), kind, value before anything is loaded,
     text for an empty field, what presets do with it, where the user edits it, and
     the details some settings have (FieldDetails: label, first-start value, range,
-    choices, command-line flag).
+    choices, command-line flag, Options page and row).
 */
 #define VANTOREL_CONFIG_FIELDS(FIELD)                                                                                             \
     FIELD (portChoice,         "portListCB",         itemId,       0,                nullptr,           never,     mainWindow,    \
@@ -68,44 +68,50 @@
            described.withRange (1.0, 65535.0, 0.0).withWholeNumbers()                                                             \
                     .withFlag ("port", "PORT", "a UDP port", "send to this UDP port ({range})"))                                  \
     FIELD (inputKey,           "inputKey",           text,         "qW, qX, qY, qZ", "qW, qX, qY, qZ",  never,     optionsWindow, \
-           described.withLabel ("Input key, in the order the tracker sends"))                                                     \
+           described.withLabel ("Input key, in the order the tracker sends").onOptionsPage (OptionsPage::general).withOwnControl())                                                     \
     FIELD (resetYawOnly,       "resetYawOnly",       flag,         false,            nullptr,           never,     optionsWindow, \
-           described.withLabel ("Recentre (Reset, R key, /bridge/reset)"))                                                        \
+           described.withLabel ("Recentre (Reset, R key, /bridge/reset)").onOptionsPage (OptionsPage::general)              \
+                    .withButtonText ("Yaw only"))                                                        \
     FIELD (inputSource,        "inputSource",        text,         "",               nullptr,           never,     nowhere,       \
            described)                                                                                                             \
     FIELD (serialPortName,     "serialPortName",     text,         "",               nullptr,           never,     nowhere,       \
            described)                                                                                                             \
     FIELD (receivers,          "receivers",          receiverList, "",               nullptr,           never,     optionsWindow, \
-           described)                                                                                                             \
+           described.onOptionsPage (OptionsPage::general).withOwnControl())                                                                                                             \
     FIELD (mountingRotation,   "mountingRotation",   rotation,     "",               nullptr,           never,     optionsWindow, \
-           described.withLabel ("How the tracker sits on the head")                                                               \
+           described.withLabel ("How the tracker sits on the head").onOptionsPage (OptionsPage::mounting).withOwnControl()       \
                     .withFlag ("mounting", "none", "none, or a rotation \"w, x, y, z\"",                                          \
                                "forget the sensor's mounting (as the Options window's\n\"Clear\"); or give one as \"w, x, y, z\"")) \
     FIELD (smoothing,          "smoothing",          itemId,       SmoothingStrength::off, nullptr,     never,     optionsWindow, \
            described.withLabel ("Strength").withChoices (smoothingStrengthNames)                                                 \
+                    .onOptionsPage (OptionsPage::motion).startingSection ("Smoothing")                                            \
                     .withFlag ("smoothing", "S", nullptr,                                                                        \
                                "smooth the jitter of a tracker at rest: off, light,\nmedium or strong (stronger: steadier at rest, a little\n" \
                                "more lag in slow motion), or custom with:"))                                                     \
     FIELD (smoothingMinCutoff, "smoothingMinCutoff", number,       "",               nullptr,           never,     optionsWindow, \
-           described.withLabel ("Custom: cut-off at rest (Hz), beta")                                                            \
+           described.withLabel ("Custom: cut-off at rest (Hz), beta").onOptionsPage (OptionsPage::motion)                        \
                     .withRange (0.001, 1000.0, OneEuroFilter::Settings().minCutoffHz)                                             \
                     .withFlag ("smoothing-min-cutoff", "HZ", "a cut-off in Hz", "custom's cut-off at rest, in Hz ({range})"))    \
     FIELD (smoothingBeta,      "smoothingBeta",      number,       "",               nullptr,           never,     optionsWindow, \
            described.withRange (0.0, 1000.0, OneEuroFilter::Settings().beta)                                                      \
+                    .onOptionsPage (OptionsPage::motion).onRowOfPrevious()                                                        \
                     .withFlag ("smoothing-beta", "B", "a number", "custom's rise of the cut-off with speed ({range})"))           \
     FIELD (driftPull,          "driftPull",          flag,         false,            nullptr,           never,     optionsWindow, \
-           described.withLabel ("Pulls a creeping heading to centre")                                                            \
+           described.withLabel ("Pulls a creeping heading to centre").onOptionsPage (OptionsPage::motion)                        \
+                    .startingSection ("Drift Pull").withButtonText ("Drift pull")                                                 \
                     .withFlag ("drift-pull", "on|off", "on or off",                                                              \
                                "pull a creeping heading back to the front while the\nhead is near it (for trackers without a magnetometer)")) \
     FIELD (driftWindow,        "driftWindow",        number,       "",               nullptr,           never,     optionsWindow, \
-           described.withLabel ("Near centre within (degrees), time (s)")                                                        \
+           described.withLabel ("Near centre within (degrees), time (s)").onOptionsPage (OptionsPage::motion)                    \
                     .withRange (1.0, 90.0, DriftPull::Settings().windowDegrees)                                                   \
                     .withFlag ("drift-window", "DEG", "an angle in degrees", "near the front: within DEG degrees ({range}; {default})")) \
     FIELD (driftTimeConstant,  "driftTimeConstant",  number,       "",               nullptr,           never,     optionsWindow, \
            described.withRange (1.0, 3600.0, DriftPull::Settings().timeConstantSeconds)                                          \
+                    .onOptionsPage (OptionsPage::motion).onRowOfPrevious()                                                        \
                     .withFlag ("drift-time-constant", "SEC", "a time in seconds", "how slowly it pulls ({range} seconds; {default})")) \
     FIELD (sendRateLimit,      "sendRateLimit",      number,       "",               nullptr,           never,     optionsWindow, \
-           described.withLabel ("Main output, sends a second at most")                                                           \
+           described.withLabel ("Main output, sends a second at most").onOptionsPage (OptionsPage::motion)                       \
+                    .startingSection ("Send Rate").withHint ("every sample")                                                      \
                     .withRange (0.0, 1.0e9, 0.0).withRangeWords ("0 (every sample) or more")                                      \
                     .withFlag ("rate-limit", "N", "a number of sends a second",                                                  \
                                "send the output at most N times a second, always the\nnewest sample (0: every sample, as it comes)"))

@@ -32,6 +32,14 @@ enum class FieldPlace
     nowhere        // kept by the program itself (e.g. what it resumes at start)
 };
 
+/** The Options window's pages, in the order of their buttons. */
+enum class OptionsPage
+{
+    general,    // tracker input and extra receivers
+    mounting,   // the mounting and its calibration
+    motion      // smoothing, drift pull, the main output's send rate
+};
+
 /** The smoothing choice, as its item numbers in the settings file. A file may hold
     any other number (0 from a file older than smoothing): it is kept as it is and
     read as off.
@@ -89,6 +97,58 @@ struct FieldDetails
     NumberRange range;
     ChoiceNames choices;
     CommandLineFlag flag;
+
+    // Its row in the Options window, for a field edited there. The window makes the
+    // control of a switch, a choice, a number or a text itself, in table order, unless
+    // the field has a control of its own (the input key, the mounting, the receivers).
+    OptionsPage page = OptionsPage::general;
+    bool ownControl = false;
+    const char* section = nullptr;      // the title of a section that starts with this row
+    bool besidePrevious = false;        // shares the row of the field before it
+    const char* buttonText = nullptr;   // a switch's text
+    const char* hint = nullptr;         // what an empty control shows, where not its default
+
+    constexpr FieldDetails onOptionsPage (OptionsPage optionsPage) const
+    {
+        auto d = *this;
+        d.page = optionsPage;
+        return d;
+    }
+
+    constexpr FieldDetails withOwnControl() const
+    {
+        auto d = *this;
+        d.ownControl = true;
+        return d;
+    }
+
+    constexpr FieldDetails startingSection (const char* title) const
+    {
+        auto d = *this;
+        d.section = title;
+        return d;
+    }
+
+    constexpr FieldDetails onRowOfPrevious() const
+    {
+        auto d = *this;
+        d.besidePrevious = true;
+        return d;
+    }
+
+    constexpr FieldDetails withButtonText (const char* text) const
+    {
+        auto d = *this;
+        d.buttonText = text;
+        return d;
+    }
+
+    constexpr FieldDetails withHint (const char* text) const
+    {
+        auto d = *this;
+        d.hint = text;
+        return d;
+    }
 
     constexpr FieldDetails withLabel (const char* text) const
     {

@@ -89,14 +89,6 @@ OptionsComponent::OptionsComponent (std::unique_ptr<ConfigState> ownStateToUse, 
     inputKeyStatus.setBorderSize ({});
     inputKeyStatus.setMinimumHorizontalScale (1.0f);   // wrap onto the second line, never squeeze
 
-    fieldControls.bind (ConfigFields::resetYawOnly, resetYawOnly);
-    resetYawOnly.setButtonText ("Yaw only");
-    resetYawOnly.setClickingTogglesState (true);
-    resetYawOnly.setColour (juce::TextButton::buttonColourId, Palette::accent);
-    resetYawOnly.setColour (juce::TextButton::buttonOnColourId, Palette::on);
-    resetYawOnly.setLookAndFeel (&vantorelLookAndFeel);
-    resetYawOnly.onClick = [this] { userChanged(); };
-
     fieldControls.bind (ConfigFields::receivers, receivers);
     receivers.onChange = [this] { userChanged(); };
 
@@ -138,60 +130,11 @@ OptionsComponent::OptionsComponent (std::unique_ptr<ConfigState> ownStateToUse, 
     calibrationPanel.onTryAgain = [this] { if (onStartCalibration != nullptr) onStartCalibration(); };
     calibrationPanel.onCancel = [this] { if (onCancelCalibration != nullptr) onCancelCalibration(); };
 
-    // Smoothing: a strength by name, or custom with the two expert numbers.
-    smoothing.setEditableText (false);
-    smoothing.setJustificationType (juce::Justification::centred);
-
-    for (int id = 1; id <= ConfigFields::smoothing.choices.size; ++id)
-        smoothing.addItem (ConfigFields::choiceName (ConfigFields::smoothing, id), id);
-
-    // Bound once it has its items, which are all it can show.
-    fieldControls.bind (ConfigFields::smoothing, smoothing);
-
-    // A file from before smoothing holds no choice, which the engine reads as off.
-    smoothing.setTextWhenNothingSelected (ConfigFields::choiceName (ConfigFields::smoothing, (int) SmoothingStrength::off));
-    smoothing.setLookAndFeel (&vantorelLookAndFeel);
-    smoothing.onChange = [this]
-    {
-        showMotionState();
-        userChanged();
-    };
-
-    fieldControls.bind (ConfigFields::driftPull, driftPull);
-    driftPull.setButtonText ("Drift pull");
-    driftPull.setClickingTogglesState (true);
-    driftPull.setColour (juce::TextButton::buttonColourId, Palette::accent);
-    driftPull.setColour (juce::TextButton::buttonOnColourId, Palette::on);
-    driftPull.setLookAndFeel (&vantorelLookAndFeel);
-    driftPull.onClick = [this]
-    {
-        showMotionState();
-        userChanged();
-    };
-
-    fieldControls.bind (ConfigFields::smoothingMinCutoff, smoothingMinCutoff);
-    fieldControls.bind (ConfigFields::smoothingBeta, smoothingBeta);
-    fieldControls.bind (ConfigFields::driftWindow, driftWindow);
-    fieldControls.bind (ConfigFields::driftTimeConstant, driftTimeConstant);
-    fieldControls.bind (ConfigFields::sendRateLimit, sendRateLimit);
-
-    for (auto* field : { &smoothingMinCutoff, &smoothingBeta, &driftWindow, &driftTimeConstant, &sendRateLimit })
-    {
-        setUpField (*field);
-        // Numbers only; what they mean is read when the configuration is applied.
-        field->restrictInput (8, "0123456789.");
-        field->onTextChange = [this] { userChanged(); };
-    }
-
-    driftWindow.setHint (numberHint (ConfigFields::driftWindow.range.fallback));
-    driftTimeConstant.setHint (numberHint (ConfigFields::driftTimeConstant.range.fallback));
-    sendRateLimit.setHint ("every sample");
-
     addSection (Page::general, "Tracker Input");
     addRow (Page::general, "Tracker sends", { { &inputKeyChoice } }, 25);
     addRowFor (Page::general, ConfigFields::inputKey, { { &inputKey } }, 25);
     addRow (Page::general, {}, { { &inputKeyStatus } }, 34);
-    addRowFor (Page::general, ConfigFields::resetYawOnly, { { &resetYawOnly } }, 30);
+    addStandardRows (Page::general);
     addSection (Page::general, "Extra Receivers");
     addRow (Page::general, {}, { { &receivers } }, ReceiverRows::getContentHeight());
 
@@ -200,14 +143,7 @@ OptionsComponent::OptionsComponent (std::unique_ptr<ConfigState> ownStateToUse, 
     addRow (Page::mounting, {}, { { &calibrate, 2 }, { &clearMounting, 1 } }, 30);
     addRow (Page::mounting, {}, { { &calibrationPanel } }, CalibrationPanel::height);
 
-    addSection (Page::motion, "Smoothing");
-    addRowFor (Page::motion, ConfigFields::smoothing, { { &smoothing } }, 25);
-    addRowFor (Page::motion, ConfigFields::smoothingMinCutoff, { { &smoothingMinCutoff }, { &smoothingBeta } }, 25);
-    addSection (Page::motion, "Drift Pull");
-    addRowFor (Page::motion, ConfigFields::driftPull, { { &driftPull } }, 30);
-    addRowFor (Page::motion, ConfigFields::driftWindow, { { &driftWindow }, { &driftTimeConstant } }, 25);
-    addSection (Page::motion, "Send Rate");
-    addRowFor (Page::motion, ConfigFields::sendRateLimit, { { &sendRateLimit } }, 25);
+    addStandardRows (Page::motion);
 
     for (auto& row : rows)
         for (auto& part : row.parts)
@@ -244,6 +180,88 @@ void OptionsComponent::setUpField (juce::Label& field)
     field.setColour (juce::Label::backgroundColourId, Palette::light);
     field.setFont (labelFont.withPointHeight (13.0f));
     field.setJustificationType (juce::Justification::centred);
+}
+
+void OptionsComponent::addStandardRows (Page pageToFill)
+{
+    // In table order: a section where a row starts one, a row captioned by the row's
+    // first field, a field beside the one before it where its description says so.
+    for (const auto* field : ConfigFields::all)
+    {
+        if (field->place != FieldPlace::optionsWindow || field->ownControl || field->page != pageToFill)
+            continue;
+
+        if (field->section != nullptr)
+            addSection (pageToFill, field->section);
+
+        auto& control = makeStandardControl (*field);
+
+        if (field->besidePrevious && ! rows.empty())
+            rows.back().parts.push_back ({ &control });
+        else
+            addRowFor (pageToFill, *field, { { &control } }, field->kind == FieldKind::flag ? 30 : 25);
+    }
+}
+
+juce::Component& OptionsComponent::makeStandardControl (const FieldSpec& field)
+{
+    if (field.kind == FieldKind::flag)
+    {
+        auto button = std::make_unique<juce::TextButton> (field.buttonText);
+        button->setClickingTogglesState (true);
+        button->setColour (juce::TextButton::buttonColourId, Palette::accent);
+        button->setColour (juce::TextButton::buttonOnColourId, Palette::on);
+        button->setLookAndFeel (&vantorelLookAndFeel);
+        button->onClick = [this] { userChanged(); };
+        fieldControls.bind (field, *button);
+        standardControls.push_back (std::move (button));
+        return *standardControls.back();
+    }
+
+    if (field.kind == FieldKind::itemId)
+    {
+        auto box = std::make_unique<juce::ComboBox>();
+        box->setEditableText (false);
+        box->setJustificationType (juce::Justification::centred);
+
+        for (int id = 1; id <= field.choices.size; ++id)
+            box->addItem (ConfigFields::choiceName (field, id), id);
+
+        // A choice that names none (a file from before the setting) reads as the first.
+        box->setTextWhenNothingSelected (field.hint != nullptr ? field.hint : ConfigFields::choiceName (field, 1));
+        box->setLookAndFeel (&vantorelLookAndFeel);
+        box->onChange = [this] { userChanged(); };
+        // Bound once it has its items, which are all it can show.
+        fieldControls.bind (field, *box);
+        standardControls.push_back (std::move (box));
+        return *standardControls.back();
+    }
+
+    auto text = std::make_unique<FieldWithHint>();
+    setUpField (*text);
+
+    if (field.kind == FieldKind::number)
+    {
+        // Numbers only; what they mean is read when the configuration is applied.
+        text->restrictInput (8, "0123456789.");
+        text->setHint (field.hint != nullptr ? juce::String (field.hint) : numberHint (field.range.fallback));
+    }
+    else if (field.hint != nullptr)
+    {
+        text->setHint (field.hint);
+    }
+
+    text->onTextChange = [this] { userChanged(); };
+    fieldControls.bind (field, *text);
+    standardControls.push_back (std::move (text));
+    return *standardControls.back();
+}
+
+FieldWithHint& OptionsComponent::numberField (const FieldSpec& field) const
+{
+    auto* control = dynamic_cast<FieldWithHint*> (fieldControls.find (field));
+    jassert (control != nullptr);
+    return *control;
 }
 
 void OptionsComponent::MountingField::paint (juce::Graphics& g)
@@ -405,7 +423,7 @@ void OptionsComponent::focusFirstControl()
     {
         case Page::general:   inputKeyChoice.grabKeyboardFocus(); break;
         case Page::mounting:  focusCalibration(); break;
-        case Page::motion:    smoothing.grabKeyboardFocus(); break;
+        case Page::motion:    fieldControls.find (ConfigFields::smoothing)->grabKeyboardFocus(); break;
     }
 }
 
@@ -449,14 +467,15 @@ void OptionsComponent::showMotionState()
     // custom field stands for.
     const auto strength = EngineSettings::namedStrength (choice);
     const auto numbers = strength.has_value() ? OneEuroFilter::settingsFor (*strength) : OneEuroFilter::Settings();
-    smoothingMinCutoff.setHint (numberHint (strength.has_value() ? numbers.minCutoffHz
-                                                                 : ConfigFields::smoothingMinCutoff.range.fallback));
-    smoothingBeta.setHint (numberHint (strength.has_value() ? numbers.beta : ConfigFields::smoothingBeta.range.fallback));
-    smoothingMinCutoff.setEnabled (custom);
-    smoothingBeta.setEnabled (custom);
+    auto& minCutoff = numberField (ConfigFields::smoothingMinCutoff);
+    auto& beta = numberField (ConfigFields::smoothingBeta);
+    minCutoff.setHint (numberHint (strength.has_value() ? numbers.minCutoffHz : ConfigFields::smoothingMinCutoff.range.fallback));
+    beta.setHint (numberHint (strength.has_value() ? numbers.beta : ConfigFields::smoothingBeta.range.fallback));
+    minCutoff.setEnabled (custom);
+    beta.setEnabled (custom);
 
-    driftWindow.setEnabled (values.driftPull);
-    driftTimeConstant.setEnabled (values.driftPull);
+    numberField (ConfigFields::driftWindow).setEnabled (values.driftPull);
+    numberField (ConfigFields::driftTimeConstant).setEnabled (values.driftPull);
 
     clearMounting.setEnabled (values.mountingRotation.isNotEmpty());
     mounting.repaint();

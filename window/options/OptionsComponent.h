@@ -19,8 +19,10 @@ struct OptionsComponentTestAccess;
 /**
     The Options window's content: the settings the fixed main window has no room
     for, on pages chosen by a row of buttons at the top, each page a vertical list
-    of sections and labelled rows in the main window's look. A new setting is a
-    control bound to its field and one addRow call, captioned by its label.
+    of sections and labelled rows in the main window's look. A setting edited here
+    that is a switch, a choice, a number or a text needs nothing here: its row and
+    its control are made from its description (addStandardRows); the others have a
+    control of their own, bound to their field, and one addRowFor call.
 
     The component holds no configuration: its controls attach to the fields of a
     ConfigState, the main window's, which holds the values; the main component
@@ -48,12 +50,7 @@ public:
     ~OptionsComponent() override;
 
     /** The pages, in the order of their buttons. */
-    enum class Page
-    {
-        general,    // tracker input and extra receivers
-        mounting,   // the mounting and its calibration
-        motion      // smoothing, drift pull, the main output's send rate
-    };
+    using Page = OptionsPage;
 
     /** Called after each edit the user makes here. */
     std::function<void()> onChange;
@@ -130,6 +127,11 @@ private:
     void addSection (Page page, const juce::String& title);
     void addRow (Page page, const juce::String& caption, std::initializer_list<Part> parts, int controlHeight);
     void addRowFor (Page page, const FieldSpec& first, std::initializer_list<Part> parts, int controlHeight);
+    /** The rows of a page's fields that have no control of their own, each with the
+        control its kind takes, made from its description. */
+    void addStandardRows (Page page);
+    juce::Component& makeStandardControl (const FieldSpec& field);
+    FieldWithHint& numberField (const FieldSpec& field) const;
 
     /** Where each row's caption and controls go on a page, top to bottom. */
     template <typename Fn>
@@ -156,7 +158,6 @@ private:
     juce::ComboBox inputKeyChoice;
     juce::Label inputKey;
     juce::Label inputKeyStatus;
-    juce::TextButton resetYawOnly;
     ReceiverRows receivers;
 
     std::array<juce::TextButton, 3> pageButtons;
@@ -166,11 +167,8 @@ private:
     juce::TextButton calibrate, clearMounting;
     CalibrationPanel calibrationPanel;
 
-    juce::ComboBox smoothing;
-    FieldWithHint smoothingMinCutoff, smoothingBeta;
-    juce::TextButton driftPull;
-    FieldWithHint driftWindow, driftTimeConstant;
-    FieldWithHint sendRateLimit;
+    // The controls addStandardRows made, bound to their fields.
+    std::vector<std::unique_ptr<juce::Component>> standardControls;
 
     std::vector<Row> rows;
     std::unique_ptr<ConfigState> ownState;   // when no state was given
