@@ -147,8 +147,6 @@ private:
     */
     juce::StringArray settingsFooterLines() const;
 
-    ConfigValues readControls() const;
-    void writeControls (const ConfigValues&);
     void fillPresetsBox();
     /** Writes value to label through format unless it is the value last shown there. */
     static void showIfChanged (juce::Label&, std::optional<float>& shown, float value,

@@ -10,21 +10,11 @@ juce::File MainComponent::defaultSettingsFolder()
     return SettingsStore::defaultFolder();
 }
 
-ConfigValues MainComponent::readControls() const
-{
-    // The controls only show the state; a user's edit is already in it.
-    return state.get();
-}
-
-void MainComponent::writeControls (const ConfigValues& values)
-{
-    state.set (values);
-}
-
 void MainComponent::applyConfiguration()
 {
     ++configurationRuns;
-    auto values = readControls();
+    // The controls only show the state: a user's edit is in it already.
+    auto values = state.get();
 
     // The port is kept by its name, which does not move when another device comes first.
     if (inputPanel.portList.getSelectedId() > 0)
@@ -71,14 +61,14 @@ void MainComponent::loadSettings()
 
     if (! SettingsStore::shouldRestore (stored))
     {
-        auto values = readControls();
+        auto values = state.get();
         presetsXml.applyFirstStart (values);
-        writeControls (values);
+        state.set (values);
         applyConfiguration();
         return;
     }
 
-    writeControls (SettingsStore::fromProperties (stored));
+    state.set (SettingsStore::fromProperties (stored));
 
     // A port kept by name is chosen by name: its place in the list may have changed.
     // Older files only know the place.
@@ -100,7 +90,7 @@ void MainComponent::saveSettings()
     if (settingsFile == nullptr)
         return;
 
-    const auto stored = SettingsStore::toProperties (readControls());
+    const auto stored = SettingsStore::toProperties (state.get());
     const auto& keys = stored.getAllKeys();
     const auto& texts = stored.getAllValues();
 
@@ -170,10 +160,10 @@ void MainComponent::fillPresetsBox()
 
 void MainComponent::applyPreset (int presetId)
 {
-    auto values = readControls();
+    auto values = state.get();
 
     if (presetsXml.applyTo (presetId, values))
-        writeControls (values);
+        state.set (values);
 
     applyConfiguration();
 }
