@@ -17,16 +17,11 @@ void ConfigState::set (const ConfigValues& newValues)
 {
     // Compared field by field before anyone hears: a listener sees the whole new state.
     std::vector<const FieldSpec*> changed;
-    auto other = newValues;
 
-    values.forEachField ([&other, &changed] (const FieldSpec& field, const auto& value)
+    values.forEachFieldWith (newValues, [&changed] (const FieldSpec& field, const auto& value, const auto& newValue)
     {
-        other.forEachField ([&] (const FieldSpec& f, const auto& otherValue)
-        {
-            if constexpr (std::is_same_v<std::decay_t<decltype (value)>, std::decay_t<decltype (otherValue)>>)
-                if (&f == &field && value != otherValue)
-                    changed.push_back (&field);
-        });
+        if (value != newValue)
+            changed.push_back (&field);
     });
 
     values = newValues;

@@ -190,6 +190,17 @@ struct ConfigValues
     void forEachField (Fn&& fn) const   { VANTOREL_CONFIG_FIELDS (VANTOREL_VISIT_FIELD) }
 #undef VANTOREL_VISIT_FIELD
 
+#define VANTOREL_VISIT_FIELD_PAIR(name, ...) fn (ConfigFields::name, name, other.name);
+    /** Calls fn (const FieldSpec&, value&, const otherValue&) for every field in table
+        order, with this one's value and other's, which have the same type.
+    */
+    template <typename Fn>
+    void forEachFieldWith (const ConfigValues& other, Fn&& fn)         { VANTOREL_CONFIG_FIELDS (VANTOREL_VISIT_FIELD_PAIR) }
+
+    template <typename Fn>
+    void forEachFieldWith (const ConfigValues& other, Fn&& fn) const   { VANTOREL_CONFIG_FIELDS (VANTOREL_VISIT_FIELD_PAIR) }
+#undef VANTOREL_VISIT_FIELD_PAIR
+
     bool operator== (const ConfigValues& other) const
     {
 #define VANTOREL_FIELD_EQUAL(name, ...) && name == other.name

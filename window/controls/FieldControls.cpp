@@ -142,19 +142,10 @@ void FieldControls::fieldChanged (const FieldSpec& field)
 
 void FieldControls::copyBoundFields (ConfigValues& values) const
 {
-    const auto& current = state.get();
-
-    values.forEachField ([this, &current] (const FieldSpec& field, auto& value)
+    values.forEachFieldWith (state.get(), [this] (const FieldSpec& field, auto& value, const auto& stateValue)
     {
-        if (findBinding (field) == nullptr)
-            return;
-
-        current.forEachField ([&] (const FieldSpec& f, const auto& stateValue)
-        {
-            if constexpr (std::is_same_v<std::decay_t<decltype (value)>, std::decay_t<decltype (stateValue)>>)
-                if (&f == &field)
-                    value = stateValue;
-        });
+        if (findBinding (field) != nullptr)
+            value = stateValue;
     });
 }
 
