@@ -1,109 +1,136 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "logic/config/SettingTypes.h"
+#include "logic/motion/DriftPull.h"
+#include "logic/motion/OneEuroFilter.h"
+
+#include <type_traits>
 
 #include <array>
 
-/** What a configuration field holds, and so how it is stored and shown. */
-enum class FieldKind
-{
-    flag,        // a switch: stored "1" or "0"
-    itemId,      // a combo box's selected item ID, 0 when nothing is selected
-    text,        // a text kept exactly as typed
-    numberText,  // a number kept as typed ('12abc' comes back as '12abc'), read when applied
-    oscAddress,  // a text that is given a leading "/" when applied
-    receiverList // the extra receivers: an XML text (logic/config/Receivers), shown as rows
-};
-
-/** How a preset of presets.xml treats a field. */
-enum class PresetUse
-{
-    never,      // presets never carry it (the host, the serial port)
-    always,     // a preset that leaves it out switches it off (the message switches)
-    whenGiven   // taken only when the preset gives a non-empty value
-};
-
-/** Where the user sees and edits a field. */
-enum class FieldPlace
-{
-    mainWindow,
-    optionsWindow,
-    nowhere        // kept by the program itself (e.g. what it resumes at start)
-};
-
-/** One row of the configuration table. The key names the setting everywhere: in
-    the settings file, in presets.xml and on the control that shows it.
-*/
-struct FieldSpec
-{
-    const char* key;
-    FieldKind kind;
-
-    /** Text written into the field when it is empty as the configuration is
-        applied, nullptr when an empty field stays empty.
-    */
-    const char* whenEmpty;
-
-    PresetUse presets;
-    FieldPlace place;
-};
-
-/** The configuration table: one row per setting, in the order the settings file
-    writes them. Everything else (the values below, settings read and write,
-    presets, repairs, the window's controls) is derived from these rows, so a new
-    setting is one row here plus its control.
+/** The configuration table: one description per setting, in the order the settings
+    file writes them. Everything else (the values below, settings read and write,
+    presets, repairs, first-start values, the headless bridge's options, their range
+    errors and --help, the Options rows' captions, the controls' names) is derived
+    from these rows, so a new setting is one row here plus its control where a
+    window shows it.
 
     Columns: the member's name in the code, the key (the setting's name in the
     settings file, in presets.xml and on the control that shows it, which files in
     the field rely on and so never changes), kind, value before anything is loaded,
-    text for an empty field, what presets do with it, where the user edits it.
+    text for an empty field, what presets do with it, where the user edits it, and
+    the details some settings have (FieldDetails: label, first-start value, range,
+    choices, command-line flag, Options page and row).
 */
 #define VANTOREL_CONFIG_FIELDS(FIELD)                                                                                             \
-    FIELD (portChoice,         "portListCB",         itemId,       0,                nullptr,           never,     mainWindow)    \
-    FIELD (quatsOscActive,     "quatsOscActive",     flag,         false,            nullptr,           always,    mainWindow)    \
-    FIELD (quatsOscAddress,    "quatsOscAddress",    oscAddress,   "",               "/quaternions",    whenGiven, mainWindow)    \
-    FIELD (quatsKey,           "quatsKey",           text,         "",               "qW, qX, -qY, qZ", whenGiven, mainWindow)    \
-    FIELD (rollOscActive,      "rollOscActive",      flag,         false,            nullptr,           always,    mainWindow)    \
-    FIELD (pitchOscActive,     "pitchOscActive",     flag,         false,            nullptr,           always,    mainWindow)    \
-    FIELD (yawOscActive,       "yawOscActive",       flag,         false,            nullptr,           always,    mainWindow)    \
-    FIELD (combinedOscActive,       "rpyOscActive",       flag,         false,            nullptr,           always,    mainWindow)    \
-    FIELD (rollOscAddress,     "rollOscAddress",     oscAddress,   "",               "/roll",           whenGiven, mainWindow)    \
-    FIELD (pitchOscAddress,    "pitchOscAddress",    oscAddress,   "",               "/pitch",          whenGiven, mainWindow)    \
-    FIELD (yawOscAddress,      "yawOscAddress",      oscAddress,   "",               "/yaw",            whenGiven, mainWindow)    \
-    FIELD (combinedOscAddress,      "rpyOscAddress",      oscAddress,   "",               "/rpy",            whenGiven, mainWindow)    \
-    FIELD (rollOscMin,         "rollOscMin",         numberText,   "",               nullptr,           whenGiven, mainWindow)    \
-    FIELD (pitchOscMin,        "pitchOscMin",        numberText,   "",               nullptr,           whenGiven, mainWindow)    \
-    FIELD (yawOscMin,          "yawOscMin",          numberText,   "",               nullptr,           whenGiven, mainWindow)    \
-    FIELD (rollOscMax,         "rollOscMax",         numberText,   "",               nullptr,           whenGiven, mainWindow)    \
-    FIELD (pitchOscMax,        "pitchOscMax",        numberText,   "",               nullptr,           whenGiven, mainWindow)    \
-    FIELD (yawOscMax,          "yawOscMax",          numberText,   "",               nullptr,           whenGiven, mainWindow)    \
-    FIELD (combinedOrder,         "yprOrderCB",         itemId,       1,                nullptr,           whenGiven, mainWindow)    \
-    FIELD (ipAddress,          "ipAddress",          text,         "",               nullptr,           never,     mainWindow)    \
-    FIELD (portNumber,         "portNumber",         numberText,   "",               nullptr,           whenGiven, mainWindow)    \
-    FIELD (inputKey,           "inputKey",           text,         "qW, qX, qY, qZ", "qW, qX, qY, qZ",  never,     optionsWindow) \
-    FIELD (resetYawOnly,       "resetYawOnly",       flag,         false,            nullptr,           never,     optionsWindow) \
-    FIELD (inputSource,        "inputSource",        text,         "",               nullptr,           never,     nowhere)       \
-    FIELD (serialPortName,     "serialPortName",     text,         "",               nullptr,           never,     nowhere)       \
-    FIELD (receivers,          "receivers",          receiverList, "",               nullptr,           never,     optionsWindow) \
-    FIELD (mountingRotation,   "mountingRotation",   text,         "",               nullptr,           never,     optionsWindow) \
-    FIELD (smoothing,          "smoothing",          itemId,       1,                nullptr,           never,     optionsWindow) \
-    FIELD (smoothingMinCutoff, "smoothingMinCutoff", numberText,   "",               nullptr,           never,     optionsWindow) \
-    FIELD (smoothingBeta,      "smoothingBeta",      numberText,   "",               nullptr,           never,     optionsWindow) \
-    FIELD (driftPull,          "driftPull",          flag,         false,            nullptr,           never,     optionsWindow) \
-    FIELD (driftWindow,        "driftWindow",        numberText,   "",               nullptr,           never,     optionsWindow) \
-    FIELD (driftTimeConstant,  "driftTimeConstant",  numberText,   "",               nullptr,           never,     optionsWindow) \
-    FIELD (sendRateLimit,      "sendRateLimit",      numberText,   "",               nullptr,           never,     optionsWindow)
+    FIELD (portChoice,         "portListCB",         itemId,       0,                nullptr,           never,     mainWindow,    \
+           described)                                                                                                             \
+    FIELD (quatsOscActive,     "quatsOscActive",     flag,         false,            nullptr,           always,    mainWindow,    \
+           described)                                                                                                             \
+    FIELD (quatsOscAddress,    "quatsOscAddress",    oscAddress,   "",               "/quaternions",    whenGiven, mainWindow,    \
+           described)                                                                                                             \
+    FIELD (quatsKey,           "quatsKey",           text,         "",               "qW, qX, -qY, qZ", whenGiven, mainWindow,    \
+           described)                                                                                                             \
+    FIELD (rollOscActive,      "rollOscActive",      flag,         false,            nullptr,           always,    mainWindow,    \
+           described)                                                                                                             \
+    FIELD (pitchOscActive,     "pitchOscActive",     flag,         false,            nullptr,           always,    mainWindow,    \
+           described)                                                                                                             \
+    FIELD (yawOscActive,       "yawOscActive",       flag,         false,            nullptr,           always,    mainWindow,    \
+           described)                                                                                                             \
+    FIELD (combinedOscActive,  "rpyOscActive",       flag,         false,            nullptr,           always,    mainWindow,    \
+           described)                                                                                                             \
+    FIELD (rollOscAddress,     "rollOscAddress",     oscAddress,   "",               "/roll",           whenGiven, mainWindow,    \
+           described)                                                                                                             \
+    FIELD (pitchOscAddress,    "pitchOscAddress",    oscAddress,   "",               "/pitch",          whenGiven, mainWindow,    \
+           described)                                                                                                             \
+    FIELD (yawOscAddress,      "yawOscAddress",      oscAddress,   "",               "/yaw",            whenGiven, mainWindow,    \
+           described)                                                                                                             \
+    FIELD (combinedOscAddress, "rpyOscAddress",      oscAddress,   "",               "/rpy",            whenGiven, mainWindow,    \
+           described)                                                                                                             \
+    FIELD (rollOscMin,         "rollOscMin",         number,       "",               nullptr,           whenGiven, mainWindow,    \
+           described)                                                                                                             \
+    FIELD (pitchOscMin,        "pitchOscMin",        number,       "",               nullptr,           whenGiven, mainWindow,    \
+           described)                                                                                                             \
+    FIELD (yawOscMin,          "yawOscMin",          number,       "",               nullptr,           whenGiven, mainWindow,    \
+           described)                                                                                                             \
+    FIELD (rollOscMax,         "rollOscMax",         number,       "",               nullptr,           whenGiven, mainWindow,    \
+           described)                                                                                                             \
+    FIELD (pitchOscMax,        "pitchOscMax",        number,       "",               nullptr,           whenGiven, mainWindow,    \
+           described)                                                                                                             \
+    FIELD (yawOscMax,          "yawOscMax",          number,       "",               nullptr,           whenGiven, mainWindow,    \
+           described)                                                                                                             \
+    FIELD (combinedOrder,      "yprOrderCB",         itemId,       1,                nullptr,           whenGiven, mainWindow,    \
+           described)                                                                                                             \
+    FIELD (ipAddress,          "ipAddress",          text,         "",               nullptr,           never,     mainWindow,    \
+           described.withFirstStart ("127.0.0.1")                                                                                 \
+                    .withFlag ("host", "HOST", "a host name or IP address", "send to this host name or IP address"))              \
+    FIELD (portNumber,         "portNumber",         number,       "",               nullptr,           whenGiven, mainWindow,    \
+           described.withRange (1.0, 65535.0, 0.0).withWholeNumbers()                                                             \
+                    .withFlag ("port", "PORT", "a UDP port", "send to this UDP port ({range})"))                                  \
+    FIELD (inputKey,           "inputKey",           text,         "qW, qX, qY, qZ", "qW, qX, qY, qZ",  never,     optionsWindow, \
+           described.withLabel ("Input key, in the order the tracker sends").onOptionsPage (OptionsPage::general).withOwnControl())                                                     \
+    FIELD (resetYawOnly,       "resetYawOnly",       flag,         false,            nullptr,           never,     optionsWindow, \
+           described.withLabel ("Recentre (Reset, R key, /bridge/reset)").onOptionsPage (OptionsPage::general)              \
+                    .withButtonText ("Yaw only"))                                                        \
+    FIELD (inputSource,        "inputSource",        text,         "",               nullptr,           never,     nowhere,       \
+           described)                                                                                                             \
+    FIELD (serialPortName,     "serialPortName",     text,         "",               nullptr,           never,     nowhere,       \
+           described)                                                                                                             \
+    FIELD (receivers,          "receivers",          receiverList, "",               nullptr,           never,     optionsWindow, \
+           described.onOptionsPage (OptionsPage::general).withOwnControl())                                                                                                             \
+    FIELD (mountingRotation,   "mountingRotation",   rotation,     "",               nullptr,           never,     optionsWindow, \
+           described.withLabel ("How the tracker sits on the head").onOptionsPage (OptionsPage::mounting).withOwnControl()       \
+                    .withFlag ("mounting", "none", "none, or a rotation \"w, x, y, z\"",                                          \
+                               "forget the sensor's mounting (as the Options window's\n\"Clear\"); or give one as \"w, x, y, z\"")) \
+    FIELD (smoothing,          "smoothing",          itemId,       SmoothingStrength::off, nullptr,     never,     optionsWindow, \
+           described.withLabel ("Strength").withChoices (smoothingStrengthNames)                                                 \
+                    .onOptionsPage (OptionsPage::motion).startingSection ("Smoothing")                                            \
+                    .withFlag ("smoothing", "S", nullptr,                                                                        \
+                               "smooth the jitter of a tracker at rest: off, light,\nmedium or strong (stronger: steadier at rest, a little\n" \
+                               "more lag in slow motion), or custom with:"))                                                     \
+    FIELD (smoothingMinCutoff, "smoothingMinCutoff", number,       "",               nullptr,           never,     optionsWindow, \
+           described.withLabel ("Custom: cut-off at rest (Hz), beta").onOptionsPage (OptionsPage::motion)                        \
+                    .withRange (0.001, 1000.0, OneEuroFilter::Settings().minCutoffHz)                                             \
+                    .withFlag ("smoothing-min-cutoff", "HZ", "a cut-off in Hz", "custom's cut-off at rest, in Hz ({range})"))    \
+    FIELD (smoothingBeta,      "smoothingBeta",      number,       "",               nullptr,           never,     optionsWindow, \
+           described.withRange (0.0, 1000.0, OneEuroFilter::Settings().beta)                                                      \
+                    .onOptionsPage (OptionsPage::motion).onRowOfPrevious()                                                        \
+                    .withFlag ("smoothing-beta", "B", "a number", "custom's rise of the cut-off with speed ({range})"))           \
+    FIELD (driftPull,          "driftPull",          flag,         false,            nullptr,           never,     optionsWindow, \
+           described.withLabel ("Pulls a creeping heading to centre").onOptionsPage (OptionsPage::motion)                        \
+                    .startingSection ("Drift Pull").withButtonText ("Drift pull")                                                 \
+                    .withFlag ("drift-pull", "on|off", "on or off",                                                              \
+                               "pull a creeping heading back to the front while the\nhead is near it (for trackers without a magnetometer)")) \
+    FIELD (driftWindow,        "driftWindow",        number,       "",               nullptr,           never,     optionsWindow, \
+           described.withLabel ("Near centre within (degrees), time (s)").onOptionsPage (OptionsPage::motion)                    \
+                    .withRange (1.0, 90.0, DriftPull::Settings().windowDegrees)                                                   \
+                    .withFlag ("drift-window", "DEG", "an angle in degrees", "near the front: within DEG degrees ({range}; {default})")) \
+    FIELD (driftTimeConstant,  "driftTimeConstant",  number,       "",               nullptr,           never,     optionsWindow, \
+           described.withRange (1.0, 3600.0, DriftPull::Settings().timeConstantSeconds)                                          \
+                    .onOptionsPage (OptionsPage::motion).onRowOfPrevious()                                                        \
+                    .withFlag ("drift-time-constant", "SEC", "a time in seconds", "how slowly it pulls ({range} seconds; {default})")) \
+    FIELD (sendRateLimit,      "sendRateLimit",      number,       "",               nullptr,           never,     optionsWindow, \
+           described.withLabel ("Main output, sends a second at most").onOptionsPage (OptionsPage::motion)                       \
+                    .startingSection ("Send Rate").withHint ("every sample")                                                      \
+                    .withRange (0.0, 1.0e9, 0.0).withRangeWords ("0 (every sample) or more")                                      \
+                    .withFlag ("rate-limit", "N", "a number of sends a second",                                                  \
+                               "send the output at most N times a second, always the\nnewest sample (0: every sample, as it comes)"))
 
-/** The C++ type that holds a field of each kind. */
-template <FieldKind kind> struct FieldValueType                   { using Type = juce::String; };
-template <>               struct FieldValueType<FieldKind::flag>   { using Type = bool; };
-template <>               struct FieldValueType<FieldKind::itemId> { using Type = int; };
+/** The C++ type that holds a field of each kind: an item ID with named choices
+    holds the choice's enum (the type of its initial value).
+*/
+template <FieldKind kind, typename Initial> struct FieldValueType          { using Type = juce::String; };
+template <typename Initial> struct FieldValueType<FieldKind::flag, Initial> { using Type = bool; };
+template <typename Initial> struct FieldValueType<FieldKind::itemId, Initial>
+{
+    using Type = std::conditional_t<std::is_enum_v<Initial>, Initial, int>;
+};
 
 /** The rows of the table, by name (ConfigFields::quatsKey) and as a whole (all). */
 namespace ConfigFields
 {
-#define VANTOREL_FIELD_SPEC(name, key, kind, initial, whenEmpty, presets, place) \
-    inline constexpr FieldSpec name { key, FieldKind::kind, whenEmpty, PresetUse::presets, FieldPlace::place };
+#define VANTOREL_FIELD_SPEC(name, key, kind, initial, whenEmpty, presets, place, details) \
+    inline constexpr FieldSpec name { { details }, key, FieldKind::kind, whenEmpty, PresetUse::presets, FieldPlace::place };
     VANTOREL_CONFIG_FIELDS (VANTOREL_FIELD_SPEC)
 #undef VANTOREL_FIELD_SPEC
 
@@ -113,24 +140,48 @@ namespace ConfigFields
 
     /** The row with this key (compared case-sensitively), nullptr when none. */
     const FieldSpec* find (const juce::String& key);
+
+    /** The row whose command-line flag has this name, nullptr when none. */
+    const FieldSpec* findFlag (const juce::String& flagName);
+
+    /** A number as short as it reads: "60", "0.5", "0.001". */
+    juce::String shortNumber (double value);
+
+    /** A field's range in words: "1 to 90", or the range's own words; empty without one. */
+    juce::String rangeWords (const FieldSpec& field);
+
+    /** What the field's flag takes, as an error names it: "an angle in degrees, 1 to 90";
+        a choice's names, "off, light, medium, strong or custom".
+    */
+    juce::String valueWords (const FieldSpec& field);
+
+    /** The flag's help text with its range and default filled in. */
+    juce::String helpText (const FieldSpec& field);
+
+    /** The name of a choice's item ID, empty for an ID that names none. */
+    juce::String choiceName (const FieldSpec& field, int itemId);
+
+    /** The item ID whose name this is (case ignored), 0 for none. */
+    int findChoice (const FieldSpec& field, const juce::String& name);
 }
 
 /**
-    The whole configuration as the user sees it: texts as typed, combo boxes as
-    selected item IDs, switches as bools. Each member is a row of the table above.
+    The whole configuration: texts as typed, item IDs as numbers, named choices as
+    their enum (a SmoothingStrength), switches as bools. Each member is a row of the
+    table above.
 
     A plain value: copy it, compare it, hand it to any thread.
 */
 struct ConfigValues
 {
 #define VANTOREL_FIELD_MEMBER(name, key, kind, initial, ...) \
-    FieldValueType<FieldKind::kind>::Type name { initial };
+    FieldValueType<FieldKind::kind, std::decay_t<decltype (initial)>>::Type name { initial };
     VANTOREL_CONFIG_FIELDS (VANTOREL_FIELD_MEMBER)
 #undef VANTOREL_FIELD_MEMBER
 
 #define VANTOREL_VISIT_FIELD(name, ...) fn (ConfigFields::name, name);
     /** Calls fn (const FieldSpec&, value&) for every field in table order; value is
-        a bool, an int or a juce::String as the field's kind says.
+        a bool, an int, a choice's enum or a juce::String as the field's kind says.
     */
     template <typename Fn>
     void forEachField (Fn&& fn)         { VANTOREL_CONFIG_FIELDS (VANTOREL_VISIT_FIELD) }
@@ -138,6 +189,17 @@ struct ConfigValues
     template <typename Fn>
     void forEachField (Fn&& fn) const   { VANTOREL_CONFIG_FIELDS (VANTOREL_VISIT_FIELD) }
 #undef VANTOREL_VISIT_FIELD
+
+#define VANTOREL_VISIT_FIELD_PAIR(name, ...) fn (ConfigFields::name, name, other.name);
+    /** Calls fn (const FieldSpec&, value&, const otherValue&) for every field in table
+        order, with this one's value and other's, which have the same type.
+    */
+    template <typename Fn>
+    void forEachFieldWith (const ConfigValues& other, Fn&& fn)         { VANTOREL_CONFIG_FIELDS (VANTOREL_VISIT_FIELD_PAIR) }
+
+    template <typename Fn>
+    void forEachFieldWith (const ConfigValues& other, Fn&& fn) const   { VANTOREL_CONFIG_FIELDS (VANTOREL_VISIT_FIELD_PAIR) }
+#undef VANTOREL_VISIT_FIELD_PAIR
 
     bool operator== (const ConfigValues& other) const
     {
@@ -164,4 +226,11 @@ namespace FieldText
     inline void read (const juce::String& text, bool& value)         { value = text.getIntValue() != 0; }
     inline void read (const juce::String& text, int& value)          { value = text.getIntValue(); }
     inline void read (const juce::String& text, juce::String& value) { value = text; }
+
+    /** A named choice is stored as its item number, any number a file holds kept. */
+    template <typename Choice, std::enable_if_t<std::is_enum_v<Choice>, int> = 0>
+    juce::String write (Choice value)                                 { return juce::String ((int) value); }
+
+    template <typename Choice, std::enable_if_t<std::is_enum_v<Choice>, int> = 0>
+    void read (const juce::String& text, Choice& value)               { value = (Choice) text.getIntValue(); }
 }

@@ -276,10 +276,26 @@ juce::String inputSourceText (InputSource source)
     return "none";
 }
 
-const juce::StringArray& smoothingItemTexts()
+std::optional<OneEuroFilter::Strength> namedStrength (SmoothingStrength choice)
 {
-    static const juce::StringArray texts { "off", "light", "medium", "strong", "custom" };
-    return texts;
+    switch (choice)
+    {
+        case SmoothingStrength::light:   return OneEuroFilter::Strength::light;
+        case SmoothingStrength::medium:  return OneEuroFilter::Strength::medium;
+        case SmoothingStrength::strong:  return OneEuroFilter::Strength::strong;
+        case SmoothingStrength::off:
+        case SmoothingStrength::custom:  break;
+    }
+
+    return std::nullopt;
+}
+
+double readNumber (const juce::String& text, const FieldSpec& field)
+{
+    // Doubles, not readLeadingNumber's floats: an expert's 0.4 stays 0.4.
+    const auto value = text.getDoubleValue();
+    return std::isfinite (value) && text.trim().isNotEmpty() ? juce::jlimit (field.range.lowest, field.range.highest, value)
+                                                             : field.range.fallback;
 }
 
 std::optional<Quaternion> readMounting (const juce::String& text)
@@ -336,36 +352,24 @@ double readRateLimit (const juce::String& text)
 
 MotionSettings toMotionSettings (const ConfigValues& v)
 {
-    const auto numberOr = [] (const juce::String& text, double fallback, double lowest, double highest)
-    {
-        // Doubles, not readLeadingNumber's floats: an expert's 0.4 stays 0.4.
-        const auto value = text.getDoubleValue();
-        return std::isfinite (value) && text.trim().isNotEmpty() ? juce::jlimit (lowest, highest, value) : fallback;
-    };
-
     MotionSettings m;
     m.mounting = readMounting (v.mountingRotation);
 
-    const auto strengths = std::array { OneEuroFilter::Strength::light, OneEuroFilter::Strength::medium,
-                                        OneEuroFilter::Strength::strong };
-
-    if (v.smoothing > smoothingOffId && v.smoothing < smoothingCustomId)
+    if (const auto strength = namedStrength (v.smoothing))
     {
         m.smoothingEnabled = true;
-        m.smoothing = OneEuroFilter::settingsFor (strengths[(size_t) (v.smoothing - smoothingOffId - 1)]);
+        m.smoothing = OneEuroFilter::settingsFor (*strength);
     }
-    else if (v.smoothing == smoothingCustomId)
+    else if (v.smoothing == SmoothingStrength::custom)
     {
-        const auto medium = OneEuroFilter::settingsFor (OneEuroFilter::Strength::medium);
         m.smoothingEnabled = true;
-        m.smoothing.minCutoffHz = numberOr (v.smoothingMinCutoff, medium.minCutoffHz, 0.001, 1000.0);
-        m.smoothing.beta = numberOr (v.smoothingBeta, medium.beta, 0.0, 1000.0);
+        m.smoothing.minCutoffHz = readNumber (v.smoothingMinCutoff, ConfigFields::smoothingMinCutoff);
+        m.smoothing.beta = readNumber (v.smoothingBeta, ConfigFields::smoothingBeta);
     }
 
-    const DriftPull::Settings defaults;
     m.drift.enabled = v.driftPull;
-    m.drift.windowDegrees = numberOr (v.driftWindow, defaults.windowDegrees, 1.0, 90.0);
-    m.drift.timeConstantSeconds = numberOr (v.driftTimeConstant, defaults.timeConstantSeconds, 1.0, 3600.0);
+    m.drift.windowDegrees = readNumber (v.driftWindow, ConfigFields::driftWindow);
+    m.drift.timeConstantSeconds = readNumber (v.driftTimeConstant, ConfigFields::driftTimeConstant);
     return m;
 }
 

@@ -143,13 +143,14 @@ namespace EngineSettings
     /** "none", "serial" or "osc". */
     juce::String inputSourceText (InputSource source);
 
-    /** The texts of the smoothing choice, for item IDs 1 to 5: "off", then the named
-        strengths, then "custom" (the two expert numbers smoothingMinCutoff and
-        smoothingBeta). */
-    const juce::StringArray& smoothingItemTexts();
+    /** The filter strength a named smoothing choice stands for; none for off, custom
+        and any number that names no choice. */
+    std::optional<OneEuroFilter::Strength> namedStrength (SmoothingStrength choice);
 
-    inline constexpr int smoothingOffId = 1;
-    inline constexpr int smoothingCustomId = 5;
+    /** A number field's value as the engine takes it: the text read as a double,
+        kept within the field's range; the range's fallback for an empty text or one
+        that does not read as a finite number. */
+    double readNumber (const juce::String& text, const FieldSpec& field);
 
     /** The mounting as the settings keep it: the sensor-to-head rotation's four
         numbers "w, x, y, z"; none for an empty text, one that does not hold exactly
@@ -165,11 +166,8 @@ namespace EngineSettings
         sample) for a text that reads as nothing finite and positive. */
     double readRateLimit (const juce::String& text);
 
-    /** The motion stages the values ask for. Expert numbers are kept within what the
-        stages can use: the cut-off above 0.001 Hz, beta at least 0, the drift window
-        between 1 and 90 degrees, its time constant between 1 s and 1 hour; an empty
-        text, or one that does not read as a finite number, takes the field's default
-        (the medium strength's numbers, a 15-degree window, 60 s). */
+    /** The motion stages the values ask for. Expert numbers are read by readNumber,
+        within the ranges of their rows (what the stages can use). */
     MotionSettings toMotionSettings (const ConfigValues& values);
 
     /** One angle message as the engine takes it. */

@@ -185,6 +185,24 @@ bool PresetsFile::applyTo (int id, ConfigValues& values) const
     return false;
 }
 
+void PresetsFile::applyFirstStart (ConfigValues& values) const
+{
+    values.forEachField ([] (const FieldSpec& field, auto& value)
+    {
+        if (field.firstStart != nullptr)
+            FieldText::read (field.firstStart, value);
+    });
+
+    applyTo (firstStartPreset, values);
+}
+
+ConfigValues PresetsFile::firstStartValues() const
+{
+    ConfigValues values;
+    applyFirstStart (values);
+    return values;
+}
+
 void PresetsFile::applyPresetElement (const juce::XmlElement& preset, ConfigValues& values)
 {
     values.forEachField ([&preset] (const FieldSpec& field, auto& value)

@@ -118,7 +118,19 @@ public:
     */
     bool applyTo (int id, ConfigValues& values) const;
 
-    /** The same for one preset element. [any thread] */
+    /** The preset a first start (no settings file) sends as. */
+    static constexpr int firstStartPreset = 1;
+
+    /** What a first start makes of values: each field's first-start text from the
+        configuration table (the host 127.0.0.1), then the first-start preset when the
+        file has it. The window and the headless bridge both start so. [message thread]
+    */
+    void applyFirstStart (ConfigValues& values) const;
+
+    /** applyFirstStart over the values before anything is loaded. [message thread] */
+    ConfigValues firstStartValues() const;
+
+    /** applyTo for one preset element. [any thread] */
     static void applyPresetElement (const juce::XmlElement& preset, ConfigValues& values);
 
     /** The parsed root element, nullptr when nothing was loaded. [message thread] */

@@ -5,26 +5,17 @@
 
 namespace
 {
+    /** One of the bridge's own options; a setting's options come from its description. */
     struct Option
     {
         const char* name;
         const char* value;   // what the value is, for messages; nullptr for a switch
     };
 
-    constexpr Option options[] = {
+    constexpr Option ownOptions[] = {
         { "settings",     "a settings file" },
         { "input",        "osc, or serial:NAME" },
         { "preset",       "a preset's ID or name" },
-        { "host",         "a host name or IP address" },
-        { "port",         "a UDP port, 1 to 65535" },
-        { "mounting",     "none, or a rotation \"w, x, y, z\"" },
-        { "smoothing",    "off, light, medium, strong or custom" },
-        { "smoothing-min-cutoff", "a cut-off in Hz, 0.001 to 1000" },
-        { "smoothing-beta",       "a number, 0 to 1000" },
-        { "drift-pull",   "on or off" },
-        { "drift-window", "an angle in degrees, 1 to 90" },
-        { "drift-time-constant",  "a time in seconds, 1 to 3600" },
-        { "rate-limit",   "a number of sends a second, 0 (every sample) or more" },
         { "calibrate",    nullptr },
         { "save",         nullptr },
         { "list-ports",   nullptr },
@@ -32,13 +23,85 @@ namespace
         { "help",         nullptr },
     };
 
-    const Option* findOption (const juce::String& name)
+    /** An option found by its name: the bridge's own, or a setting's. */
+    struct FoundOption
     {
-        for (const auto& option : options)
-            if (name == option.name)
-                return &option;
+        const FieldSpec* field = nullptr;
+        bool takesValue = false;
+        juce::String value;   // what the value is, for messages
+    };
 
-        return nullptr;
+    std::optional<FoundOption> findOption (const juce::String& name)
+    {
+        for (const auto& option : ownOptions)
+            if (name == option.name)
+                return FoundOption { nullptr, option.value != nullptr, option.value };
+
+        if (const auto* field = ConfigFields::findFlag (name))
+            return FoundOption { field, true, ConfigFields::valueWords (*field) };
+
+        return std::nullopt;
+    }
+
+    /** The texts a number option keeps as typed, by their setting. */
+    const std::pair<const FieldSpec*, juce::String BridgeArguments::Parsed::*> numberTexts[] = {
+        { &ConfigFields::smoothingMinCutoff, &BridgeArguments::Parsed::smoothingMinCutoff },
+        { &ConfigFields::smoothingBeta,      &BridgeArguments::Parsed::smoothingBeta },
+        { &ConfigFields::driftWindow,        &BridgeArguments::Parsed::driftWindow },
+        { &ConfigFields::driftTimeConstant,  &BridgeArguments::Parsed::driftTimeConstant },
+        { &ConfigFields::sendRateLimit,      &BridgeArguments::Parsed::rateLimit },
+    };
+
+    /** --help's entries in their order: the bridge's own (an option as shown and
+        its help), or a setting's (from its description).
+    */
+    struct HelpEntry
+    {
+        const char* shown;
+        const char* help;
+        const FieldSpec* field;
+    };
+
+    const HelpEntry helpEntries[] = {
+        { "--input osc",         "listen for the tracker on UDP port {port} (OSC, opentrack)", nullptr },
+        { "--input serial:NAME", "read the tracker from serial port NAME (--list-ports);\nwaited for while it is not there",
+          nullptr },
+        { "--preset N",          "send what preset N of presets.xml sends, N being its ID\nor its name (--list-presets);"
+                                 " its port too, unless --port", nullptr },
+        { nullptr, nullptr, &ConfigFields::ipAddress },
+        { nullptr, nullptr, &ConfigFields::portNumber },
+        { nullptr, nullptr, &ConfigFields::smoothing },
+        { nullptr, nullptr, &ConfigFields::smoothingMinCutoff },
+        { nullptr, nullptr, &ConfigFields::smoothingBeta },
+        { nullptr, nullptr, &ConfigFields::driftPull },
+        { nullptr, nullptr, &ConfigFields::driftWindow },
+        { nullptr, nullptr, &ConfigFields::driftTimeConstant },
+        { nullptr, nullptr, &ConfigFields::sendRateLimit },
+        { nullptr, nullptr, &ConfigFields::mountingRotation },
+        { "--calibrate",         "find how the sensor sits on the head (look ahead, nod),\nkeep it in the settings file"
+                                 " or not (y/n), and exit", nullptr },
+        { "--save",              "write the resulting configuration to the settings file:\nthe next start, and the window,"
+                                 " use it", nullptr },
+        { "--settings FILE",     "the settings file to use, instead of\n{settings}", nullptr },
+        { "--list-ports",        "list the serial ports and exit", nullptr },
+        { "--list-presets",      "list the presets of presets.xml and exit", nullptr },
+        { "--help, -h",          "show this and exit", nullptr },
+    };
+
+    /** An option and its help as --help lays them out: the help from column 23,
+        on the option's line when it leaves room, and each further line indented alike.
+    */
+    juce::String helpLines (const juce::String& shown, const juce::String& help)
+    {
+        constexpr int helpColumn = 23;
+        const auto indent = juce::String::repeatedString (" ", helpColumn);
+        auto first = "  " + shown;
+
+        first = first.length() + 2 <= helpColumn ? first.paddedRight (' ', helpColumn) : first + "\n" + indent;
+
+        juce::StringArray lines;
+        lines.addTokens (help, "\n", "");
+        return first + lines.joinIntoString ("\n" + indent) + "\n";
     }
 
     std::optional<int> findPreset (const juce::String& text, const std::vector<PresetsFile::Entry>& presets)
@@ -56,20 +119,22 @@ namespace
         return std::nullopt;
     }
 
-    std::optional<int> readPort (const juce::String& text)
-    {
-        // Digits only: "9000x", "+9000" or " 9000" are typos, not ports.
-        if (text.isEmpty() || text.length() > 5 || ! text.containsOnly ("0123456789"))
-            return std::nullopt;
-
-        const auto port = text.getIntValue();
-        return port >= 1 && port <= 65535 ? std::optional<int> (port) : std::nullopt;
-    }
-
     // Plain decimals ("60", "0.5", ".5"), as a user types them: a sign, an exponent,
-    // "nan" or trailing letters are typos. The range bounds are included.
-    bool isDecimalWithin (const juce::String& text, double lowest, double highest)
+    // "nan" or trailing letters are typos. The range bounds are included. A whole
+    // number (a port) is digits only, no more of them than its highest value has:
+    // "9000x", "+9000" or " 9000" are typos too.
+    bool isNumberWithin (const juce::String& text, const NumberRange& range)
     {
+        if (range.wholeNumbers)
+        {
+            if (text.isEmpty() || text.length() > ConfigFields::shortNumber (range.highest).length()
+                || ! text.containsOnly ("0123456789"))
+                return false;
+
+            const auto value = text.getIntValue();
+            return value >= range.lowest && value <= range.highest;
+        }
+
         const auto digits = text.removeCharacters (".");
 
         if (digits.isEmpty() || text.length() > 20 || ! digits.containsOnly ("0123456789")
@@ -77,7 +142,89 @@ namespace
             return false;
 
         const auto value = text.getDoubleValue();
-        return value >= lowest && value <= highest;
+        return value >= range.lowest && value <= range.highest;
+    }
+    /** Reads a setting's option into parsed: none when it is good, or what to add to
+        the error after "not " and the value's words.
+    */
+    std::optional<juce::String> readSetting (const FieldSpec& field, const juce::String& value,
+                                             BridgeArguments::Parsed& parsed)
+    {
+        const auto bad = std::optional<juce::String> (juce::String());
+
+        if (&field == &ConfigFields::ipAddress)
+        {
+            if (value.trim().isEmpty() || value.containsAnyOf (" \t\r\n"))
+                return bad;
+
+            parsed.host = value;
+            return std::nullopt;
+        }
+
+        switch (field.kind)
+        {
+            case FieldKind::rotation:
+            {
+                if (value.trim().equalsIgnoreCase ("none"))
+                {
+                    parsed.mounting = juce::String();
+                    return std::nullopt;
+                }
+
+                // Kept as the program writes it, so a copied calibration reads back the same.
+                const auto rotation = EngineSettings::readMounting (value);
+
+                if (! rotation.has_value())
+                    return juce::String (" (four numbers of a unit quaternion)");
+
+                parsed.mounting = EngineSettings::mountingText (*rotation);
+                return std::nullopt;
+            }
+
+            case FieldKind::itemId:
+            {
+                const auto id = ConfigFields::findChoice (field, value.trim());
+
+                if (id <= 0)
+                    return bad;
+
+                parsed.smoothing = (SmoothingStrength) id;
+                return std::nullopt;
+            }
+
+            case FieldKind::flag:
+            {
+                if (! value.equalsIgnoreCase ("on") && ! value.equalsIgnoreCase ("off"))
+                    return bad;
+
+                parsed.driftPull = value.equalsIgnoreCase ("on");
+                return std::nullopt;
+            }
+
+            case FieldKind::number:
+            {
+                // Each within what its stage can use, so nothing is quietly clamped.
+                if (! isNumberWithin (value, field.range))
+                    return bad;
+
+                if (&field == &ConfigFields::portNumber)
+                    parsed.port = value.getIntValue();
+
+                for (const auto& [numberField, text] : numberTexts)
+                    if (numberField == &field)
+                        parsed.*text = value;
+
+                return std::nullopt;
+            }
+
+            case FieldKind::text:
+            case FieldKind::oscAddress:
+            case FieldKind::receiverList:
+                break;
+        }
+
+        jassertfalse;   // a flag on a setting the bridge cannot read yet
+        return bad;
     }
 }
 
@@ -106,14 +253,14 @@ Result parse (const juce::StringArray& arguments, const std::vector<PresetsFile:
             return fail ("\"" + argument + "\": not an option (the bridge takes options only)");
 
         const auto name = argument.substring (2).upToFirstOccurrenceOf ("=", false, false);
-        const auto* option = findOption (name);
+        const auto option = findOption (name);
 
-        if (option == nullptr)
+        if (! option.has_value())
             return fail ("unknown option --" + name);
 
         const auto inlineValue = argument.containsChar ('=');
 
-        if (option->value == nullptr)
+        if (! option->takesValue)
         {
             if (inlineValue)
                 return fail (argument + ": --" + name + " takes no value");
@@ -182,83 +329,12 @@ Result parse (const juce::StringArray& arguments, const std::vector<PresetsFile:
 
             parsed.presetId = *id;
         }
-        else if (name == "host")
-        {
-            if (value.trim().isEmpty() || value.containsAnyOf (" \t\r\n"))
-                return fail (shown + ": not " + option->value);
-
-            parsed.host = value;
-        }
-        else if (name == "port")
-        {
-            const auto port = readPort (value);
-
-            if (! port.has_value())
-                return fail (shown + ": not " + option->value);
-
-            parsed.port = *port;
-        }
-        else if (name == "mounting")
-        {
-            if (value.trim().equalsIgnoreCase ("none"))
-            {
-                parsed.mounting = juce::String();
-            }
-            else
-            {
-                // Kept as the program writes it, so a copied calibration reads back the same.
-                const auto rotation = EngineSettings::readMounting (value);
-
-                if (! rotation.has_value())
-                    return fail (shown + ": not " + option->value + " (four numbers of a unit quaternion)");
-
-                parsed.mounting = EngineSettings::mountingText (*rotation);
-            }
-        }
-        else if (name == "smoothing")
-        {
-            const auto id = EngineSettings::smoothingItemTexts().indexOf (value.trim(), true) + 1;
-
-            if (id <= 0)
-                return fail (shown + ": not " + option->value);
-
-            parsed.smoothing = id;
-        }
-        else if (name == "drift-pull")
-        {
-            if (! value.equalsIgnoreCase ("on") && ! value.equalsIgnoreCase ("off"))
-                return fail (shown + ": not " + option->value);
-
-            parsed.driftPull = value.equalsIgnoreCase ("on");
-        }
         else
         {
-            // The numbers: each within what its stage can use, so nothing is quietly clamped.
-            struct Number
-            {
-                const char* name;
-                double lowest, highest;
-                juce::String Parsed::*field;
-            };
+            const auto problem = readSetting (*option->field, value, parsed);
 
-            const Number numbers[] = {
-                { "smoothing-min-cutoff", 0.001, 1000.0, &Parsed::smoothingMinCutoff },
-                { "smoothing-beta",       0.0,   1000.0, &Parsed::smoothingBeta },
-                { "drift-window",         1.0,   90.0,   &Parsed::driftWindow },
-                { "drift-time-constant",  1.0,   3600.0, &Parsed::driftTimeConstant },
-                { "rate-limit",           0.0,   1.0e9,  &Parsed::rateLimit },
-            };
-
-            for (const auto& number : numbers)
-            {
-                if (name != number.name)
-                    continue;
-
-                if (! isDecimalWithin (value, number.lowest, number.highest))
-                    return fail (shown + ": not " + option->value);
-
-                parsed.*number.field = value;
-            }
+            if (problem.has_value())
+                return fail (shown + ": not " + option->value + *problem);
         }
     }
 
@@ -277,9 +353,9 @@ Result parse (const juce::StringArray& arguments, const std::vector<PresetsFile:
     const auto customOnly = parsed.smoothingMinCutoff.isNotEmpty() ? "--smoothing-min-cutoff"
                           : parsed.smoothingBeta.isNotEmpty()      ? "--smoothing-beta" : nullptr;
 
-    if (customOnly != nullptr && parsed.smoothing != 0 && parsed.smoothing != EngineSettings::smoothingCustomId)
+    if (customOnly != nullptr && parsed.smoothing.has_value() && *parsed.smoothing != SmoothingStrength::custom)
         return fail (juce::String (customOnly) + " with --smoothing "
-                     + EngineSettings::smoothingItemTexts()[parsed.smoothing - 1]
+                     + ConfigFields::choiceName (ConfigFields::smoothing, (int) *parsed.smoothing)
                      + ": its number is used by --smoothing custom only; give one or the other");
 
     const auto driftOnly = parsed.driftWindow.isNotEmpty()       ? "--drift-window"
@@ -316,10 +392,10 @@ void applyTo (const Parsed& parsed, const PresetsFile& presets, ConfigValues& va
 
     const auto customNumbers = parsed.smoothingMinCutoff.isNotEmpty() || parsed.smoothingBeta.isNotEmpty();
 
-    if (parsed.smoothing > 0)
-        values.smoothing = parsed.smoothing;
+    if (parsed.smoothing.has_value())
+        values.smoothing = *parsed.smoothing;
     else if (customNumbers)
-        values.smoothing = EngineSettings::smoothingCustomId;
+        values.smoothing = SmoothingStrength::custom;
 
     if (parsed.smoothingMinCutoff.isNotEmpty())
         values.smoothingMinCutoff = parsed.smoothingMinCutoff;
@@ -344,9 +420,7 @@ void applyTo (const Parsed& parsed, const PresetsFile& presets, ConfigValues& va
 
 ConfigValues firstStartValues (const PresetsFile& presets)
 {
-    ConfigValues values;
-    values.ipAddress = "127.0.0.1";
-    presets.applyTo (1, values);
+    auto values = presets.firstStartValues();
     values.inputSource = EngineSettings::inputSourceText (EngineSettings::InputSource::osc);
     return values;
 }
@@ -354,6 +428,20 @@ ConfigValues firstStartValues (const PresetsFile& presets)
 juce::String usage (const juce::String& defaultSettingsFile)
 {
     const auto port = juce::String (TrackerAddresses::port);
+    juce::String options;
+
+    for (const auto& entry : helpEntries)
+    {
+        if (entry.field != nullptr)
+        {
+            const auto& flag = entry.field->flag;
+            options << helpLines ("--" + juce::String (flag.name) + " " + flag.valueName, ConfigFields::helpText (*entry.field));
+            continue;
+        }
+
+        options << helpLines (entry.shown, juce::String (entry.help).replace ("{port}", port)
+                                                                    .replace ("{settings}", defaultSettingsFile));
+    }
 
     return "Usage: vantorel-bridge [options]\n"
            "\n"
@@ -364,37 +452,7 @@ juce::String usage (const juce::String& defaultSettingsFile)
            "only; --save keeps them. It prints a line for each change of the input's or\n"
            "the output's state and the rate every few seconds; Ctrl+C or SIGTERM stops it.\n"
            "\n"
-           "  --input osc          listen for the tracker on UDP port " + port + " (OSC, opentrack)\n"
-           "  --input serial:NAME  read the tracker from serial port NAME (--list-ports);\n"
-           "                       waited for while it is not there\n"
-           "  --preset N           send what preset N of presets.xml sends, N being its ID\n"
-           "                       or its name (--list-presets); its port too, unless --port\n"
-           "  --host HOST          send to this host name or IP address\n"
-           "  --port PORT          send to this UDP port (1 to 65535)\n"
-           "  --smoothing S        smooth the jitter of a tracker at rest: off, light,\n"
-           "                       medium or strong (stronger: steadier at rest, a little\n"
-           "                       more lag in slow motion), or custom with:\n"
-           "  --smoothing-min-cutoff HZ\n"
-           "                       custom's cut-off at rest, in Hz (0.001 to 1000)\n"
-           "  --smoothing-beta B   custom's rise of the cut-off with speed (0 to 1000)\n"
-           "  --drift-pull on|off  pull a creeping heading back to the front while the\n"
-           "                       head is near it (for trackers without a magnetometer)\n"
-           "  --drift-window DEG   near the front: within DEG degrees (1 to 90; 15)\n"
-           "  --drift-time-constant SEC\n"
-           "                       how slowly it pulls (1 to 3600 seconds; 60)\n"
-           "  --rate-limit N       send the output at most N times a second, always the\n"
-           "                       newest sample (0: every sample, as it comes)\n"
-           "  --mounting none      forget the sensor's mounting (as the Options window's\n"
-           "                       \"Clear\"); or give one as \"w, x, y, z\"\n"
-           "  --calibrate          find how the sensor sits on the head (look ahead, nod),\n"
-           "                       keep it in the settings file or not (y/n), and exit\n"
-           "  --save               write the resulting configuration to the settings file:\n"
-           "                       the next start, and the window, use it\n"
-           "  --settings FILE      the settings file to use, instead of\n"
-           "                       " + defaultSettingsFile + "\n"
-           "  --list-ports         list the serial ports and exit\n"
-           "  --list-presets       list the presets of presets.xml and exit\n"
-           "  --help, -h           show this and exit\n"
+           + options +
            "\n"
            "Exit status: 0 when stopped, after a list or a calibration kept, 1 when the\n"
            "settings file cannot be written, 2 for an argument it cannot use, 3 when a\n"

@@ -28,7 +28,7 @@ namespace BridgeArguments
         int port = 0;                     // --port, 1 to 65535; 0: none asked for
 
         std::optional<juce::String> mounting; // --mounting as mountingRotation keeps it; "" for none
-        int smoothing = 0;                // --smoothing, an item ID of EngineSettings::smoothingItemTexts(); 0: none asked for
+        std::optional<SmoothingStrength> smoothing; // --smoothing, by its name
         juce::String smoothingMinCutoff;  // --smoothing-min-cutoff, as typed; empty: none asked for
         juce::String smoothingBeta;       // --smoothing-beta, likewise
         std::optional<bool> driftPull;    // --drift-pull on|off
@@ -75,11 +75,12 @@ namespace BridgeArguments
     void applyTo (const Parsed& parsed, const PresetsFile& presets, ConfigValues& values);
 
     /** The configuration of a first start without a window: the window's first start
-        (host "127.0.0.1", then preset 1 when presets.xml has it) listening for OSC on
-        UDP 8888, the one input that needs no set-up.
+        (PresetsFile::firstStartValues) listening for OSC on UDP 8888, the one input
+        that needs no set-up.
     */
     ConfigValues firstStartValues (const PresetsFile& presets);
 
-    /** The text of --help; defaultSettingsFile is the file used without --settings. */
+    /** The text of --help; defaultSettingsFile is the file used without --settings.
+        A setting's option, its value's name and its help come from its description. */
     juce::String usage (const juce::String& defaultSettingsFile);
 }

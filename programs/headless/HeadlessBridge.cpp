@@ -16,11 +16,11 @@ namespace
     {
         juce::String preset;
 
-        if (presets.findPreset (1) != nullptr)
+        if (presets.findPreset (PresetsFile::firstStartPreset) != nullptr)
         {
             for (const auto& entry : presets.getEntries())
-                if (entry.id == 1)
-                    preset = "preset 1 (" + entry.name + ")";
+                if (entry.id == PresetsFile::firstStartPreset)
+                    preset = "preset " + juce::String (entry.id) + " (" + entry.name + ")";
         }
         else
         {
@@ -38,7 +38,7 @@ namespace
     /** A setting's number as short as it reads: "60", "0.5", "0.007". */
     juce::String shortNumber (double value)
     {
-        return juce::String::formatted ("%g", value);
+        return ConfigFields::shortNumber (value);
     }
 
     juce::String rateLimitText (double sendsPerSecond)
@@ -98,11 +98,11 @@ juce::String HeadlessBridge::motionLine (const ConfigValues& values)
 
     if (motion.smoothingEnabled)
     {
-        if (values.smoothing == EngineSettings::smoothingCustomId)
+        if (values.smoothing == SmoothingStrength::custom)
             on.add ("smoothing custom (cut-off " + shortNumber (motion.smoothing.minCutoffHz) + " Hz, beta "
                     + shortNumber (motion.smoothing.beta) + ")");
         else
-            on.add ("smoothing " + EngineSettings::smoothingItemTexts()[values.smoothing - 1]);
+            on.add ("smoothing " + ConfigFields::choiceName (ConfigFields::smoothing, (int) values.smoothing));
     }
 
     if (motion.drift.enabled)

@@ -463,7 +463,7 @@ TEST (MotionValues, SmoothingDriftAndRateFromTheirFields)
     {
         SCOPED_TRACE (juce::String (c.smoothing) + " " + c.minCutoff + " " + c.beta);
         ConfigValues v;
-        v.smoothing = c.smoothing;
+        v.smoothing = (SmoothingStrength) c.smoothing;
         v.smoothingMinCutoff = c.minCutoff;
         v.smoothingBeta = c.beta;
         const auto m = EngineSettings::toMotionSettings (v);

@@ -211,3 +211,21 @@ TEST (SettingsFolderDefaults, UserFallbackIsPerUser)
     // The test binary's own folder (the build tree) is writable, so it is chosen.
     EXPECT_EQ (SettingsStore::defaultFolder(), SettingsStore::executableFolder());
 }
+
+TEST (SettingsKeys, ANamedChoiceKeepsTheNumberTheFileHolds)
+{
+    // The smoothing choice is a SmoothingStrength in the code and an item number in the
+    // file: a number that names no choice (0 from an older file, a hand edit) is read as
+    // off by the engine but written back as it was, so the file round-trips.
+    for (const auto* text : { "0", "3", "5", "7", "-2" })
+    {
+        SCOPED_TRACE (text);
+        juce::StringPairArray stored (false);
+        stored.set ("smoothing", text);
+        stored.set ("loadSettingsFile", "1");
+
+        const auto values = SettingsStore::fromProperties (stored);
+        EXPECT_EQ ((int) values.smoothing, juce::String (text).getIntValue());
+        EXPECT_EQ (SettingsStore::toProperties (values)["smoothing"], text);
+    }
+}

@@ -215,7 +215,7 @@ TEST (BridgeArguments, MotionFlagsGoOverTheSettingsAndANumberGivenIsUsed)
     // Settings with every stage set otherwise, so each flag's effect shows.
     ConfigValues stored;
     stored.mountingRotation = "0, 1, 0, 0";
-    stored.smoothing = 3;
+    stored.smoothing = SmoothingStrength::medium;
     stored.smoothingMinCutoff = "0.2";
     stored.driftPull = true;
     stored.driftWindow = "20";
@@ -234,13 +234,13 @@ TEST (BridgeArguments, MotionFlagsGoOverTheSettingsAndANumberGivenIsUsed)
         // Written as the program writes a rotation: unit length, nine decimals.
         { "--mounting| 0.7071068 , 0.7071068, 0, 0",
           [] (ConfigValues& v) { v.mountingRotation = "0.707106781, 0.707106781, 0, 0"; } },
-        { "--smoothing|off", [] (ConfigValues& v) { v.smoothing = 1; } },
-        { "--smoothing|Light", [] (ConfigValues& v) { v.smoothing = 2; } },
-        { "--smoothing=strong", [] (ConfigValues& v) { v.smoothing = 4; } },
-        { "--smoothing|custom", [] (ConfigValues& v) { v.smoothing = 5; } },
-        { "--smoothing|custom|--smoothing-beta|0.02", [] (ConfigValues& v) { v.smoothing = 5; v.smoothingBeta = "0.02"; } },
-        { "--smoothing-min-cutoff|.5", [] (ConfigValues& v) { v.smoothing = 5; v.smoothingMinCutoff = ".5"; } },
-        { "--smoothing-beta|0", [] (ConfigValues& v) { v.smoothing = 5; v.smoothingBeta = "0"; } },
+        { "--smoothing|off", [] (ConfigValues& v) { v.smoothing = SmoothingStrength::off; } },
+        { "--smoothing|Light", [] (ConfigValues& v) { v.smoothing = SmoothingStrength::light; } },
+        { "--smoothing=strong", [] (ConfigValues& v) { v.smoothing = SmoothingStrength::strong; } },
+        { "--smoothing|custom", [] (ConfigValues& v) { v.smoothing = SmoothingStrength::custom; } },
+        { "--smoothing|custom|--smoothing-beta|0.02", [] (ConfigValues& v) { v.smoothing = SmoothingStrength::custom; v.smoothingBeta = "0.02"; } },
+        { "--smoothing-min-cutoff|.5", [] (ConfigValues& v) { v.smoothing = SmoothingStrength::custom; v.smoothingMinCutoff = ".5"; } },
+        { "--smoothing-beta|0", [] (ConfigValues& v) { v.smoothing = SmoothingStrength::custom; v.smoothingBeta = "0"; } },
         { "--drift-pull|off", [] (ConfigValues& v) { v.driftPull = false; } },
         { "--drift-pull|ON", [] (ConfigValues&) {} },
         { "--drift-window|1|--drift-time-constant|3600",
@@ -270,4 +270,39 @@ TEST (BridgeArguments, MotionFlagsGoOverTheSettingsAndANumberGivenIsUsed)
     BridgeArguments::applyTo (BridgeArguments::parse (split ("--drift-time-constant|120"), presets).parsed, PresetsFile(), off);
     EXPECT_TRUE (off.driftPull);
     EXPECT_EQ (off.driftTimeConstant, "120");
+}
+
+TEST (BridgeArguments, EverySettingsOptionComesFromItsDescription)
+{
+    // A setting with a command-line flag is listed in --help, names its value when it
+    // is left out, and refuses a number just outside its row's range (the range the
+    // engine keeps the value within) while taking the bounds themselves.
+    const auto help = BridgeArguments::usage ("VantorelSettings.conf");
+
+    for (const auto* field : ConfigFields::all)
+    {
+        if (field->flag.name == nullptr)
+            continue;
+
+        SCOPED_TRACE (field->key);
+        const auto option = "--" + juce::String (field->flag.name);
+        const auto words = ConfigFields::valueWords (*field);
+
+        EXPECT_TRUE (help.contains ("\n  " + option + " " + field->flag.valueName)) << help;
+        EXPECT_EQ (BridgeArguments::parse ({ option }, presets).error, option + " needs a value: " + words);
+
+        if (! field->range.isGiven() || field->range.words != nullptr)
+            continue;
+
+        const auto step = field->range.wholeNumbers ? 1.0 : 0.5;
+
+        for (const auto bound : { field->range.lowest, field->range.highest })
+            EXPECT_TRUE (BridgeArguments::parse ({ option + "=" + ConfigFields::shortNumber (bound) }, presets).ok());
+
+        for (const auto beyond : { field->range.lowest - step, field->range.highest + step })
+        {
+            const auto argument = option + "=" + ConfigFields::shortNumber (beyond);
+            EXPECT_EQ (BridgeArguments::parse ({ argument }, presets).error, argument + ": not " + words);
+        }
+    }
 }

@@ -331,7 +331,7 @@ TEST_F (BridgeProgram, MotionFlagsShowInTheMotionLineAndSaveKeepsThem)
     ASSERT_TRUE (bridge.ends());
 
     const auto saved = SettingsStore::fromProperties (SettingsStore::readFile (settingsFile()));
-    EXPECT_EQ (saved.smoothing, 2);
+    EXPECT_EQ (saved.smoothing, SmoothingStrength::light);
     EXPECT_TRUE (saved.driftPull);
     EXPECT_EQ (saved.driftTimeConstant, "120");
     EXPECT_EQ (saved.sendRateLimit, "30");

@@ -264,10 +264,10 @@ TEST (HeadlessBridgeMotionLine, NamesTheStagesInForceAndOnlyThose)
 
     const std::pair<std::function<void (ConfigValues&)>, const char*> cases[] = {
         { [] (ConfigValues&) {}, "motion: all off" },
-        { [] (ConfigValues& v) { v.smoothing = 3; }, "motion: smoothing medium" },
-        { [] (ConfigValues& v) { v.smoothing = 5; v.smoothingMinCutoff = "0.5"; v.smoothingBeta = "0.02"; },
+        { [] (ConfigValues& v) { v.smoothing = SmoothingStrength::medium; }, "motion: smoothing medium" },
+        { [] (ConfigValues& v) { v.smoothing = SmoothingStrength::custom; v.smoothingMinCutoff = "0.5"; v.smoothingBeta = "0.02"; },
           "motion: smoothing custom (cut-off 0.5 Hz, beta 0.02)" },
-        { [] (ConfigValues& v) { v.smoothing = 9; }, "motion: all off" },   // not a choice: off, as the engine takes it
+        { [] (ConfigValues& v) { v.smoothing = (SmoothingStrength) 9; }, "motion: all off" },   // not a choice: off, as the engine takes it
         { [] (ConfigValues& v) { v.driftPull = true; }, "motion: drift pull 15 degrees / 60 s" },
         { [] (ConfigValues& v) { v.driftPull = true; v.driftWindow = "10"; v.driftTimeConstant = "300"; },
           "motion: drift pull 10 degrees / 300 s" },
@@ -276,7 +276,7 @@ TEST (HeadlessBridgeMotionLine, NamesTheStagesInForceAndOnlyThose)
         { [] (ConfigValues& v) { v.sendRateLimit = "0"; }, "motion: all off" },
         { [] (ConfigValues& v) { v.sendRateLimit = "abc"; }, "motion: all off" },
         { [] (ConfigValues& v) { v.mountingRotation = "1, 2"; }, "motion: all off" },
-        { [&clip] (ConfigValues& v) { v.mountingRotation = clip; v.smoothing = 2; v.driftPull = true; v.sendRateLimit = "30"; },
+        { [&clip] (ConfigValues& v) { v.mountingRotation = clip; v.smoothing = SmoothingStrength::light; v.driftPull = true; v.sendRateLimit = "30"; },
           "motion: mounting sensor turned 45 degrees about the left-right axis, front down, smoothing light,"
           " drift pull 15 degrees / 60 s, rate limit 30/s" },
     };

@@ -2,6 +2,7 @@
 #include "engine/OscTestPeer.h"
 #include "logic/config/DisplayText.h"
 #include "logic/config/EngineSettings.h"
+#include "logic/config/PresetsFile.h"
 #include "logic/config/SettingsStore.h"
 
 #include <X11/Xlib.h>
@@ -181,6 +182,37 @@ TEST_F (MainComponentTest, FirstStartWithPresetsAppliesPresetOneAndListsPresetsI
     EXPECT_TRUE (Access::combinedOscActive (*c).getToggleState());
     EXPECT_EQ (Access::combinedOscAddress (*c).getText(), "/first/ypr");
     EXPECT_EQ (Access::portNumber (*c).getText(), "9003");
+}
+
+TEST_F (MainComponentTest, TheFirstStartIsThePresetsFilesFirstStartValues)
+{
+    // One place for a first start's values, which the headless bridge starts from too:
+    // the window keeps exactly them (repaired as every application repairs), with or
+    // without presets, whatever else it shows.
+    for (const bool withPresets : { false, true })
+    {
+        SCOPED_TRACE (withPresets ? "with presets" : "without presets");
+        settingsFile().deleteFile();
+        presets.folder.getChildFile ("presets.xml").deleteFile();
+
+        if (withPresets)
+            writePresets();
+
+        PresetsFile presetsFile;
+        presetsFile.load (presets.folder, program.folder);
+        auto expected = presetsFile.firstStartValues();
+        EngineSettings::repairTexts (expected);
+        expected.inputSource = "none";
+
+        makeComponent().reset();
+        juce::StringPairArray stored (false);
+
+        for (const auto& [key, value] : readSettingsFile (settingsFile()))
+            stored.set (key, value);
+
+        EXPECT_EQ (SettingsStore::fileText (SettingsStore::toProperties (SettingsStore::fromProperties (stored))),
+                   SettingsStore::fileText (SettingsStore::toProperties (expected)));
+    }
 }
 
 TEST_F (MainComponentTest, PresetsBesideTheProgramServeAStartFromAnyFolder)
@@ -486,7 +518,7 @@ TEST_F (MainComponentTest, BadKeyShowsMessageBoxWhileTheRestIsAppliedAndSaved)
 {
     {
         auto c = makeComponent();
-        Access::rollOscAddress (*c).setText ("angle", juce::dontSendNotification);
+        Access::state (*c).setField (ConfigFields::rollOscAddress, juce::String ("angle"));
         Access::quatsKey (*c).setText ("qW, qX, qY", juce::sendNotification);
 
         const auto boxes = openMessageBoxes();
@@ -591,12 +623,12 @@ TEST_F (MainComponentTest, BadKeyKeepsTheLastGoodOrderAndSignsWhileSwitchAndAddr
     const double h = std::sqrt (0.5);
 
     // Quietly prepared, then one user edit hands it all over.
-    Access::portNumber (*c).setText (juce::String (receiver.getPort()), juce::dontSendNotification);
-    Access::quatsOscActive (*c).setToggleState (true, juce::dontSendNotification);
-    Access::quatsOscAddress (*c).setText ("/head", juce::dontSendNotification);
-    Access::rollOscActive (*c).setToggleState (true, juce::dontSendNotification);
-    Access::rollOscMin (*c).setText ("-1", juce::dontSendNotification);
-    Access::rollOscMax (*c).setText ("1", juce::dontSendNotification);
+    Access::state (*c).setField (ConfigFields::portNumber, juce::String (receiver.getPort()));
+    Access::state (*c).setField (ConfigFields::quatsOscActive, true);
+    Access::state (*c).setField (ConfigFields::quatsOscAddress, juce::String ("/head"));
+    Access::state (*c).setField (ConfigFields::rollOscActive, true);
+    Access::state (*c).setField (ConfigFields::rollOscMin, juce::String ("-1"));
+    Access::state (*c).setField (ConfigFields::rollOscMax, juce::String ("1"));
     Access::quatsKey (*c).setText (badKey, juce::sendNotification);
     ASSERT_EQ (openMessageBoxes().size(), 1u);
 
@@ -624,7 +656,7 @@ TEST_F (MainComponentTest, BadKeyKeepsTheLastGoodOrderAndSignsWhileSwitchAndAddr
     EXPECT_EQ (next->values, std::vector<float> ({ 0.0f }));
 
     // A corrected key brings its own layout.
-    Access::quatsOscActive (*c).setToggleState (true, juce::dontSendNotification);
+    Access::state (*c).setField (ConfigFields::quatsOscActive, true);
     Access::quatsKey (*c).setText ("-qZ,qY,qX,qW", juce::sendNotification);
     engine.processSample ({ 0.0, 0.0, 0.0, 1.0 });
     quaternion = receiver.receive();
@@ -648,7 +680,7 @@ TEST_F (MainComponentTest, QOffWithABadKeyFromTheFileSendsNoQuaternion)
     for (const bool on : { false, true })
     {
         SCOPED_TRACE (on ? "Q on" : "Q off");
-        Access::quatsOscActive (*c).setToggleState (on, juce::dontSendNotification);
+        Access::state (*c).setField (ConfigFields::quatsOscActive, on);
         Access::rollOscAddress (*c).setText (on ? "/roll2" : "/roll1", juce::sendNotification);
         Access::engine (*c).processSample ({ 1.0, 0.0, 0.0, 0.0 });
         const auto first = receiver.receive();
@@ -700,9 +732,9 @@ TEST_F (MainComponentTest, RangeFieldsRefuseNonNumbersKeepTheirValueAndSayWhy)
     auto c = makeComponent();
     auto& min = Access::rollOscMin (*c);
 
-    Access::portNumber (*c).setText (juce::String (receiver.getPort()), juce::dontSendNotification);
-    Access::rollOscActive (*c).setToggleState (true, juce::dontSendNotification);
-    Access::rollOscMax (*c).setText ("1", juce::dontSendNotification);
+    Access::state (*c).setField (ConfigFields::portNumber, juce::String (receiver.getPort()));
+    Access::state (*c).setField (ConfigFields::rollOscActive, true);
+    Access::state (*c).setField (ConfigFields::rollOscMax, juce::String ("1"));
     min.setText ("-1", juce::sendNotification);
     ASSERT_EQ (Access::config (*c).rollOscMin, "-1");
 
@@ -855,7 +887,7 @@ ConfigValues releasedSettingsValues()
     v.ipAddress = "studio-mac.local";
     v.portNumber = "9000";
     v.inputKey = "";   // the first release had none: a missing key reads empty
-    v.smoothing = 0;   // nor smoothing: no choice, which reads as off
+    v.smoothing = (SmoothingStrength) 0;   // nor smoothing: no choice, which reads as off
     return v;
 }
 

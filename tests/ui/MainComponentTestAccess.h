@@ -45,7 +45,8 @@ struct MainComponentTestAccess
     VANTOREL_CONTROL (juce::Label, ipAddress, outputPanel.host)
     VANTOREL_CONTROL (juce::Label, portNumber, outputPanel.port)
     VANTOREL_CONTROL (TrackingEngine, engine, engine)
-    VANTOREL_CONTROL (ConfigValues, config, config)
+    static const ConfigValues& config (MainComponent& c)   { return c.state.get(); }
+    static ConfigState& state (MainComponent& c)           { return c.state; }
     VANTOREL_CONTROL (int, configurationRuns, configurationRuns)
 
 #undef VANTOREL_CONTROL

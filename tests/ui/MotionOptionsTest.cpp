@@ -245,7 +245,7 @@ TEST (OptionsComponent, EachPageShowsOnlyItsOwnControlsInsideTheWindow)
 
     // From the keyboard: Tab reaches every motion control on its page, and none on another.
     ConfigValues values;
-    values.smoothing = EngineSettings::smoothingCustomId;
+    values.smoothing = SmoothingStrength::custom;
     values.driftPull = true;
     options.write (values);
     const std::vector<juce::Component*> motionControls {
@@ -308,7 +308,7 @@ TEST (OptionsComponent, TheExpertNumbersApplyToCustomAndShowTheNumbersInForce)
     {
         SCOPED_TRACE (c.choice);
         ConfigValues values;
-        values.smoothing = c.choice;
+        values.smoothing = (SmoothingStrength) c.choice;
         options.write (values);
 
         for (auto* field : { &Options::smoothingMinCutoff (options), &Options::smoothingBeta (options) })
@@ -523,7 +523,7 @@ TEST_F (MotionOptionsTest, EveryMotionSettingIsSavedAtOnceAndSurvivesARestart)
 
         Options::pageButton (options, Page::motion).triggerClick();
         ASSERT_TRUE (pumpUntil ([&] { return options.getPage() == Page::motion; }));
-        Options::smoothing (options).setSelectedId (EngineSettings::smoothingCustomId, juce::sendNotificationSync);
+        Options::smoothing (options).setSelectedId ((int) SmoothingStrength::custom, juce::sendNotificationSync);
         ASSERT_TRUE (Options::smoothingMinCutoff (options).isEnabled());
         Options::smoothingMinCutoff (options).setText ("0.5", juce::sendNotificationSync);
         Options::smoothingBeta (options).setText ("0.02", juce::sendNotificationSync);

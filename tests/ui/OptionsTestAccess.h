@@ -5,10 +5,19 @@
 /** Reaches the Options window's controls the way a person would see them. */
 struct OptionsComponentTestAccess
 {
+    /** A control the window made from its field's description. */
+    template <typename Control>
+    static Control& made (OptionsComponent& o, const FieldSpec& field)
+    {
+        auto* control = dynamic_cast<Control*> (o.find (field));
+        jassert (control != nullptr);
+        return *control;
+    }
+
     static juce::ComboBox& inputKeyChoice (OptionsComponent& o)  { return o.inputKeyChoice; }
     static juce::Label& inputKey (OptionsComponent& o)           { return o.inputKey; }
     static juce::Label& inputKeyStatus (OptionsComponent& o)     { return o.inputKeyStatus; }
-    static juce::TextButton& resetYawOnly (OptionsComponent& o)  { return o.resetYawOnly; }
+    static juce::TextButton& resetYawOnly (OptionsComponent& o)  { return made<juce::TextButton> (o, ConfigFields::resetYawOnly); }
     static ReceiverRows& receivers (OptionsComponent& o)         { return o.receivers; }
 
     static juce::TextButton& pageButton (OptionsComponent& o, OptionsComponent::Page p)   { return o.pageButtons[(size_t) p]; }
@@ -20,13 +29,13 @@ struct OptionsComponentTestAccess
     static juce::TextButton& cancel (OptionsComponent& o)        { return o.calibrationPanel.cancel; }
     static juce::Label& calibrationPrompt (OptionsComponent& o)  { return o.calibrationPanel.prompt; }
     static juce::Label& calibrationDetail (OptionsComponent& o)  { return o.calibrationPanel.detail; }
-    static juce::ComboBox& smoothing (OptionsComponent& o)       { return o.smoothing; }
-    static FieldWithHint& smoothingMinCutoff (OptionsComponent& o)  { return o.smoothingMinCutoff; }
-    static FieldWithHint& smoothingBeta (OptionsComponent& o)    { return o.smoothingBeta; }
-    static juce::TextButton& driftPull (OptionsComponent& o)     { return o.driftPull; }
-    static FieldWithHint& driftWindow (OptionsComponent& o)      { return o.driftWindow; }
-    static FieldWithHint& driftTimeConstant (OptionsComponent& o)   { return o.driftTimeConstant; }
-    static FieldWithHint& sendRateLimit (OptionsComponent& o)    { return o.sendRateLimit; }
+    static juce::ComboBox& smoothing (OptionsComponent& o)       { return made<juce::ComboBox> (o, ConfigFields::smoothing); }
+    static FieldWithHint& smoothingMinCutoff (OptionsComponent& o)  { return made<FieldWithHint> (o, ConfigFields::smoothingMinCutoff); }
+    static FieldWithHint& smoothingBeta (OptionsComponent& o)    { return made<FieldWithHint> (o, ConfigFields::smoothingBeta); }
+    static juce::TextButton& driftPull (OptionsComponent& o)     { return made<juce::TextButton> (o, ConfigFields::driftPull); }
+    static FieldWithHint& driftWindow (OptionsComponent& o)      { return made<FieldWithHint> (o, ConfigFields::driftWindow); }
+    static FieldWithHint& driftTimeConstant (OptionsComponent& o)   { return made<FieldWithHint> (o, ConfigFields::driftTimeConstant); }
+    static FieldWithHint& sendRateLimit (OptionsComponent& o)    { return made<FieldWithHint> (o, ConfigFields::sendRateLimit); }
 };
 
 using Options = OptionsComponentTestAccess;

@@ -650,3 +650,37 @@ TEST_F (OptionsWindowTest, AReceiverInTroubleSaysSoInItsRowAndInTheOutputBar)
     Rows::enabled (rows, 3).setToggleState (false, juce::sendNotificationSync);
     EXPECT_TRUE (pumpUntil ([&] { return Access::shownOutputStatus (*c).text == "sending"; })) << Access::shownOutputStatus (*c).text;
 }
+
+TEST (OptionsComponent, ControlsShowTheStateAndAUserEditIsInItBeforeItIsReported)
+{
+    // The values are the truth: two windows' controls attached to one state show a
+    // change made anywhere, and an edit is in the state before the control reports it.
+    VantorelLookAndFeel lookAndFeel;
+    ConfigState state;
+    OptionsComponent first (state, lookAndFeel, segoe(), segoe());
+    OptionsComponent second (state, lookAndFeel, segoe(), segoe());
+
+    state.setField (ConfigFields::smoothing, SmoothingStrength::custom);
+    state.setField (ConfigFields::driftWindow, juce::String ("20"));
+
+    for (auto* options : { &first, &second })
+    {
+        EXPECT_EQ (Options::smoothing (*options).getText(), "custom");
+        EXPECT_TRUE (Options::smoothingMinCutoff (*options).isEnabled());   // the page follows too
+        EXPECT_EQ (Options::driftWindow (*options).getText(), "20");
+    }
+
+    std::optional<SmoothingStrength> seen;
+    first.onChange = [&] { seen = state.get().smoothing; };
+    Options::smoothing (first).setSelectedId ((int) SmoothingStrength::strong, juce::sendNotificationSync);
+
+    EXPECT_EQ (seen, SmoothingStrength::strong);
+    EXPECT_EQ (Options::smoothing (second).getText(), "strong");
+    EXPECT_FALSE (Options::smoothingMinCutoff (second).isEnabled());
+
+    // A box shows only its items: a number it does not have selects nothing, and the
+    // field holds what the box shows.
+    state.setField (ConfigFields::smoothing, (SmoothingStrength) 9);
+    EXPECT_EQ (Options::smoothing (first).getSelectedId(), 0);
+    EXPECT_EQ ((int) state.get().smoothing, 0);
+}

@@ -231,10 +231,9 @@ OptionsWindow& MainComponent::makeOptionsWindow()
 {
     if (optionsWindow == nullptr)
     {
-        optionsWindow = std::make_unique<OptionsWindow> (vantorelLookAndFeel, textFont, labelFont);
+        optionsWindow = std::make_unique<OptionsWindow> (state, vantorelLookAndFeel, textFont, labelFont);
         auto& options = optionsWindow->getOptions();
         options.setPresets (presetsXml.getEntries());
-        options.write (config);
         options.showCalibration (engine.getCalibration());
         options.onChange = [this] { applyConfiguration(); };
         options.onStartCalibration = [this] { engine.startCalibration(); };
@@ -268,6 +267,7 @@ void MainComponent::showSerialEngaged()
 
 void MainComponent::resumeInput()
 {
+    const auto& config = state.get();
     const auto resumed = runner.resumeInput (config);
 
     if (resumed.source == EngineSettings::InputSource::osc)
@@ -299,6 +299,7 @@ void MainComponent::rememberInput()
     else if (inputPanel.connectButton.getToggleState())
         source = EngineSettings::InputSource::serial;
 
+    const auto& config = state.get();
     auto portName = config.serialPortName;
 
     if (source == EngineSettings::InputSource::serial && engine.isSerialEngaged())
@@ -308,8 +309,8 @@ void MainComponent::rememberInput()
 
     if (text != config.inputSource || portName != config.serialPortName)
     {
-        config.inputSource = text;
-        config.serialPortName = portName;
+        state.setField (ConfigFields::inputSource, text);
+        state.setField (ConfigFields::serialPortName, portName);
         saveSettings();
     }
 }
@@ -350,7 +351,8 @@ void MainComponent::showPortInBox (const juce::String& name)
 
     if (juce::isPositiveAndBelow (listed, inputPanel.portList.getNumItems()))
     {
-        inputPanel.portList.setSelectedItemIndex (listed, juce::dontSendNotification);
+        // Item IDs are 1, 2, 3 ... in list order.
+        state.setField (ConfigFields::portChoice, listed + 1);
         return;
     }
 

@@ -119,8 +119,6 @@ private:
     void showPortInBox (const juce::String& name);
     /** What Reset does, from the button or the R key: only while the button is enabled. */
     void resetOrientation();
-    /** Shows values in every control bound to a field, in this window and the Options. */
-    void showInControls (const ConfigValues&);
     /** Shows the input controls of the source the Serial and OSC buttons choose. */
     void showInputSource();
     /** Shows the serial controls as connected (or waiting for the port): Disconnect lit,
@@ -149,8 +147,6 @@ private:
     */
     juce::StringArray settingsFooterLines() const;
 
-    ConfigValues readControls() const;
-    void writeControls (const ConfigValues&);
     void fillPresetsBox();
     /** Writes value to label through format unless it is the value last shown there. */
     static void showIfChanged (juce::Label&, std::optional<float>& shown, float value,
@@ -191,11 +187,13 @@ private:
     // How often the configuration was applied: each user edit applies it once.
     int configurationRuns = 0;
 
-    // Every configuration control, bound to its row of the configuration table.
-    FieldControls fieldControls;
-    // The configuration as last shown or applied; a field without a control in
-    // this window lives only here.
-    ConfigValues config;
+    // The configuration: the truth every control of this window and the Options
+    // window attaches to and shows.
+    ConfigState state;
+    // This window's configuration controls, attached to their rows of the state.
+    FieldControls fieldControls { state };
+    // The configuration as last applied: what a refused edit returns to.
+    ConfigValues applied;
     // Runs the configuration and owns the engine, which the controls reach
     // through engine.
     ConfigurationRunner runner;
@@ -208,7 +206,7 @@ private:
     const juce::File presetsSearchStart;
     const juce::File programFolder;
 
-    // Made when first opened; its fields live in config while it does not exist.
+    // Made when first opened; its fields live in the state whether it exists or not.
     std::unique_ptr<OptionsWindow> optionsWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

@@ -10,36 +10,11 @@ juce::File MainComponent::defaultSettingsFolder()
     return SettingsStore::defaultFolder();
 }
 
-ConfigValues MainComponent::readControls() const
-{
-    // Fields the windows show come from their controls; any other keeps its last value.
-    auto values = config;
-    fieldControls.read (values);
-
-    if (optionsWindow != nullptr)
-        optionsWindow->getOptions().read (values);
-
-    return values;
-}
-
-void MainComponent::writeControls (const ConfigValues& values)
-{
-    config = values;
-    showInControls (values);
-}
-
-void MainComponent::showInControls (const ConfigValues& values)
-{
-    fieldControls.write (values);
-
-    if (optionsWindow != nullptr)
-        optionsWindow->getOptions().write (values);
-}
-
 void MainComponent::applyConfiguration()
 {
     ++configurationRuns;
-    auto values = readControls();
+    // The controls only show the state: a user's edit is in it already.
+    auto values = state.get();
 
     // The port is kept by its name, which does not move when another device comes first.
     if (inputPanel.portList.getSelectedId() > 0)
@@ -55,13 +30,13 @@ void MainComponent::applyConfiguration()
     // With a bad key the switch and the address still apply, as the button and the
     // file show them, and the last valid layout serves. An input key that does not
     // parse leaves the last valid one in force; the Options window shows why, in place.
-    const auto applied = runner.apply (values, presetsXml);
-    config = values;
+    const auto result = runner.apply (values, presetsXml);
+    applied = values;
 
-    if (applied.textsRepaired)
-        showInControls (values);
+    // Repaired texts and the port's name are shown (and kept) as applied.
+    state.set (values);
 
-    quatsKeyBad = ! applied.quatKeyValid;
+    quatsKeyBad = ! result.quatKeyValid;
 
     // Once for the edit that made the key bad, not at every later change or start;
     // while it stays bad the output bar says so.
@@ -86,24 +61,25 @@ void MainComponent::loadSettings()
 
     if (! SettingsStore::shouldRestore (stored))
     {
-        outputPanel.host.setText ("127.0.0.1", juce::dontSendNotification);
-        applyPreset (1);
+        auto values = state.get();
+        presetsXml.applyFirstStart (values);
+        state.set (values);
+        applyConfiguration();
         return;
     }
 
-    writeControls (SettingsStore::fromProperties (stored));
+    state.set (SettingsStore::fromProperties (stored));
 
     // A port kept by name is chosen by name: its place in the list may have changed.
     // Older files only know the place.
-    if (config.serialPortName.isNotEmpty())
+    if (const auto name = state.get().serialPortName; name.isNotEmpty())
     {
-        inputPanel.portList.setSelectedId (0, juce::dontSendNotification);
-        const auto listed = listedPortNames.indexOf (config.serialPortName) >= 0
-                                ? listedPortNames.indexOf (config.serialPortName)
-                                : engine.findListedPort (config.serialPortName);
+        const auto listed = listedPortNames.indexOf (name) >= 0 ? listedPortNames.indexOf (name)
+                                                                : engine.findListedPort (name);
 
-        if (juce::isPositiveAndBelow (listed, inputPanel.portList.getNumItems()))
-            inputPanel.portList.setSelectedItemIndex (listed, juce::dontSendNotification);
+        // Item IDs are 1, 2, 3 ... in list order; 0 selects nothing.
+        state.setField (ConfigFields::portChoice, juce::isPositiveAndBelow (listed, inputPanel.portList.getNumItems())
+                                                      ? listed + 1 : 0);
     }
 
     applyConfiguration();
@@ -114,7 +90,7 @@ void MainComponent::saveSettings()
     if (settingsFile == nullptr)
         return;
 
-    const auto stored = SettingsStore::toProperties (readControls());
+    const auto stored = SettingsStore::toProperties (state.get());
     const auto& keys = stored.getAllKeys();
     const auto& texts = stored.getAllValues();
 
@@ -159,12 +135,12 @@ void MainComponent::rangeFieldEdited (juce::Label& field, const FieldSpec& row)
         return;
     }
 
-    // Refused: the field shows its last value again, and the output bar says why.
-    config.forEachField ([&field, &row] (const FieldSpec& f, const auto& value)
+    // Refused: the field returns to its value as last applied (its control follows),
+    // and the output bar says why.
+    applied.forEachField ([this, &row] (const FieldSpec& f, const auto& value)
     {
-        if constexpr (std::is_same_v<std::decay_t<decltype (value)>, juce::String>)
-            if (&f == &row)
-                field.setText (value, juce::dontSendNotification);
+        if (&f == &row)
+            state.setField (f, value);
     });
 
     outputNote = { EngineSettings::rangeFieldWords (row) + " kept: " + EngineSettings::describe (problem),
@@ -184,10 +160,10 @@ void MainComponent::fillPresetsBox()
 
 void MainComponent::applyPreset (int presetId)
 {
-    auto values = readControls();
+    auto values = state.get();
 
     if (presetsXml.applyTo (presetId, values))
-        writeControls (values);
+        state.set (values);
 
     applyConfiguration();
 }

@@ -38,11 +38,26 @@ namespace
     }
 }
 
+OptionsComponent::OptionsComponent (ConfigState& sharedState, VantorelLookAndFeel& lookAndFeelToUse,
+                                    const juce::Font& textFontToUse, const juce::Font& labelFontToUse)
+    : OptionsComponent (nullptr, &sharedState, lookAndFeelToUse, textFontToUse, labelFontToUse)
+{
+}
+
 OptionsComponent::OptionsComponent (VantorelLookAndFeel& lookAndFeelToUse, const juce::Font& textFontToUse,
+                                    const juce::Font& labelFontToUse)
+    : OptionsComponent (std::make_unique<ConfigState>(), nullptr, lookAndFeelToUse, textFontToUse, labelFontToUse)
+{
+}
+
+OptionsComponent::OptionsComponent (std::unique_ptr<ConfigState> ownStateToUse, ConfigState* sharedState,
+                                    VantorelLookAndFeel& lookAndFeelToUse, const juce::Font& textFontToUse,
                                     const juce::Font& labelFontToUse)
     : vantorelLookAndFeel (lookAndFeelToUse), textFont (textFontToUse), labelFont (labelFontToUse),
       receivers (lookAndFeelToUse, textFontToUse, labelFontToUse),
-      calibrationPanel (lookAndFeelToUse, textFontToUse, labelFontToUse)
+      calibrationPanel (lookAndFeelToUse, textFontToUse, labelFontToUse),
+      ownState (std::move (ownStateToUse)),
+      state (sharedState != nullptr ? *sharedState : *ownState)
 {
     inputKeyChoice.setEditableText (false);
     inputKeyChoice.setJustificationType (juce::Justification::centred);
@@ -73,14 +88,6 @@ OptionsComponent::OptionsComponent (VantorelLookAndFeel& lookAndFeelToUse, const
     inputKeyStatus.setJustificationType (juce::Justification::topLeft);
     inputKeyStatus.setBorderSize ({});
     inputKeyStatus.setMinimumHorizontalScale (1.0f);   // wrap onto the second line, never squeeze
-
-    fieldControls.bind (ConfigFields::resetYawOnly, resetYawOnly);
-    resetYawOnly.setButtonText ("Yaw only");
-    resetYawOnly.setClickingTogglesState (true);
-    resetYawOnly.setColour (juce::TextButton::buttonColourId, Palette::accent);
-    resetYawOnly.setColour (juce::TextButton::buttonOnColourId, Palette::on);
-    resetYawOnly.setLookAndFeel (&vantorelLookAndFeel);
-    resetYawOnly.onClick = [this] { userChanged(); };
 
     fieldControls.bind (ConfigFields::receivers, receivers);
     receivers.onChange = [this] { userChanged(); };
@@ -115,8 +122,7 @@ OptionsComponent::OptionsComponent (VantorelLookAndFeel& lookAndFeelToUse, const
     clearMounting.setButtonText ("Clear");
     clearMounting.onClick = [this]
     {
-        mounting.setText ({}, juce::dontSendNotification);
-        showMotionState();
+        state.setField (ConfigFields::mountingRotation, juce::String());
         userChanged();
     };
 
@@ -124,82 +130,45 @@ OptionsComponent::OptionsComponent (VantorelLookAndFeel& lookAndFeelToUse, const
     calibrationPanel.onTryAgain = [this] { if (onStartCalibration != nullptr) onStartCalibration(); };
     calibrationPanel.onCancel = [this] { if (onCancelCalibration != nullptr) onCancelCalibration(); };
 
-    // Smoothing: a strength by name, or custom with the two expert numbers.
-    fieldControls.bind (ConfigFields::smoothing, smoothing);
-    smoothing.setEditableText (false);
-    smoothing.setJustificationType (juce::Justification::centred);
-    smoothing.addItemList (EngineSettings::smoothingItemTexts(), 1);
-    smoothing.setSelectedId (EngineSettings::smoothingOffId, juce::dontSendNotification);
-    // A file from before smoothing holds no choice, which the engine reads as off.
-    smoothing.setTextWhenNothingSelected (EngineSettings::smoothingItemTexts()[0]);
-    smoothing.setLookAndFeel (&vantorelLookAndFeel);
-    smoothing.onChange = [this]
-    {
-        showMotionState();
-        userChanged();
-    };
-
-    fieldControls.bind (ConfigFields::driftPull, driftPull);
-    driftPull.setButtonText ("Drift pull");
-    driftPull.setClickingTogglesState (true);
-    driftPull.setColour (juce::TextButton::buttonColourId, Palette::accent);
-    driftPull.setColour (juce::TextButton::buttonOnColourId, Palette::on);
-    driftPull.setLookAndFeel (&vantorelLookAndFeel);
-    driftPull.onClick = [this]
-    {
-        showMotionState();
-        userChanged();
-    };
-
-    fieldControls.bind (ConfigFields::smoothingMinCutoff, smoothingMinCutoff);
-    fieldControls.bind (ConfigFields::smoothingBeta, smoothingBeta);
-    fieldControls.bind (ConfigFields::driftWindow, driftWindow);
-    fieldControls.bind (ConfigFields::driftTimeConstant, driftTimeConstant);
-    fieldControls.bind (ConfigFields::sendRateLimit, sendRateLimit);
-
-    for (auto* field : { &smoothingMinCutoff, &smoothingBeta, &driftWindow, &driftTimeConstant, &sendRateLimit })
-    {
-        setUpField (*field);
-        // Numbers only; what they mean is read when the configuration is applied.
-        field->restrictInput (8, "0123456789.");
-        field->onTextChange = [this] { userChanged(); };
-    }
-
-    const DriftPull::Settings driftDefaults;
-    driftWindow.setHint (numberHint (driftDefaults.windowDegrees));
-    driftTimeConstant.setHint (numberHint (driftDefaults.timeConstantSeconds));
-    sendRateLimit.setHint ("every sample");
-
     addSection (Page::general, "Tracker Input");
     addRow (Page::general, "Tracker sends", { { &inputKeyChoice } }, 25);
-    addRow (Page::general, "Input key, in the order the tracker sends", { { &inputKey } }, 25);
+    addRowFor (Page::general, ConfigFields::inputKey, { { &inputKey } }, 25);
     addRow (Page::general, {}, { { &inputKeyStatus } }, 34);
-    addRow (Page::general, "Recentre (Reset, R key, /bridge/reset)", { { &resetYawOnly } }, 30);
+    addStandardRows (Page::general);
     addSection (Page::general, "Extra Receivers");
     addRow (Page::general, {}, { { &receivers } }, ReceiverRows::getContentHeight());
 
     addSection (Page::mounting, "Mounting");
-    addRow (Page::mounting, "How the tracker sits on the head", { { &mounting } }, 34);
+    addRowFor (Page::mounting, ConfigFields::mountingRotation, { { &mounting } }, 34);
     addRow (Page::mounting, {}, { { &calibrate, 2 }, { &clearMounting, 1 } }, 30);
     addRow (Page::mounting, {}, { { &calibrationPanel } }, CalibrationPanel::height);
 
-    addSection (Page::motion, "Smoothing");
-    addRow (Page::motion, "Strength", { { &smoothing } }, 25);
-    addRow (Page::motion, "Custom: cut-off at rest (Hz), beta", { { &smoothingMinCutoff }, { &smoothingBeta } }, 25);
-    addSection (Page::motion, "Drift Pull");
-    addRow (Page::motion, "Pulls a creeping heading to centre", { { &driftPull } }, 30);
-    addRow (Page::motion, "Near centre within (degrees), time (s)", { { &driftWindow }, { &driftTimeConstant } }, 25);
-    addSection (Page::motion, "Send Rate");
-    addRow (Page::motion, "Main output, sends a second at most", { { &sendRateLimit } }, 25);
+    addStandardRows (Page::motion);
 
     for (auto& row : rows)
         for (auto& part : row.parts)
             addChildComponent (part.control);
 
+    state.addListener (this);
+
     showInputKeyState();
     showMotionState();
     showPage (Page::general);
     setSize (width, getContentHeight());
+}
+
+OptionsComponent::~OptionsComponent()
+{
+    state.removeListener (this);
+}
+
+void OptionsComponent::fieldChanged (const FieldSpec& field)
+{
+    if (&field == &ConfigFields::inputKey)
+        showInputKeyState();
+
+    if (&field == &ConfigFields::smoothing || &field == &ConfigFields::driftPull || &field == &ConfigFields::mountingRotation)
+        showMotionState();
 }
 
 void OptionsComponent::setUpField (juce::Label& field)
@@ -211,6 +180,88 @@ void OptionsComponent::setUpField (juce::Label& field)
     field.setColour (juce::Label::backgroundColourId, Palette::light);
     field.setFont (labelFont.withPointHeight (13.0f));
     field.setJustificationType (juce::Justification::centred);
+}
+
+void OptionsComponent::addStandardRows (Page pageToFill)
+{
+    // In table order: a section where a row starts one, a row captioned by the row's
+    // first field, a field beside the one before it where its description says so.
+    for (const auto* field : ConfigFields::all)
+    {
+        if (field->place != FieldPlace::optionsWindow || field->ownControl || field->page != pageToFill)
+            continue;
+
+        if (field->section != nullptr)
+            addSection (pageToFill, field->section);
+
+        auto& control = makeStandardControl (*field);
+
+        if (field->besidePrevious && ! rows.empty())
+            rows.back().parts.push_back ({ &control });
+        else
+            addRowFor (pageToFill, *field, { { &control } }, field->kind == FieldKind::flag ? 30 : 25);
+    }
+}
+
+juce::Component& OptionsComponent::makeStandardControl (const FieldSpec& field)
+{
+    if (field.kind == FieldKind::flag)
+    {
+        auto button = std::make_unique<juce::TextButton> (field.buttonText);
+        button->setClickingTogglesState (true);
+        button->setColour (juce::TextButton::buttonColourId, Palette::accent);
+        button->setColour (juce::TextButton::buttonOnColourId, Palette::on);
+        button->setLookAndFeel (&vantorelLookAndFeel);
+        button->onClick = [this] { userChanged(); };
+        fieldControls.bind (field, *button);
+        standardControls.push_back (std::move (button));
+        return *standardControls.back();
+    }
+
+    if (field.kind == FieldKind::itemId)
+    {
+        auto box = std::make_unique<juce::ComboBox>();
+        box->setEditableText (false);
+        box->setJustificationType (juce::Justification::centred);
+
+        for (int id = 1; id <= field.choices.size; ++id)
+            box->addItem (ConfigFields::choiceName (field, id), id);
+
+        // A choice that names none (a file from before the setting) reads as the first.
+        box->setTextWhenNothingSelected (field.hint != nullptr ? field.hint : ConfigFields::choiceName (field, 1));
+        box->setLookAndFeel (&vantorelLookAndFeel);
+        box->onChange = [this] { userChanged(); };
+        // Bound once it has its items, which are all it can show.
+        fieldControls.bind (field, *box);
+        standardControls.push_back (std::move (box));
+        return *standardControls.back();
+    }
+
+    auto text = std::make_unique<FieldWithHint>();
+    setUpField (*text);
+
+    if (field.kind == FieldKind::number)
+    {
+        // Numbers only; what they mean is read when the configuration is applied.
+        text->restrictInput (8, "0123456789.");
+        text->setHint (field.hint != nullptr ? juce::String (field.hint) : numberHint (field.range.fallback));
+    }
+    else if (field.hint != nullptr)
+    {
+        text->setHint (field.hint);
+    }
+
+    text->onTextChange = [this] { userChanged(); };
+    fieldControls.bind (field, *text);
+    standardControls.push_back (std::move (text));
+    return *standardControls.back();
+}
+
+FieldWithHint& OptionsComponent::numberField (const FieldSpec& field) const
+{
+    auto* control = dynamic_cast<FieldWithHint*> (fieldControls.find (field));
+    jassert (control != nullptr);
+    return *control;
 }
 
 void OptionsComponent::MountingField::paint (juce::Graphics& g)
@@ -231,6 +282,14 @@ void OptionsComponent::addRow (Page pageOfRow, const juce::String& caption, std:
                                int controlHeight)
 {
     rows.push_back ({ pageOfRow, caption, parts, controlHeight });
+}
+
+void OptionsComponent::addRowFor (Page pageOfRow, const FieldSpec& first, std::initializer_list<Part> parts,
+                               int controlHeight)
+{
+    // The caption is the description's label of the row's first setting.
+    jassert (first.label != nullptr);
+    addRow (pageOfRow, juce::String (first.label), parts, controlHeight);
 }
 
 template <typename Fn>
@@ -339,14 +398,13 @@ void OptionsComponent::showPage (Page newPage)
 
 void OptionsComponent::read (ConfigValues& values) const
 {
-    fieldControls.read (values);
+    fieldControls.copyBoundFields (values);
 }
 
 void OptionsComponent::write (const ConfigValues& values)
 {
-    fieldControls.write (values);
-    showInputKeyState();
-    showMotionState();
+    // The controls and the page's hints follow the state.
+    fieldControls.setBoundFields (values);
 }
 
 void OptionsComponent::setPresets (const std::vector<PresetsFile::Entry>& presets)
@@ -365,7 +423,7 @@ void OptionsComponent::focusFirstControl()
     {
         case Page::general:   inputKeyChoice.grabKeyboardFocus(); break;
         case Page::mounting:  focusCalibration(); break;
-        case Page::motion:    smoothing.grabKeyboardFocus(); break;
+        case Page::motion:    fieldControls.find (ConfigFields::smoothing)->grabKeyboardFocus(); break;
     }
 }
 
@@ -379,21 +437,20 @@ void OptionsComponent::focusCalibration()
         calibrate.grabKeyboardFocus();
 }
 
-void OptionsComponent::showCalibration (const TrackingEngine::CalibrationState& state)
+void OptionsComponent::showCalibration (const TrackingEngine::CalibrationState& calibration)
 {
     // A person following the steps from the keyboard keeps the focus on the step's
     // button as the buttons change (Cancel, then Keep or Try again, then the start).
     const auto followFocus = page == Page::mounting
                           && (calibrate.hasKeyboardFocus (false) || calibrationPanel.hasKeyboardFocus (true));
 
-    if (calibrationPanel.show (state) && followFocus)
+    if (calibrationPanel.show (calibration) && followFocus)
         focusCalibration();
 }
 
 void OptionsComponent::keepMounting (const Quaternion& rotation)
 {
-    mounting.setText (EngineSettings::mountingText (rotation), juce::dontSendNotification);
-    showMotionState();
+    state.setField (ConfigFields::mountingRotation, EngineSettings::mountingText (rotation));
     userChanged();
 
     if (onCancelCalibration != nullptr)
@@ -402,28 +459,25 @@ void OptionsComponent::keepMounting (const Quaternion& rotation)
 
 void OptionsComponent::showMotionState()
 {
-    const auto choice = smoothing.getSelectedId();
-    const auto custom = choice == EngineSettings::smoothingCustomId;
+    const auto& values = state.get();
+    const auto choice = values.smoothing;
+    const auto custom = choice == SmoothingStrength::custom;
 
-    // The hints show the numbers in force: the named strength's, or medium's for an
-    // empty custom field.
-    auto strength = OneEuroFilter::Strength::medium;
+    // The hints show the numbers in force: the named strength's, or what an empty
+    // custom field stands for.
+    const auto strength = EngineSettings::namedStrength (choice);
+    const auto numbers = strength.has_value() ? OneEuroFilter::settingsFor (*strength) : OneEuroFilter::Settings();
+    auto& minCutoff = numberField (ConfigFields::smoothingMinCutoff);
+    auto& beta = numberField (ConfigFields::smoothingBeta);
+    minCutoff.setHint (numberHint (strength.has_value() ? numbers.minCutoffHz : ConfigFields::smoothingMinCutoff.range.fallback));
+    beta.setHint (numberHint (strength.has_value() ? numbers.beta : ConfigFields::smoothingBeta.range.fallback));
+    minCutoff.setEnabled (custom);
+    beta.setEnabled (custom);
 
-    if (choice == EngineSettings::smoothingOffId + 1)
-        strength = OneEuroFilter::Strength::light;
-    else if (choice == EngineSettings::smoothingOffId + 3)
-        strength = OneEuroFilter::Strength::strong;
+    numberField (ConfigFields::driftWindow).setEnabled (values.driftPull);
+    numberField (ConfigFields::driftTimeConstant).setEnabled (values.driftPull);
 
-    const auto numbers = OneEuroFilter::settingsFor (strength);
-    smoothingMinCutoff.setHint (numberHint (numbers.minCutoffHz));
-    smoothingBeta.setHint (numberHint (numbers.beta));
-    smoothingMinCutoff.setEnabled (custom);
-    smoothingBeta.setEnabled (custom);
-
-    driftWindow.setEnabled (driftPull.getToggleState());
-    driftTimeConstant.setEnabled (driftPull.getToggleState());
-
-    clearMounting.setEnabled (mounting.getText().isNotEmpty());
+    clearMounting.setEnabled (values.mountingRotation.isNotEmpty());
     mounting.repaint();
 }
 
@@ -440,14 +494,13 @@ void OptionsComponent::choiceChanged()
     if (index < 0 || index >= (int) InputKeys::named.size())
         return;
 
-    inputKey.setText (InputKeys::named[(size_t) index].key, juce::dontSendNotification);
-    showInputKeyState();
+    state.setField (ConfigFields::inputKey, juce::String (InputKeys::named[(size_t) index].key));
     userChanged();
 }
 
 void OptionsComponent::showInputKeyState()
 {
-    const auto parsed = InputKey::parse (inputKey.getText());
+    const auto parsed = InputKey::parse (state.get().inputKey);
 
     // A named key is shown by its name however it is spelled; any other by "own key".
     auto choice = 0;

@@ -19,31 +19,38 @@ struct OptionsComponentTestAccess;
 /**
     The Options window's content: the settings the fixed main window has no room
     for, on pages chosen by a row of buttons at the top, each page a vertical list
-    of sections and labelled rows in the main window's look. A new setting is a
-    control bound to its field and one addRow call.
+    of sections and labelled rows in the main window's look. A setting edited here
+    that is a switch, a choice, a number or a text needs nothing here: its row and
+    its control are made from its description (addStandardRows); the others have a
+    control of their own, bound to their field, and one addRowFor call.
 
-    The component owns no configuration: the main component reads its controls with
-    read, shows values with write, and applies the whole configuration on onChange,
-    so every setting takes the same one path to the engine and the settings file.
+    The component holds no configuration: its controls attach to the fields of a
+    ConfigState, the main window's, which holds the values; the main component
+    applies the whole configuration on onChange, so every setting takes the same one
+    path to the engine and the settings file.
     Nor does it own the mounting calibration: it asks for a start or an end through
     onStartCalibration and onCancelCalibration and shows the state it is given; Keep
     writes the result into the mounting's field and reports it as a user edit.
 
     [message thread] only.
 */
-class OptionsComponent : public juce::Component
+class OptionsComponent : public juce::Component,
+                         private ConfigState::Listener
 {
 public:
-    /** Uses the main window's look and feel and fonts, which must outlive it. */
+    /** Attaches its controls to the state (the main window's); uses the main window's
+        look and feel and fonts. All must outlive it.
+    */
+    OptionsComponent (ConfigState& state, VantorelLookAndFeel& lookAndFeel, const juce::Font& textFont,
+                      const juce::Font& labelFont);
+
+    /** The same with a state of its own (a component on its own, as tests make it). */
     OptionsComponent (VantorelLookAndFeel& lookAndFeel, const juce::Font& textFont, const juce::Font& labelFont);
 
+    ~OptionsComponent() override;
+
     /** The pages, in the order of their buttons. */
-    enum class Page
-    {
-        general,    // tracker input and extra receivers
-        mounting,   // the mounting and its calibration
-        motion      // smoothing, drift pull, the main output's send rate
-    };
+    using Page = OptionsPage;
 
     /** Called after each edit the user makes here. */
     std::function<void()> onChange;
@@ -54,10 +61,12 @@ public:
     /** Called for "Cancel", and after "Keep" has reported the mounting. */
     std::function<void()> onCancelCalibration;
 
-    /** Copies each control's value into its field; other fields keep their values. */
+    /** Copies the state's values of this window's fields into values; the other
+        fields keep theirs. */
     void read (ConfigValues& values) const;
 
-    /** Shows the values of this window's fields, without notifications. */
+    /** Sets this window's fields of the state to their values in values; the
+        controls show them, without notifications. */
     void write (const ConfigValues& values);
 
     /** The control bound to a field, nullptr when this window has none. */
@@ -117,10 +126,22 @@ private:
 
     void addSection (Page page, const juce::String& title);
     void addRow (Page page, const juce::String& caption, std::initializer_list<Part> parts, int controlHeight);
+    void addRowFor (Page page, const FieldSpec& first, std::initializer_list<Part> parts, int controlHeight);
+    /** The rows of a page's fields that have no control of their own, each with the
+        control its kind takes, made from its description. */
+    void addStandardRows (Page page);
+    juce::Component& makeStandardControl (const FieldSpec& field);
+    FieldWithHint& numberField (const FieldSpec& field) const;
 
     /** Where each row's caption and controls go on a page, top to bottom. */
     template <typename Fn>
     void forEachRowPlace (Page pageToPlace, Fn&& fn) const;
+
+    OptionsComponent (std::unique_ptr<ConfigState> ownState, ConfigState* sharedState, VantorelLookAndFeel& lookAndFeel,
+                      const juce::Font& textFont, const juce::Font& labelFont);
+
+    /** The shown page follows a change of the fields it reads. */
+    void fieldChanged (const FieldSpec& field) override;
 
     void userChanged();
     void choiceChanged();
@@ -137,7 +158,6 @@ private:
     juce::ComboBox inputKeyChoice;
     juce::Label inputKey;
     juce::Label inputKeyStatus;
-    juce::TextButton resetYawOnly;
     ReceiverRows receivers;
 
     std::array<juce::TextButton, 3> pageButtons;
@@ -147,14 +167,13 @@ private:
     juce::TextButton calibrate, clearMounting;
     CalibrationPanel calibrationPanel;
 
-    juce::ComboBox smoothing;
-    FieldWithHint smoothingMinCutoff, smoothingBeta;
-    juce::TextButton driftPull;
-    FieldWithHint driftWindow, driftTimeConstant;
-    FieldWithHint sendRateLimit;
+    // The controls addStandardRows made, bound to their fields.
+    std::vector<std::unique_ptr<juce::Component>> standardControls;
 
     std::vector<Row> rows;
-    FieldControls fieldControls;
+    std::unique_ptr<ConfigState> ownState;   // when no state was given
+    ConfigState& state;
+    FieldControls fieldControls { state };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OptionsComponent)
 };

@@ -2,9 +2,10 @@
 
 #include "window/look/Palette.h"
 
-OptionsWindow::OptionsWindow (VantorelLookAndFeel& lookAndFeelToUse, const juce::Font& textFont, const juce::Font& labelFont)
+OptionsWindow::OptionsWindow (ConfigState& state, VantorelLookAndFeel& lookAndFeelToUse, const juce::Font& textFont,
+                              const juce::Font& labelFont)
     : DocumentWindow (title, Palette::dark, DocumentWindow::closeButton),
-      options (lookAndFeelToUse, textFont, labelFont)
+      options (state, lookAndFeelToUse, textFont, labelFont)
 {
     setUsingNativeTitleBar (true);
     setContentNonOwned (&options, true);

@@ -12,7 +12,9 @@
 class OptionsWindow : public juce::DocumentWindow
 {
 public:
-    OptionsWindow (VantorelLookAndFeel& lookAndFeel, const juce::Font& textFont, const juce::Font& labelFont);
+    /** Its controls attach to the state, which must outlive the window. */
+    OptionsWindow (ConfigState& state, VantorelLookAndFeel& lookAndFeel, const juce::Font& textFont,
+                   const juce::Font& labelFont);
     ~OptionsWindow() override;
 
     OptionsComponent& getOptions() noexcept   { return options; }

@@ -195,6 +195,8 @@ void ReceiverRows::rowEdited (size_t index)
     list = Receivers::read (text);
     showNote();
 
+    listeners.call ([this] (Listener& l) { l.receiverRowsEdited (*this); });
+
     if (onChange != nullptr)
         onChange();
 }

@@ -32,6 +32,19 @@ public:
     /** Called after each edit the user makes here. */
     std::function<void()> onChange;
 
+    /** Told of each edit the user makes here, before onChange (what a field's
+        attachment listens to, as a juce::Label's listeners are told before its
+        onTextChange). The listener must be removed before it is destroyed.
+    */
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void receiverRowsEdited (ReceiverRows& rows) = 0;
+    };
+
+    void addListener (Listener* listener)      { listeners.add (listener); }
+    void removeListener (Listener* listener)   { listeners.remove (listener); }
+
     /** The presets each row may choose, by ID, besides the main window's messages. */
     void setPresets (const std::vector<PresetsFile::Entry>& presets);
 
@@ -81,6 +94,7 @@ private:
     juce::String text;
     Receivers::List list;
     std::vector<PresetsFile::Entry> presetEntries;
+    juce::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReceiverRows)
 };
