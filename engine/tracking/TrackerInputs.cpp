@@ -124,6 +124,7 @@ void TrackerInputs::describe (EngineStatus& status) const
     status.serial = serial.state;
     status.serialPort = std::move (serial.portName);
     status.serialReason = std::move (serial.reason);
+    status.serialInStep = serial.inStep;
 
     // The window keeps the two inputs apart; should both run, OSC is the one that listens.
     if (status.osc != EngineStatus::OscInput::off)
