@@ -9,6 +9,7 @@
 #include "logic/input/OscReader.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/JuceFaults.h"
+#include "tests/support/OscLibraryMeaning.h"
 
 #include <algorithm>
 #include <array>
@@ -22,6 +23,8 @@ namespace
 {
     using fuzz::check;
     using Event = TrackerParser::Event;
+    using OscLibraryMeaning::firstMessage;
+    using OscLibraryMeaning::meaningOf;
 
     // Every key the Options window offers, so that each datagram is read as each
     // kind of tracker's.
@@ -110,50 +113,6 @@ namespace
         const auto address = message.getAddressPattern().toString();
         return address == TrackerAddresses::quat || address == TrackerAddresses::ypr
             || address == TrackerAddresses::reset || address == TrackerAddresses::calibrate;
-    }
-
-    // A bundle's first message, through nested bundles' first elements.
-    const juce::OSCMessage* firstMessage (const juce::OSCBundle& bundle)
-    {
-        if (bundle.isEmpty())
-            return nullptr;
-
-        return bundle[0].isMessage() ? &bundle[0].getMessage() : firstMessage (bundle[0].getBundle());
-    }
-
-    // What the tracker's messages mean (README, "What the tracker may send"), told
-    // from the library's message, apart from the program's reader.
-    Event meaningOf (const juce::OSCMessage& message, const InputKey& key)
-    {
-        const auto address = message.getAddressPattern().toString();
-
-        if (address == TrackerAddresses::reset)
-            return Event::resetRequest();
-
-        if (address == TrackerAddresses::calibrate)
-            return Event::calibrationRequest();
-
-        const auto count = address == TrackerAddresses::quat ? 4 : (address == TrackerAddresses::ypr ? 3 : -1);
-
-        if (message.size() != count)
-            return {};
-
-        double numbers[4] {};
-
-        for (int i = 0; i < count; ++i)
-        {
-            if (message[i].isFloat32())
-                numbers[i] = (double) message[i].getFloat32();
-            else if (message[i].isInt32())
-                numbers[i] = (double) message[i].getInt32();
-            else
-                return {};
-        }
-
-        if (count == 4)
-            return Event::sampleOf (key.apply (numbers));
-
-        return Event::sampleOf (Orientation::fromEulerAngles (numbers[0], numbers[1], numbers[2]));
     }
 
     // The library's reading of what it parsed: a message by its meaning, a bundle by

@@ -14,21 +14,6 @@ namespace Osc = TrackerParser::Osc;
 
 namespace
 {
-std::string hex (const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-
-    for (const auto c : bytes)
-    {
-        text += digits[(std::uint8_t) c >> 4];
-        text += digits[(std::uint8_t) c & 15];
-        text += ' ';
-    }
-
-    return text;
-}
-
 RawOsc quat (const std::string& address)
 {
     return RawOsc::message (address, ",ffff").f (0.5f).f (-0.5f).f (0.25f).f (1.0f);

@@ -100,3 +100,19 @@ inline std::string opentrackDatagram (double x, double y, double z, double yaw, 
 
     return bytes;
 }
+
+/** Bytes as hexadecimal pairs, for a failure's message. */
+inline std::string hex (const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+
+    for (const auto c : bytes)
+    {
+        text += digits[(std::uint8_t) c >> 4];
+        text += digits[(std::uint8_t) c & 15];
+        text += ' ';
+    }
+
+    return text;
+}

@@ -3,6 +3,7 @@
 #include "logic/input/DatagramDispatcher.h"
 #include "engine/network/UdpSockets.h"
 #include "RawOsc.h"
+#include "support/OscLibraryMeaning.h"
 #include "support/OscMessageReading.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ namespace
 {
 using Event = TrackerParser::Event;
 using Datagram = TrackerParser::Datagram;
+using OscLibraryMeaning::firstMessage;
+using OscLibraryMeaning::meaningOf;
 
 bool same (const Datagram& a, const Datagram& b)
 {
@@ -65,67 +68,6 @@ Datagram unreadFor (bool tracker)
     d.malformed = tracker;
     d.other = ! tracker;
     return d;
-}
-
-/** A bundle's first message, through nested bundles' first elements. */
-const juce::OSCMessage* firstMessage (const juce::OSCBundle& bundle)
-{
-    if (bundle.isEmpty())
-        return nullptr;
-
-    return bundle[0].isMessage() ? &bundle[0].getMessage() : firstMessage (bundle[0].getBundle());
-}
-
-std::string hex (const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-
-    for (const auto c : bytes)
-    {
-        text += digits[(std::uint8_t) c >> 4];
-        text += digits[(std::uint8_t) c & 15];
-        text += ' ';
-    }
-
-    return text;
-}
-
-/** What the tracker's messages mean (README, "What the tracker may send"), told
-    here from the library's own message, apart from the program's reader. */
-Event meaningOf (const juce::OSCMessage& message, const InputKey& key)
-{
-    const auto address = message.getAddressPattern().toString();
-
-    if (address == TrackerAddresses::reset)
-        return Event::resetRequest();
-
-    if (address == TrackerAddresses::calibrate)
-        return Event::calibrationRequest();
-
-    const auto count = address == TrackerAddresses::quat ? 4 : (address == TrackerAddresses::ypr ? 3 : -1);
-
-    if (message.size() != count)
-        return {};
-
-    double numbers[4] {};
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto& arg = message[i];
-
-        if (arg.isFloat32())
-            numbers[i] = (double) arg.getFloat32();
-        else if (arg.isInt32())
-            numbers[i] = (double) arg.getInt32();
-        else
-            return {};
-    }
-
-    if (count == 4)
-        return Event::sampleOf (key.apply (numbers));
-
-    return Event::sampleOf (Orientation::fromEulerAngles (numbers[0], numbers[1], numbers[2]));
 }
 
 /** How the program read a datagram when juce::OSCReceiver received it, for what the
