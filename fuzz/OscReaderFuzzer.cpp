@@ -3,7 +3,7 @@
 // (first, as JUCE wants its module sources) and runs exactly those.
 #include <juce_osc/juce_osc.cpp>
 
-#include "logic/output/OscFormat.h"
+#include "logic/input/TrackerAddresses.h"
 #include "logic/input/DatagramDispatcher.h"
 #include "logic/input/OpentrackParser.h"
 #include "logic/input/OscReader.h"
@@ -108,8 +108,8 @@ namespace
     bool isForTracker (const juce::OSCMessage& message)
     {
         const auto address = message.getAddressPattern().toString();
-        return address == OscFormat::trackerAddress || address == OscFormat::trackerYprAddress
-            || address == OscFormat::trackerResetAddress || address == OscFormat::trackerCalibrateAddress;
+        return address == TrackerAddresses::quat || address == TrackerAddresses::ypr
+            || address == TrackerAddresses::reset || address == TrackerAddresses::calibrate;
     }
 
     // A bundle's first message, through nested bundles' first elements.
@@ -127,13 +127,13 @@ namespace
     {
         const auto address = message.getAddressPattern().toString();
 
-        if (address == OscFormat::trackerResetAddress)
+        if (address == TrackerAddresses::reset)
             return Event::resetRequest();
 
-        if (address == OscFormat::trackerCalibrateAddress)
+        if (address == TrackerAddresses::calibrate)
             return Event::calibrationRequest();
 
-        const auto count = address == OscFormat::trackerAddress ? 4 : (address == OscFormat::trackerYprAddress ? 3 : -1);
+        const auto count = address == TrackerAddresses::quat ? 4 : (address == TrackerAddresses::ypr ? 3 : -1);
 
         if (message.size() != count)
             return {};
@@ -271,15 +271,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         const auto count = packet.firstMessage->size();
 
         if (own[0].event.kind == Event::Kind::reset)
-            check (address == OscFormat::trackerResetAddress, "a recentre only from the reset address");
+            check (address == TrackerAddresses::reset, "a recentre only from the reset address");
 
         if (own[0].event.kind == Event::Kind::calibrate)
-            check (address == OscFormat::trackerCalibrateAddress, "a calibration only from the calibrate address");
+            check (address == TrackerAddresses::calibrate, "a calibration only from the calibrate address");
 
         if (own[0].event.kind == Event::Kind::sample)
         {
-            check ((address == OscFormat::trackerAddress && count == 4)
-                       || (address == OscFormat::trackerYprAddress && count == 3),
+            check ((address == TrackerAddresses::quat && count == 4)
+                       || (address == TrackerAddresses::ypr && count == 3),
                    "a sample only from four or three arguments at a tracker address");
 
             for (const auto argument : *packet.firstMessage)

@@ -22,7 +22,7 @@
 #include "engine/network/DatagramReceiver.h"
 #include "engine/network/TrackerPort.h"
 #include "engine/network/UdpSockets.h"
-#include "logic/output/OscFormat.h"
+#include "logic/input/TrackerAddresses.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -99,7 +99,7 @@ Quaternion markSample()          { return Orientation::aboutAxis (0, 90.0); }
 
 std::vector<char> encode (const Quaternion& q)
 {
-    const OscFloatMessage message (juce::OSCAddressPattern (OscFormat::trackerAddress), 4);
+    const OscFloatMessage message (juce::OSCAddressPattern (TrackerAddresses::quat), 4);
     const float values[] { (float) q.w, (float) q.x, (float) q.y, (float) q.z };
     std::vector<char> bytes (message.getSize());
     message.write (values, bytes.data());
@@ -585,7 +585,7 @@ int main (int argc, char** argv)
                  sink.bufferSize());
 
     // A first burst to each, not counted: neither meets cold caches in its round 1.
-    for (const int port : { (int) OscFormat::trackerPort, bare.port() })
+    for (const int port : { (int) TrackerAddresses::port, bare.port() })
     {
         Round warmUp;
 
@@ -603,7 +603,7 @@ int main (int argc, char** argv)
         bool closed = true;
 
         for (const bool programNow : { programFirst, ! programFirst })
-            closed = closed && burstThrough (senderFd, programNow ? OscFormat::trackerPort : bare.port(), sink,
+            closed = closed && burstThrough (senderFd, programNow ? TrackerAddresses::port : bare.port(), sink,
                                              samples, mark, perSecond, programNow ? program : floor);
 
         if (! closed)
@@ -626,7 +626,7 @@ int main (int argc, char** argv)
                  programMedian, bareMedian, bareMedian > 0 ? programMedian / bareMedian : 0.0,
                  sinkDrops > 0 ? "; the sink dropped datagrams, see the rounds" : "");
 
-    const int ports[] { OscFormat::trackerPort, bare.port() };
+    const int ports[] { TrackerAddresses::port, bare.port() };
     std::vector<double> latency[2];
 
     if (! measureLatencies (senderFd, ports, sink, 2000, latency))

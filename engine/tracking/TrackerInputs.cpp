@@ -1,7 +1,7 @@
 #include "engine/tracking/TrackerInputs.h"
 
 #include "logic/input/SerialLineParser.h"
-#include "logic/output/OscFormat.h"
+#include "logic/input/TrackerAddresses.h"
 
 TrackerInputs::TrackerInputs (Listener& l)
     : listener (l),
@@ -25,7 +25,7 @@ bool TrackerInputs::startOscInput()
     lastPortTryMs = juce::Time::getMillisecondCounterHiRes();
     meter.restart (activity, lastPortTryMs);
     lastReading = {};
-    return trackerPort.start (OscFormat::trackerPort, [this] (const char* data, size_t size) { datagramReceived (data, size); });
+    return trackerPort.start (TrackerAddresses::port, [this] (const char* data, size_t size) { datagramReceived (data, size); });
 }
 
 void TrackerInputs::stopOscInput()
@@ -118,7 +118,7 @@ void TrackerInputs::poll (double now)
 void TrackerInputs::describe (EngineStatus& status) const
 {
     status.osc = trackerPort.getState();
-    status.oscPort = OscFormat::trackerPort;
+    status.oscPort = TrackerAddresses::port;
 
     auto serial = serialReader.getStatus();
     status.serial = serial.state;

@@ -1,6 +1,6 @@
 #include "logic/input/OscReader.h"
 
-#include "logic/output/OscFormat.h"
+#include "logic/input/TrackerAddresses.h"
 
 #include <cstdint>
 #include <cstring>
@@ -234,22 +234,22 @@ Packet Packet::read (const char* data, size_t size) noexcept
 
 bool isTrackerAddress (std::string_view address) noexcept
 {
-    return address == OscFormat::trackerAddress || address == OscFormat::trackerYprAddress
-        || address == OscFormat::trackerResetAddress || address == OscFormat::trackerCalibrateAddress;
+    return address == TrackerAddresses::quat || address == TrackerAddresses::ypr
+        || address == TrackerAddresses::reset || address == TrackerAddresses::calibrate;
 }
 
 Event interpret (const Message& message, const InputKey& key) noexcept
 {
     const auto address = message.address();
 
-    if (address == OscFormat::trackerResetAddress)
+    if (address == TrackerAddresses::reset)
         return Event::resetRequest();
 
-    if (address == OscFormat::trackerCalibrateAddress)
+    if (address == TrackerAddresses::calibrate)
         return Event::calibrationRequest();
 
-    const bool quaternion = address == OscFormat::trackerAddress && message.size() == 4;
-    const bool angles = address == OscFormat::trackerYprAddress && message.size() == 3;
+    const bool quaternion = address == TrackerAddresses::quat && message.size() == 4;
+    const bool angles = address == TrackerAddresses::ypr && message.size() == 3;
 
     if (! quaternion && ! angles)
         return {};

@@ -7,24 +7,9 @@
 #include <array>
 #include <optional>
 
-/** The tracker input's addresses and what the output messages carry: pure functions, callable from any thread. */
+/** What the output messages carry: pure functions, callable from any thread. */
 namespace OscFormat
 {
-    /** The address at which the tracker input takes a quaternion. */
-    inline constexpr const char* trackerAddress = "/bridge/quat";
-
-    /** The address at which it takes yaw, pitch and roll in degrees. */
-    inline constexpr const char* trackerYprAddress = "/bridge/ypr";
-
-    /** The address that recentres, as the Reset button does. */
-    inline constexpr const char* trackerResetAddress = "/bridge/reset";
-
-    /** The address that starts the mounting calibration, as its button does. */
-    inline constexpr const char* trackerCalibrateAddress = "/bridge/calibrate";
-
-    /** The fixed UDP port of the tracker input. */
-    inline constexpr int trackerPort = 8888;
-
     /** The address pattern for an output address, or nothing when the OSC library rejects
         the text (empty, no leading "/", a space, "#" or a non-printable character). */
     std::optional<juce::OSCAddressPattern> makeAddressPattern (const juce::String& address);

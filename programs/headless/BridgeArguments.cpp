@@ -1,7 +1,7 @@
 #include "programs/headless/BridgeArguments.h"
 
 #include "logic/config/EngineSettings.h"
-#include "logic/output/OscFormat.h"
+#include "logic/input/TrackerAddresses.h"
 
 namespace
 {
@@ -427,7 +427,7 @@ ConfigValues firstStartValues (const PresetsFile& presets)
 
 juce::String usage (const juce::String& defaultSettingsFile)
 {
-    const auto port = juce::String (OscFormat::trackerPort);
+    const auto port = juce::String (TrackerAddresses::port);
     juce::String options;
 
     for (const auto& entry : helpEntries)

@@ -4,7 +4,7 @@
 #include "engine/settings/SettingsFile.h"
 #include "logic/config/SettingsStore.h"
 #include "logic/output/MessageKinds.h"
-#include "logic/output/OscFormat.h"
+#include "logic/input/TrackerAddresses.h"
 #include "programs/headless/BridgeArguments.h"
 
 namespace
@@ -32,7 +32,7 @@ namespace
         const auto destination = values.portNumber.isNotEmpty() ? "sending to " + values.ipAddress + ":" + values.portNumber
                                                                 : "host " + values.ipAddress + " and no port";
 
-        return preset + ", " + destination + ", OSC input on UDP port " + juce::String (OscFormat::trackerPort);
+        return preset + ", " + destination + ", OSC input on UDP port " + juce::String (TrackerAddresses::port);
     }
 
     /** A setting's number as short as it reads: "60", "0.5", "0.007". */

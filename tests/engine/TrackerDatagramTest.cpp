@@ -1,5 +1,5 @@
 #include "engine/network/DatagramReceiver.h"
-#include "logic/output/OscFormat.h"
+#include "logic/input/TrackerAddresses.h"
 #include "logic/input/DatagramDispatcher.h"
 #include "engine/network/UdpSockets.h"
 #include "RawOsc.h"
@@ -55,8 +55,8 @@ std::string describe (const Datagram& d)
 
 bool isTrackerAddress (const juce::String& address)
 {
-    return address == OscFormat::trackerAddress || address == OscFormat::trackerYprAddress
-        || address == OscFormat::trackerResetAddress || address == OscFormat::trackerCalibrateAddress;
+    return address == TrackerAddresses::quat || address == TrackerAddresses::ypr
+        || address == TrackerAddresses::reset || address == TrackerAddresses::calibrate;
 }
 
 Datagram unreadFor (bool tracker)
@@ -97,13 +97,13 @@ Event meaningOf (const juce::OSCMessage& message, const InputKey& key)
 {
     const auto address = message.getAddressPattern().toString();
 
-    if (address == OscFormat::trackerResetAddress)
+    if (address == TrackerAddresses::reset)
         return Event::resetRequest();
 
-    if (address == OscFormat::trackerCalibrateAddress)
+    if (address == TrackerAddresses::calibrate)
         return Event::calibrationRequest();
 
-    const auto count = address == OscFormat::trackerAddress ? 4 : (address == OscFormat::trackerYprAddress ? 3 : -1);
+    const auto count = address == TrackerAddresses::quat ? 4 : (address == TrackerAddresses::ypr ? 3 : -1);
 
     if (message.size() != count)
         return {};
