@@ -454,6 +454,7 @@ void MainComponent::updateStatus()
         optionsWindow->getOptions().showReceiverStates (receivers);
 
     inputPanel.showStatus (input);
+    inputPanel.showOscPort (status.oscPort);
     outputPanel.showStatus (output);
 }
 
