@@ -117,7 +117,7 @@
                     .withFlag ("rate-limit", "N", "a number of sends a second",                                                  \
                                "send the output at most N times a second, always the\nnewest sample (0: every sample, as it comes)"))   \
     FIELD (trackerPort,        "trackerPort",        number,       "",               nullptr,           never,     optionsWindow, \
-           described.withLabel ("Tracker input's UDP port").onOptionsPage (OptionsPage::general)                                \
+           described.withLabel ("UDP port").onOptionsPage (OptionsPage::general).withOwnControl()                              \
                     .withRange (1.0, 65535.0, TrackerAddresses::port).withWholeNumbers()                                          \
                     .withFlag ("tracker-port", "PORT", "a UDP port", "listen for the tracker on this UDP port ({range}; {default})"))
 

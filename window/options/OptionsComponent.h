@@ -108,6 +108,7 @@ private:
     {
         juce::Component* control;
         int share = 1;
+        const char* caption = nullptr;   // its own caption, over it alone; the row's covers the parts before
     };
 
     struct Row
