@@ -32,8 +32,7 @@ namespace
         const auto destination = values.portNumber.isNotEmpty() ? "sending to " + values.ipAddress + ":" + values.portNumber
                                                                 : "host " + values.ipAddress + " and no port";
 
-        return preset + ", " + destination + ", OSC input on UDP port "
-               + juce::String ((int) EngineSettings::readNumber (values.trackerPort, ConfigFields::trackerPort));
+        return preset + ", " + destination + ", OSC input on UDP port " + juce::String (TrackerAddresses::port);
     }
 
     /** A setting's number as short as it reads: "60", "0.5", "0.007". */
