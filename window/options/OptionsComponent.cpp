@@ -255,7 +255,26 @@ juce::Component& OptionsComponent::makeStandardControl (const FieldSpec& field)
         text->setHint (field.hint);
     }
 
-    text->onTextChange = [this] { userChanged(); };
+    if (field.kind == FieldKind::number && field.range.wholeNumbers)
+    {
+        // A port is a whole number within its range, or empty for its default.
+        text->onTextChange = [this, &field, control = text.get()]
+        {
+            const auto typed = control->getText();
+            const auto within = typed.containsOnly ("0123456789") && typed.length() <= 5
+                                && typed.getIntValue() >= field.range.lowest && typed.getIntValue() <= field.range.highest;
+
+            if (typed.isEmpty() || within || onRefused == nullptr)
+                userChanged();
+            else
+                onRefused (field, juce::String (field.label) + " kept: " + ConfigFields::rangeWords (field));
+        };
+    }
+    else
+    {
+        text->onTextChange = [this] { userChanged(); };
+    }
+
     fieldControls.bind (field, *text);
     standardControls.push_back (std::move (text));
     return *standardControls.back();
