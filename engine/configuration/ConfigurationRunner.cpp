@@ -38,6 +38,7 @@ void ConfigurationRunner::handOver (TrackingEngine& target, const EngineSettings
 
     target.setResetYawOnly (values.resetYawOnly);
     target.setMotion (values.motion);
+    target.setTrackerPort (values.trackerPort);
 }
 
 ConfigurationRunner::Resumed ConfigurationRunner::resumeInput (const ConfigValues& values)

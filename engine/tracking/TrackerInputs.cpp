@@ -25,12 +25,24 @@ bool TrackerInputs::startOscInput()
     lastPortTryMs = juce::Time::getMillisecondCounterHiRes();
     meter.restart (activity, lastPortTryMs);
     lastReading = {};
-    return trackerPort.start (TrackerAddresses::port, [this] (const char* data, size_t size) { datagramReceived (data, size); });
+    return trackerPort.start (oscPort, [this] (const char* data, size_t size) { datagramReceived (data, size); });
 }
 
 void TrackerInputs::stopOscInput()
 {
     trackerPort.stop();
+}
+
+void TrackerInputs::setOscPort (int port)
+{
+    if (port == oscPort)
+        return;
+
+    oscPort = port;
+
+    // On (listening, or waiting for a held port): moved at once, so the old port is free.
+    if (trackerPort.getState() != EngineStatus::OscInput::off)
+        startOscInput();
 }
 
 void TrackerInputs::datagramReceived (const char* data, size_t size)
@@ -118,7 +130,7 @@ void TrackerInputs::poll (double now)
 void TrackerInputs::describe (EngineStatus& status) const
 {
     status.osc = trackerPort.getState();
-    status.oscPort = TrackerAddresses::port;
+    status.oscPort = oscPort;
 
     auto serial = serialReader.getStatus();
     status.serial = serial.state;

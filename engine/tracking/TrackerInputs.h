@@ -3,6 +3,7 @@
 #include "engine/network/TrackerPort.h"
 #include "engine/serial/SerialReader.h"
 #include "logic/input/DatagramDispatcher.h"
+#include "logic/input/TrackerAddresses.h"
 #include "logic/status/EngineStatus.h"
 
 #include <juce_core/juce_core.h>
@@ -64,7 +65,10 @@ public:
     /** [message thread] Waits for the receiving thread to end and releases the port. */
     void stopOscInput();
 
-    /** How often OSC input tries again for UDP 8888 while another program holds it. */
+    /** [message thread] See TrackingEngine::setTrackerPort. */
+    void setOscPort (int port);
+
+    /** How often OSC input tries again for its port while another program holds it. */
     static constexpr int portRetryIntervalMs = 2000;
 
     //==============================================================================
@@ -126,7 +130,8 @@ private:
     std::atomic<std::uint64_t> samplesAtOpening { 0 }, malformedAtOpening { 0 };
     std::uint32_t reopeningsMeasured = 0;   // message thread only
 
-    double lastPortTryMs = 0.0;   // when UDP 8888 was last asked for; message thread only
+    double lastPortTryMs = 0.0;   // when the port was last asked for; message thread only
+    int oscPort = TrackerAddresses::port;   // message thread only
     int portIndex = -1;           // message thread only
 
     // Last, so that their threads, which call the listener, stop first.

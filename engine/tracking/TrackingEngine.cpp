@@ -79,6 +79,7 @@ TrackingEngine::CalibrationState TrackingEngine::getCalibration() const
 
 //==============================================================================
 bool TrackingEngine::startOscInput()   { return inputs.startOscInput(); }
+void TrackingEngine::setTrackerPort (int port)   { inputs.setOscPort (port); }
 
 bool TrackingEngine::stopOscInput()
 {

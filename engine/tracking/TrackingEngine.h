@@ -169,7 +169,7 @@ public:
     CalibrationState getCalibration() const;
 
     //==============================================================================
-    /** [message thread] Starts listening on UDP 8888 for "/bridge/quat", "/bridge/ypr",
+    /** [message thread] Starts listening on the tracker port (setTrackerPort) for "/bridge/quat", "/bridge/ypr",
         "/bridge/reset", "/bridge/calibrate" and opentrack's UDP datagrams
         (TrackerParser::readDatagram), read and processed on a thread of its own. The port is bound for this engine
         alone: returns false while any other socket (another instance of the
@@ -178,8 +178,13 @@ public:
         stopOscInput. */
     bool startOscInput();
 
-    /** How often OSC input tries again for UDP 8888 while another program holds it. */
+    /** How often OSC input tries again for its port while another program holds it. */
     static constexpr int portRetryIntervalMs = TrackerInputs::portRetryIntervalMs;
+
+    /** [message thread] The UDP port startOscInput listens on (TrackerAddresses::port
+        until set). A change while OSC input is on (listening, or waiting for a port
+        another program holds) moves it: the old port is released, the new one bound. */
+    void setTrackerPort (int port);
 
     /** [message thread] Stops listening; waits for the receiving thread to end and
         releases the port. */

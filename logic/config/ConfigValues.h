@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logic/config/SettingTypes.h"
+#include "logic/input/TrackerAddresses.h"
 #include "logic/motion/DriftPull.h"
 #include "logic/motion/OneEuroFilter.h"
 
@@ -114,7 +115,11 @@
                     .startingSection ("Send Rate").withHint ("every sample")                                                      \
                     .withRange (0.0, 1.0e9, 0.0).withRangeWords ("0 (every sample) or more")                                      \
                     .withFlag ("rate-limit", "N", "a number of sends a second",                                                  \
-                               "send the output at most N times a second, always the\nnewest sample (0: every sample, as it comes)"))
+                               "send the output at most N times a second, always the\nnewest sample (0: every sample, as it comes)"))   \
+    FIELD (trackerPort,        "trackerPort",        number,       "",               nullptr,           never,     optionsWindow, \
+           described.withLabel ("UDP port").onOptionsPage (OptionsPage::general).withOwnControl()                              \
+                    .withRange (1.0, 65535.0, TrackerAddresses::port).withWholeNumbers()                                          \
+                    .withFlag ("tracker-port", "PORT", "a UDP port", "listen for the tracker on this UDP port ({range}; {default})"))
 
 /** The C++ type that holds a field of each kind: an item ID with named choices
     holds the choice's enum (the type of its initial value).

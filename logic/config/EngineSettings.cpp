@@ -399,6 +399,7 @@ EngineValues toEngineValues (const ConfigValues& v)
     b.inputKey = InputKey::parse (v.inputKey).key;
     b.resetYawOnly = v.resetYawOnly;
     b.motion = toMotionSettings (v);
+    b.trackerPort = (int) readNumber (v.trackerPort, ConfigFields::trackerPort);
 
     return b;
 }

@@ -197,6 +197,9 @@ namespace EngineSettings
 
         /** Mounting, smoothing and drift pull, for every destination alike. */
         MotionSettings motion;
+
+        /** The UDP port the tracker input listens on. */
+        int trackerPort = TrackerAddresses::port;
     };
 
     /** Derives the engine's values from control values that have already been

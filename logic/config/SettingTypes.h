@@ -100,7 +100,8 @@ struct FieldDetails
 
     // Its row in the Options window, for a field edited there. The window makes the
     // control of a switch, a choice, a number or a text itself, in table order, unless
-    // the field has a control of its own (the input key, the mounting, the receivers).
+    // the field has a control or a place of its own (the input key, the mounting, the
+    // receivers; the tracker's port, beside what the tracker sends).
     OptionsPage page = OptionsPage::general;
     bool ownControl = false;
     const char* section = nullptr;      // the title of a section that starts with this row

@@ -50,6 +50,7 @@ namespace
         { &ConfigFields::driftWindow,        &BridgeArguments::Parsed::driftWindow },
         { &ConfigFields::driftTimeConstant,  &BridgeArguments::Parsed::driftTimeConstant },
         { &ConfigFields::sendRateLimit,      &BridgeArguments::Parsed::rateLimit },
+        { &ConfigFields::trackerPort,        &BridgeArguments::Parsed::trackerPort },
     };
 
     /** --help's entries in their order: the bridge's own (an option as shown and
@@ -77,6 +78,7 @@ namespace
         { nullptr, nullptr, &ConfigFields::driftWindow },
         { nullptr, nullptr, &ConfigFields::driftTimeConstant },
         { nullptr, nullptr, &ConfigFields::sendRateLimit },
+        { nullptr, nullptr, &ConfigFields::trackerPort },
         { nullptr, nullptr, &ConfigFields::mountingRotation },
         { "--calibrate",         "find how the sensor sits on the head (look ahead, nod),\nkeep it in the settings file"
                                  " or not (y/n), and exit", nullptr },
@@ -416,6 +418,9 @@ void applyTo (const Parsed& parsed, const PresetsFile& presets, ConfigValues& va
 
     if (parsed.rateLimit.isNotEmpty())
         values.sendRateLimit = parsed.rateLimit;
+
+    if (parsed.trackerPort.isNotEmpty())
+        values.trackerPort = parsed.trackerPort;
 }
 
 ConfigValues firstStartValues (const PresetsFile& presets)

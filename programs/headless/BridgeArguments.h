@@ -35,6 +35,7 @@ namespace BridgeArguments
         juce::String driftWindow;         // --drift-window, degrees as typed
         juce::String driftTimeConstant;   // --drift-time-constant, seconds as typed
         juce::String rateLimit;           // --rate-limit, sends a second as typed ("0": every sample)
+        juce::String trackerPort;         // --tracker-port, as typed; empty: none asked for
 
         bool calibrate = false;
         bool save = false;

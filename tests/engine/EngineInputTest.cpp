@@ -371,3 +371,59 @@ TEST (EngineInputPort, ASecondInstanceGetsThePortOnlyOnceTheFirstLetsGo)
     // And a restart of the first is refused while the second listens.
     EXPECT_FALSE (first.startOscInput());
 }
+
+namespace
+{
+/** A UDP port nothing holds now: the system's pick for a socket the test then closes. */
+int freeUdpPort()
+{
+    juce::DatagramSocket probe (false);
+    return probe.bindToPort (0) ? probe.getBoundPort() : -1;
+}
+}
+
+TEST (EngineInputPort, TheChosenPortIsListenedOnAndAChangeWhileListeningFreesTheOldOne)
+{
+    OscTestPeer peer;
+    TrackingEngine engine;
+    auto output = outputTo ("127.0.0.1", peer.getPort());
+    output.roll = { true, "/roll", 0.0f, 1.0f };
+    engine.setOutputs (output, {});
+
+    const auto chosen = freeUdpPort();
+    ASSERT_GT (chosen, 0);
+    const auto chosenText = juce::String (chosen);
+
+    // Held by another program: the status names the chosen port, not 8888.
+    {
+        juce::DatagramSocket holder (false);
+        ASSERT_TRUE (holder.bindToPort (chosen));
+        engine.setTrackerPort (chosen);
+        EXPECT_FALSE (engine.startOscInput());
+        EXPECT_EQ (StatusText::input (engine.getStatus()).text, "port " + chosenText + " in use");
+        EXPECT_TRUE (StatusText::inputLine (engine.getStatus()).contains ("UDP port " + chosenText + " is in use"))
+            << StatusText::inputLine (engine.getStatus());
+    }
+
+    // Back on 8888 and listening, then moved while listening.
+    engine.setTrackerPort (TrackerAddresses::port);
+    ASSERT_TRUE (engine.startOscInput());
+    EXPECT_EQ (StatusText::input (engine.getStatus()).text, "listening on 8888");
+
+    engine.setTrackerPort (chosen);
+    EXPECT_EQ (engine.getStatus().osc, EngineStatus::OscInput::listening);
+    EXPECT_EQ (StatusText::input (engine.getStatus()).text, "listening on " + chosenText);
+
+    juce::DatagramSocket onOldPort (false);
+    EXPECT_TRUE (onOldPort.bindToPort (TrackerAddresses::port)) << "8888 was not let go";
+
+    juce::OSCSender tracker;
+    ASSERT_TRUE (tracker.connect ("127.0.0.1", chosen));
+    ASSERT_TRUE (tracker.send ("/bridge/quat", 1.0f, 0.0f, 0.0f, 0.0f));
+    expectNext (peer, "/roll", { 0.5f });
+
+    // Off, a change binds nothing: the next start takes it.
+    ASSERT_TRUE (engine.stopOscInput());
+    engine.setTrackerPort (TrackerAddresses::port);
+    EXPECT_EQ (engine.getStatus().input, EngineStatus::Input::none);
+}

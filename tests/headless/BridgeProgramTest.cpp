@@ -48,11 +48,12 @@ protected:
         return bridge.start (arguments) && bridge.ends();
     }
 
-    /** One tracker sample to UDP 8888, as a tracker program sends it. */
-    static bool sendSample (const juce::String& w, const juce::String& x, const juce::String& y, const juce::String& z)
+    /** One tracker sample to UDP 8888 (or the port given), as a tracker program sends it. */
+    static bool sendSample (const juce::String& w, const juce::String& x, const juce::String& y, const juce::String& z,
+                            const juce::String& port = "8888")
     {
         juce::ChildProcess oscsend;
-        return oscsend.start (juce::StringArray { "oscsend", "127.0.0.1", "8888", "/bridge/quat", "ffff", w, x, y, z })
+        return oscsend.start (juce::StringArray { "oscsend", "127.0.0.1", port, "/bridge/quat", "ffff", w, x, y, z })
             && oscsend.waitForProcessToFinish (10000) && oscsend.getExitCode() == 0;
     }
 
@@ -583,4 +584,62 @@ TEST_F (BridgeProgram, TheSameSamplesGiveTheRecordedDatagramsToTheOutputAndTwoRe
     ASSERT_TRUE (recorded.loadFileAsData (expected)) << recorded.getFullPathName();
     EXPECT_EQ (record.getSize(), expected.getSize());
     EXPECT_TRUE (record == expected) << "the datagrams differ from " << recorded.getFullPathName();
+}
+
+TEST_F (BridgeProgram, TrackerPortMovesTheInputOffUdp8888)
+{
+    TestSupport::OscSink sink;
+
+    // A port nothing holds now, held again by the test until it has seen the bridge wait for it.
+    auto holder = std::make_unique<juce::DatagramSocket> (false);
+    ASSERT_TRUE (holder->bindToPort (0));
+    const auto chosen = juce::String (holder->getBoundPort());
+
+    ProgramWithoutDisplay bridge (program, folder);
+    ASSERT_TRUE (bridge.start ({ "--port", juce::String (sink.port()), "--tracker-port", chosen }));
+    const auto held = "input: OSC, UDP port " + chosen + " is in use by another program: nothing is received; trying again every 2 s";
+    ASSERT_TRUE (bridge.printsLine ([&] (const juce::String& line) { return line == held; })) << bridge.output();
+    holder.reset();
+    ASSERT_TRUE (bridge.printsLine ([&] (const juce::String& line)
+    {
+        return line == "input: OSC, has UDP port " + chosen + " now, listening for /bridge/quat";
+    })) << bridge.output();
+
+    // 8888 is left free, and the chosen port is bridged.
+    juce::DatagramSocket on8888 (false);
+    EXPECT_TRUE (on8888.bindToPort (8888)) << bridge.output();
+    ASSERT_TRUE (waitUntil ([&] { sendSample ("1", "0", "0", "0", chosen); return sink.count() > 0; })) << bridge.output();
+    EXPECT_EQ (sink.messages()[0].address, "/SceneRotator/quaternions");
+
+    bridge.sendSignal (SIGTERM);
+    ASSERT_TRUE (bridge.ends());
+    EXPECT_EQ (bridge.exitCode(), 0) << bridge.output();
+}
+
+TEST_F (BridgeProgram, ABadTrackerPortIsRefusedWithItsRange)
+{
+    ProgramWithoutDisplay bridge (program, folder);
+
+    // The value as typed, and as the error shows it.
+    const std::pair<const char*, const char*> cases[] = {
+        { "0", "0" },         { "65536", "65536" },     { "-1", "-1" },       { "+9000", "+9000" },
+        { "9000x", "9000x" }, { "80.5", "80.5" },       { " 9000", " 9000" }, { "99999999", "99999999" },
+        { "", "\"\"" },
+    };
+
+    for (const auto& [bad, shown] : cases)
+    {
+        SCOPED_TRACE (juce::String ("\"") + bad + "\"");
+        ASSERT_TRUE (runToEnd (bridge, { "--tracker-port", bad, "--save" }));
+        EXPECT_EQ (bridge.exitCode(), 2) << bridge.output();
+        EXPECT_EQ (bridge.lines()[0], "vantorel-bridge: --tracker-port " + juce::String (shown) + ": not a UDP port, 1 to 65535")
+            << bridge.output();
+        EXPECT_FALSE (bridge.output().contains ("input:")) << bridge.output();
+    }
+
+    EXPECT_FALSE (settingsFile().exists());
+
+    ASSERT_TRUE (runToEnd (bridge, { "--help" }));
+    EXPECT_TRUE (bridge.output().contains ("  --tracker-port PORT  listen for the tracker on this UDP port (1 to 65535; 8888)\n"))
+        << bridge.output();
 }

@@ -31,7 +31,7 @@ const juce::StringArray keysInWriteOrder {
     "rollOscMin",    "pitchOscMin",    "yawOscMin",       "rollOscMax",     "pitchOscMax",    "yawOscMax",
     "yprOrderCB",    "ipAddress",      "portNumber",      "inputKey",       "resetYawOnly",   "inputSource",
     "serialPortName", "receivers",    "mountingRotation", "smoothing",    "smoothingMinCutoff", "smoothingBeta",
-    "driftPull",     "driftWindow",    "driftTimeConstant", "sendRateLimit", "loadSettingsFile"
+    "driftPull",     "driftWindow",    "driftTimeConstant", "sendRateLimit", "trackerPort", "loadSettingsFile"
 };
 
 const char* const badKey = "qW, qX, qY";
@@ -329,7 +329,7 @@ TEST_F (MainComponentTest, RestoresEveryKeyWithoutCallbacksAndAppliesOnce)
 
     for (const auto& pair : Pairs { { "mountingRotation", "" }, { "smoothing", "0" }, { "smoothingMinCutoff", "" },
                                     { "smoothingBeta", "" }, { "driftPull", "0" }, { "driftWindow", "" },
-                                    { "driftTimeConstant", "" }, { "sendRateLimit", "" } })
+                                    { "driftTimeConstant", "" }, { "sendRateLimit", "" }, { "trackerPort", "" } })
         expected.push_back (pair);
 
     EXPECT_EQ (readSettingsFile (settingsFile()), expected);
@@ -941,6 +941,7 @@ TEST (ReleasedSettingsFile, ReadsIntoTheSameValuesAndKeepsItsBytesWhenWrittenBac
                          "  <VALUE name=\"driftWindow\" val=\"\"/>\r\n"
                          "  <VALUE name=\"driftTimeConstant\" val=\"\"/>\r\n"
                          "  <VALUE name=\"sendRateLimit\" val=\"\"/>\r\n"
+                         "  <VALUE name=\"trackerPort\" val=\"\"/>\r\n"
                          "</PROPERTIES>");
     EXPECT_EQ (rewritten.loadFileAsString(), expected);
 }

@@ -684,3 +684,66 @@ TEST (OptionsComponent, ControlsShowTheStateAndAUserEditIsInItBeforeItIsReported
     EXPECT_EQ (Options::smoothing (first).getSelectedId(), 0);
     EXPECT_EQ ((int) state.get().smoothing, 0);
 }
+
+TEST_F (OptionsWindowTest, TheTrackerPortMovesTheInputAndAPortOutOfRangeIsKeptWithItsReason)
+{
+    // A port nothing holds now: the system's pick for a socket closed at once.
+    const auto chosen = [] { juce::DatagramSocket probe (false); return probe.bindToPort (0) ? probe.getBoundPort() : -1; }();
+    ASSERT_GT (chosen, 0);
+    const auto chosenText = juce::String (chosen);
+
+    {
+        auto c = makeComponent();
+        auto& engine = Access::engine (*c);
+        c->buttonClicked (&Access::oscButton (*c));
+        ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "listening on 8888"; }))
+            << Access::shownInputStatus (*c).text;
+
+        c->showOptions();
+        auto& options = Access::optionsWindow (*c)->getOptions();
+        auto& port = Options::trackerPort (options);
+        EXPECT_EQ (port.getText(), "");
+        EXPECT_EQ (port.getHint(), "8888");
+
+        // Typed while listening: the input moves there and 8888 is let go.
+        port.setText (chosenText, juce::sendNotificationSync);
+        ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "listening on " + chosenText; }))
+            << Access::shownInputStatus (*c).text;
+        juce::DatagramSocket on8888 (false);
+        EXPECT_TRUE (on8888.bindToPort (8888)) << "8888 was not let go";
+
+        juce::OSCSender tracker;
+        ASSERT_TRUE (tracker.connect ("127.0.0.1", chosen));
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            tracker.send ("/bridge/quat", 0.9961947f, 0.0f, 0.0871557f, 0.0f);
+            return std::abs (engine.getRoll() - 10.0) < 1e-3;
+        })) << engine.getRoll();
+
+        // Out of range: the field keeps the port in force, and the input bar says why.
+        for (const auto* bad : { "0", "65536", "99999999", "80.5", "." })
+        {
+            SCOPED_TRACE (bad);
+            port.setText (bad, juce::sendNotificationSync);
+            EXPECT_EQ (port.getText(), chosenText);
+            EXPECT_EQ (Access::config (*c).trackerPort, chosenText);
+            EXPECT_EQ (Access::shownInputStatus (*c).text, "UDP port kept: 1 to 65535");
+            EXPECT_EQ (Access::shownInputStatus (*c).tone, StatusText::Tone::attention);
+            EXPECT_EQ (engine.getStatus().oscPort, chosen);
+        }
+
+        // Emptied, it is 8888 again.
+        port.setText ("", juce::sendNotificationSync);
+        ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "port 8888 in use"; }))
+            << Access::shownInputStatus (*c).text;
+        port.setText (chosenText, juce::sendNotificationSync);
+        ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "listening on " + chosenText; }))
+            << Access::shownInputStatus (*c).text;
+    }
+
+    // Kept in the settings file, and listened on at the next start.
+    EXPECT_EQ (valueOf (readSettingsFile (settingsFile()), "trackerPort"), chosenText);
+    auto c = makeComponent();
+    ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "listening on " + chosenText; }))
+        << Access::shownInputStatus (*c).text;
+}

@@ -60,9 +60,18 @@ void InputPanel::paint (juce::Graphics& g)
     // These take the place of the serial controls, which are hidden for OSC.
     if (oscButton.getToggleState())
     {
-        WholeText::draw (g, "Receiving port: 8888", { 10, 100, 280, 30 }, juce::Justification::centred);
+        WholeText::draw (g, "Receiving port: " + juce::String (shownOscPort), { 10, 100, 280, 30 }, juce::Justification::centred);
         WholeText::draw (g, "OSC address: /bridge/quat", { 10, 130, 280, 30 }, juce::Justification::centred);
     }
+}
+
+void InputPanel::showOscPort (int port)
+{
+    if (port == shownOscPort)
+        return;
+
+    shownOscPort = port;
+    repaint();
 }
 
 void InputPanel::showSerialControls (bool shown)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window/main/PanelLook.h"
+#include "logic/input/TrackerAddresses.h"
 
 /**
     The input section: the Serial and OSC switch, the serial port's controls
@@ -33,6 +34,9 @@ public:
     /** [message thread] */
     const StatusText::Short& getShownStatus() const   { return shownStatus; }
 
+    /** [message thread] The port the OSC hints name; only a change repaints them. */
+    void showOscPort (int port);
+
     /** [message thread] Where the title bar is, in this panel. */
     const juce::Rectangle<int> titleBar = PanelLook::titleBar();
 
@@ -44,6 +48,7 @@ private:
     const PanelLook& look;
     juce::Image serialImage;
     StatusText::Short shownStatus;
+    int shownOscPort = TrackerAddresses::port;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputPanel)
 };

@@ -236,6 +236,19 @@ OptionsWindow& MainComponent::makeOptionsWindow()
         options.setPresets (presetsXml.getEntries());
         options.showCalibration (engine.getCalibration());
         options.onChange = [this] { applyConfiguration(); };
+        options.onRefused = [this] (const FieldSpec& row, const juce::String& reason)
+        {
+            // As a refused range field: back to its value as last applied, and why.
+            applied.forEachField ([this, &row] (const FieldSpec& f, const auto& value)
+            {
+                if (&f == &row)
+                    state.setField (f, value);
+            });
+
+            inputNote = { reason, StatusText::Tone::attention };
+            inputNoteUntil = juce::Time::getMillisecondCounter() + outputNoteMs;
+            updateStatus();
+        };
         options.onStartCalibration = [this] { engine.startCalibration(); };
         options.onCancelCalibration = [this] { engine.cancelCalibration(); };
         optionsWindow->centreAroundComponent (this, optionsWindow->getWidth(), optionsWindow->getHeight());
@@ -436,7 +449,13 @@ void MainComponent::updateStatus()
         rememberInput();
     }
 
-    const auto input = StatusText::input (status);
+    auto input = StatusText::input (status);
+
+    if (inputNote.text.isNotEmpty() && juce::Time::getMillisecondCounter() >= inputNoteUntil)
+        inputNote = {};
+
+    if (inputNote.text.isNotEmpty())
+        input = inputNote;
     const auto receivers = runner.receiverStates (status);
     auto output = Receivers::overall (StatusText::output (status), receivers);
 
@@ -454,6 +473,7 @@ void MainComponent::updateStatus()
         optionsWindow->getOptions().showReceiverStates (receivers);
 
     inputPanel.showStatus (input);
+    inputPanel.showOscPort (status.oscPort);
     outputPanel.showStatus (output);
 }
 

@@ -178,6 +178,9 @@ private:
     // of its status until the next change of the configuration or outputNoteUntil.
     StatusText::Short outputNote;
     juce::uint32 outputNoteUntil = 0;
+    // Likewise for the input bar: an Options field that was refused (the tracker's port).
+    StatusText::Short inputNote;
+    juce::uint32 inputNoteUntil = 0;
     static constexpr juce::uint32 outputNoteMs = 10000;
     // The output key as last applied does not parse (the last valid layout serves).
     bool quatsKeyBad = false;

@@ -27,6 +27,8 @@ void MainComponent::applyConfiguration()
         outputPanel.repaint (outputPanel.titleBar);
     }
 
+    inputNote = {};
+
     // With a bad key the switch and the address still apply, as the button and the
     // file show them, and the last valid layout serves. An input key that does not
     // parse leaves the last valid one in force; the Options window shows why, in place.

@@ -131,7 +131,11 @@ OptionsComponent::OptionsComponent (std::unique_ptr<ConfigState> ownStateToUse, 
     calibrationPanel.onCancel = [this] { if (onCancelCalibration != nullptr) onCancelCalibration(); };
 
     addSection (Page::general, "Tracker Input");
-    addRow (Page::general, "Tracker sends", { { &inputKeyChoice } }, 25);
+    // The port shares the row (the page has no room for another on a small screen),
+    // before the choice, so Tab from the choice still goes on down the page.
+    addRow (Page::general, "Tracker sends", { { &makeStandardControl (ConfigFields::trackerPort), 1,
+                                                ConfigFields::trackerPort.label },
+                                              { &inputKeyChoice, 2 } }, 25);
     addRowFor (Page::general, ConfigFields::inputKey, { { &inputKey } }, 25);
     addRow (Page::general, {}, { { &inputKeyStatus } }, 34);
     addStandardRows (Page::general);
@@ -251,7 +255,26 @@ juce::Component& OptionsComponent::makeStandardControl (const FieldSpec& field)
         text->setHint (field.hint);
     }
 
-    text->onTextChange = [this] { userChanged(); };
+    if (field.kind == FieldKind::number && field.range.wholeNumbers)
+    {
+        // A port is a whole number within its range, or empty for its default.
+        text->onTextChange = [this, &field, control = text.get()]
+        {
+            const auto typed = control->getText();
+            const auto within = typed.containsOnly ("0123456789") && typed.length() <= 5
+                                && typed.getIntValue() >= field.range.lowest && typed.getIntValue() <= field.range.highest;
+
+            if (typed.isEmpty() || within || onRefused == nullptr)
+                userChanged();
+            else
+                onRefused (field, juce::String (field.label) + " kept: " + ConfigFields::rangeWords (field));
+        };
+    }
+    else
+    {
+        text->onTextChange = [this] { userChanged(); };
+    }
+
     fieldControls.bind (field, *text);
     standardControls.push_back (std::move (text));
     return *standardControls.back();
@@ -345,11 +368,25 @@ void OptionsComponent::paint (juce::Graphics& g)
             g.setFont (textFont.withPointHeight (15.0f));
             WholeText::draw (g, row.caption, captionArea.withTrimmedLeft (10), juce::Justification::left);
         }
-        else if (row.caption.isNotEmpty())
+        else
         {
             g.setColour (Palette::light);
             g.setFont (textFont.withPointHeight (14.0f));
-            WholeText::draw (g, row.caption, captionArea, juce::Justification::centredLeft);
+            // A part with a caption of its own has it over itself; the row's spans the others.
+            juce::Rectangle<int> rowCaption;
+
+            for (const auto& part : row.parts)
+            {
+                const auto over = captionArea.withLeft (part.control->getX()).withWidth (part.control->getWidth());
+
+                if (part.caption != nullptr)
+                    WholeText::draw (g, part.caption, over, juce::Justification::centredLeft);
+                else
+                    rowCaption = rowCaption.isEmpty() ? over : rowCaption.getUnion (over);
+            }
+
+            if (row.caption.isNotEmpty())
+                WholeText::draw (g, row.caption, rowCaption, juce::Justification::centredLeft);
         }
     });
 }

@@ -55,6 +55,10 @@ public:
     /** Called after each edit the user makes here. */
     std::function<void()> onChange;
 
+    /** Called in place of onChange for a whole number typed outside its range (a
+        port), with why: the owner puts the field back and says so. */
+    std::function<void (const FieldSpec&, const juce::String& reason)> onRefused;
+
     /** Called for "Calibrate mounting" and "Try again". */
     std::function<void()> onStartCalibration;
 
@@ -108,6 +112,7 @@ private:
     {
         juce::Component* control;
         int share = 1;
+        const char* caption = nullptr;   // its own caption, over it alone; the row's covers the parts before
     };
 
     struct Row
