@@ -5,6 +5,7 @@
 #include "logic/config/SettingsStore.h"
 #include "logic/output/MessageKinds.h"
 #include "logic/output/OscFormat.h"
+#include "logic/status/CalibrationText.h"
 #include "programs/headless/BridgeArguments.h"
 
 namespace
@@ -200,24 +201,12 @@ void HeadlessBridge::followCalibration()
         return;
 
     shownCalibrationStep = state.step;
+    print ("calibration: " + CalibrationText::stepLine (state));
 
-    switch (state.step)
-    {
-        case CalibrationSteps::Step::lookAhead:
-            print ("calibration: Look straight ahead and hold still");
-            return;
-
-        case CalibrationSteps::Step::nod:
-            print ("calibration: Nod slowly down and back up");
-            return;
-
-        case CalibrationSteps::Step::finished:
-            break;
-    }
+    if (state.step != CalibrationSteps::Step::finished)
+        return;
 
     const auto& result = state.result;
-    print (result.ok ? "calibration: " + MountingCalibration::describe (result.rotation)
-                     : "calibration: refused: " + result.reason);
     engine.cancelCalibration();
 
     if (calibrationDone != nullptr)
