@@ -1,0 +1,99 @@
+#include "engine/session/Session.h"
+
+#include "logic/config/EngineSettings.h"
+
+const PresetsFile& Session::loadPresets (const juce::File& presetsSearchStart, const juce::File& programFolder)
+{
+    presets.load (presetsSearchStart, programFolder);
+    presetsPlaces.emplace (presetsSearchStart, programFolder);
+    return presets;
+}
+
+bool Session::reloadPresetsWhenDue (double nowMs)
+{
+    if (! presetsPlaces.has_value() || ! presets.reloadWhenDue (nowMs, presetsPlaces->first, presetsPlaces->second))
+        return false;
+
+    // Each receiver row is planned again from the presets now.
+    runner.apply (running, presets);
+    return true;
+}
+
+Session::StoredSettings Session::readSettings (const juce::File& settingsFile)
+{
+    StoredSettings stored;
+    const auto contents = SettingsStore::readContents (settingsFile);
+
+    // Kept before anything can be written over it.
+    if (contents.unreadable)
+        stored.kept = SettingsStore::keepUnreadable (settingsFile, contents);
+
+    stored.fileExists = settingsFile.existsAsFile();
+
+    if (stored.fileExists && SettingsStore::shouldRestore (contents.pairs))
+        stored.values = SettingsStore::fromProperties (contents.pairs);
+
+    return stored;
+}
+
+juce::Result Session::rewriteSettings (const juce::File& settingsFile, const ConfigValues& firstStart,
+                                       const std::function<void (ConfigValues&)>& change)
+{
+    const auto contents = SettingsStore::readContents (settingsFile);
+
+    if (contents.unreadable && SettingsStore::keepUnreadable (settingsFile, contents).copy == juce::File())
+        return juce::Result::fail (settingsFile.getFullPathName()
+                                   + " cannot be read and no copy of it could be kept; it is left as it is");
+
+    auto values = SettingsStore::shouldRestore (contents.pairs) ? SettingsStore::fromProperties (contents.pairs)
+                                                                : firstStart;
+    change (values);
+    EngineSettings::repairTexts (values);
+    return SettingsStore::writeFile (settingsFile, SettingsStore::toProperties (values));
+}
+
+ConfigurationRunner::Applied Session::apply (ConfigValues& values)
+{
+    const auto applied = runner.apply (values, presets);
+    running = values;
+    return applied;
+}
+
+ConfigurationRunner::Resumed Session::resumeInput()
+{
+    return runner.resumeInput (running);
+}
+
+void Session::startCalibration()
+{
+    ownCalibrationStart = true;
+    engine.startCalibration();
+}
+
+void Session::cancelCalibration()
+{
+    engine.cancelCalibration();
+}
+
+Session::CalibrationNews Session::followCalibration()
+{
+    CalibrationNews news;
+    news.state = engine.getCalibration();
+
+    if (news.state.startCount != seenCalibrationStarts)
+    {
+        seenCalibrationStarts = news.state.startCount;
+        shownCalibrationStep.reset();
+        news.started = true;
+        news.startedElsewhere = ! ownCalibrationStart;
+        ownCalibrationStart = false;
+    }
+
+    if (news.state.active && shownCalibrationStep != news.state.step)
+    {
+        shownCalibrationStep = news.state.step;
+        news.stepChanged = true;
+    }
+
+    return news;
+}
