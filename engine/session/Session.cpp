@@ -11,12 +11,26 @@ const PresetsFile& Session::loadPresets (const juce::File& presetsSearchStart, c
 
 bool Session::reloadPresetsWhenDue (double nowMs)
 {
-    if (! presetsPlaces.has_value() || ! presets.reloadWhenDue (nowMs, presetsPlaces->first, presetsPlaces->second))
-        return false;
+    return presetsPlaces.has_value() && presets.reloadWhenDue (nowMs, presetsPlaces->first, presetsPlaces->second);
+}
 
-    // Each receiver row is planned again from the presets now.
-    runner.apply (running, presets);
-    return true;
+SettingsFile& Session::openSettingsFile (const juce::File& file, int millisecondsBeforeSaving)
+{
+    settingsFile = std::make_unique<SettingsFile> (file, millisecondsBeforeSaving);
+    return *settingsFile;
+}
+
+void Session::keepInSettingsFile (const ConfigValues& values)
+{
+    if (settingsFile == nullptr)
+        return;
+
+    const auto stored = SettingsStore::toProperties (values);
+    const auto& keys = stored.getAllKeys();
+    const auto& texts = stored.getAllValues();
+
+    for (int i = 0; i < keys.size(); ++i)
+        settingsFile->setValue (keys[i], texts[i]);
 }
 
 Session::StoredSettings Session::readSettings (const juce::File& settingsFile)
@@ -57,6 +71,11 @@ ConfigurationRunner::Applied Session::apply (ConfigValues& values)
     const auto applied = runner.apply (values, presets);
     running = values;
     return applied;
+}
+
+ConfigurationRunner::Applied Session::applyAgain()
+{
+    return runner.apply (running, presets);
 }
 
 ConfigurationRunner::Resumed Session::resumeInput()

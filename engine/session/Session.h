@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/configuration/ConfigurationRunner.h"
+#include "engine/settings/SettingsFile.h"
 #include "logic/config/ConfigValues.h"
 #include "logic/config/PresetsFile.h"
 #include "logic/config/SettingsStore.h"
@@ -33,10 +34,10 @@ public:
     const PresetsFile& getPresets() const noexcept   { return presets; }
 
     /** [message thread] Looks at presets.xml once a second (PresetsFile::reloadWhenDue)
-        and reads it again when it changed on disk, appeared or went; the configuration
-        run last is then applied again, so a receiver whose preset came back sends again
-        and one whose preset went stops. True when the file was read again. Nothing
-        before loadPresets. */
+        and reads it again when it changed on disk, appeared or went. True when it was
+        read again: the front end then applies its configuration again (applyAgain, or
+        its own apply), so a receiver whose preset came back sends again and one whose
+        preset went stops. Nothing before loadPresets. */
     bool reloadPresetsWhenDue (double nowMs);
 
     //==============================================================================
@@ -59,10 +60,28 @@ public:
     static juce::Result rewriteSettings (const juce::File& settingsFile, const ConfigValues& firstStart,
                                          const std::function<void (ConfigValues&)>& change);
 
+    /** [message thread] Opens the settings file the window keeps: read now (an
+        unreadable one copied beside it), written millisecondsBeforeSaving after a
+        change and tried again after a failed write (SettingsFile). */
+    SettingsFile& openSettingsFile (const juce::File& file, int millisecondsBeforeSaving);
+
+    /** [message thread] The settings file openSettingsFile opened; none before. */
+    SettingsFile* getSettingsFile() noexcept               { return settingsFile.get(); }
+    const SettingsFile* getSettingsFile() const noexcept   { return settingsFile.get(); }
+
+    /** [message thread] Puts values into the open settings file: an unchanged value
+        leaves the file alone, any change restarts its delayed write. Nothing before
+        openSettingsFile. */
+    void keepInSettingsFile (const ConfigValues& values);
+
     //==============================================================================
     /** [message thread] Runs values (their texts repaired in place) with the presets,
         and keeps them as the configuration applied again when the presets change. */
     ConfigurationRunner::Applied apply (ConfigValues& values);
+
+    /** [message thread] Runs the configuration run last again, with the presets as
+        they are now. */
+    ConfigurationRunner::Applied applyAgain();
 
     /** [message thread] Starts the input the configuration run last names, as the user
         left it (ConfigurationRunner::resumeInput). */
@@ -101,6 +120,7 @@ private:
     ConfigurationRunner runner;
     TrackingEngine& engine { runner.getEngine() };
 
+    std::unique_ptr<SettingsFile> settingsFile;   // opened by openSettingsFile
     PresetsFile presets;
     // Where loadPresets looked, for looking again; none before it.
     std::optional<std::pair<juce::File, juce::File>> presetsPlaces;

@@ -220,10 +220,12 @@ void HeadlessBridge::timerCallback()
 
 void HeadlessBridge::followPresets (double now)
 {
-    // As the window does: each receiver row is planned again from the presets now,
-    // and the report that follows tells the rows that changed.
     if (! session.reloadPresetsWhenDue (now))
         return;
+
+    // As the window does: each receiver row is planned again from the presets now,
+    // and the report that follows tells the rows that changed.
+    session.applyAgain();
 
     const auto& presets = session.getPresets();
 

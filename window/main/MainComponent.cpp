@@ -113,7 +113,8 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
 
     loadSettings();
     resumeInput();
-    seenCalibrationStarts = engine.getCalibration().startCount;
+    // The calibration starts made so far are not news.
+    session.followCalibration();
 
     startTimer (50);
     setSize (300, 650);
@@ -126,7 +127,7 @@ MainComponent::~MainComponent()
 
     // The last try for settings that could not be written; the window is going, so
     // a failure can only be told where the program was started from.
-    if (settingsFile != nullptr)
+    if (auto* settingsFile = session.getSettingsFile())
     {
         settingsFile->onStateChange = nullptr;
 
@@ -162,6 +163,7 @@ void MainComponent::paint (juce::Graphics& g)
 
 juce::StringArray MainComponent::settingsFooterLines() const
 {
+    const auto* settingsFile = session.getSettingsFile();
     return settingsFile != nullptr ? SettingsMessages::footerLines (*settingsFile) : juce::StringArray();
 }
 
@@ -233,11 +235,11 @@ OptionsWindow& MainComponent::makeOptionsWindow()
     {
         optionsWindow = std::make_unique<OptionsWindow> (state, vantorelLookAndFeel, textFont, labelFont);
         auto& options = optionsWindow->getOptions();
-        options.setPresets (presetsXml.getEntries());
+        options.setPresets (session.getPresets().getEntries());
         options.showCalibration (engine.getCalibration());
         options.onChange = [this] { applyConfiguration(); };
-        options.onStartCalibration = [this] { engine.startCalibration(); };
-        options.onCancelCalibration = [this] { engine.cancelCalibration(); };
+        options.onStartCalibration = [this] { session.startCalibration(); };
+        options.onCancelCalibration = [this] { session.cancelCalibration(); };
         optionsWindow->centreAroundComponent (this, optionsWindow->getWidth(), optionsWindow->getHeight());
     }
 
@@ -267,8 +269,9 @@ void MainComponent::showSerialEngaged()
 
 void MainComponent::resumeInput()
 {
+    // The configuration applied last is the state's: the input it names.
     const auto& config = state.get();
-    const auto resumed = runner.resumeInput (config);
+    const auto resumed = session.resumeInput();
 
     if (resumed.source == EngineSettings::InputSource::osc)
     {
@@ -437,7 +440,7 @@ void MainComponent::updateStatus()
     }
 
     const auto input = StatusText::input (status);
-    const auto receivers = runner.receiverStates (status);
+    const auto receivers = session.getRunner().receiverStates (status);
     auto output = Receivers::overall (StatusText::output (status), receivers);
 
     // A refused edit is said for a while; a bad output key for as long as it stays,
@@ -459,21 +462,20 @@ void MainComponent::updateStatus()
 
 void MainComponent::updateCalibration()
 {
-    auto calibration = engine.getCalibration();
+    const auto news = session.followCalibration();
+    auto calibration = news.state;
 
-    if (calibration.startCount != seenCalibrationStarts)
+    if (news.started)
     {
         // Started here, or by "/bridge/calibrate" from the tracker: either way the
         // steps are shown where the user can follow them.
-        seenCalibrationStarts = calibration.startCount;
-
         if (calibration.active)
             showCalibration();
     }
     else if (calibration.active && (optionsWindow == nullptr || ! optionsWindow->isVisible()))
     {
         // The window was closed part way: nothing runs on where no one sees it.
-        engine.cancelCalibration();
+        session.cancelCalibration();
         calibration = engine.getCalibration();
     }
 

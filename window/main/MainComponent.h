@@ -5,7 +5,7 @@
 #include <array>
 #include <optional>
 
-#include "engine/configuration/ConfigurationRunner.h"
+#include "engine/session/Session.h"
 #include "logic/config/ConfigValues.h"
 #include "logic/config/EngineSettings.h"
 #include "logic/config/PresetsFile.h"
@@ -24,8 +24,9 @@
 struct MainComponentTestAccess;
 
 /** The window's content: the header, the input, orientation and output panels
-    and the footer, and what ties them together: the engine, the configuration,
-    the settings file and the presets. All of it lives on the message thread.
+    and the footer, and what ties them to the Session (the engine, the settings
+    file and the presets, as the headless bridge has them) and to the
+    configuration's state. All of it lives on the message thread.
 */
 class MainComponent : public juce::Component,
                       public juce::Button::Listener,
@@ -42,7 +43,7 @@ public:
                             const juce::File& programFolder = SettingsStore::executableFolder());
 
     /** [message thread] Stops the display timer first; pending settings are
-        written when settingsFile goes.
+        written one last time.
     */
     ~MainComponent() override;
 
@@ -157,8 +158,6 @@ private:
     // What the panels share; it refers to the look and feel and the fonts above.
     const PanelLook panelLook { vantorelLookAndFeel, textFont, labelFont };
 
-    std::unique_ptr<SettingsFile> settingsFile;   // opened by loadSettings
-
     // In the header's free space between the brand word and the title.
     juce::TextButton optionsButton;
     InputPanel inputPanel;
@@ -182,8 +181,6 @@ private:
     // The output key as last applied does not parse (the last valid layout serves).
     bool quatsKeyBad = false;
     EngineSettings::KeyAlertGate quatsKeyAlert;
-    // The calibration starts already shown: one more means a start to show.
-    int seenCalibrationStarts = 0;
     // How often the configuration was applied: each user edit applies it once.
     int configurationRuns = 0;
 
@@ -194,13 +191,11 @@ private:
     FieldControls fieldControls { state };
     // The configuration as last applied: what a refused edit returns to.
     ConfigValues applied;
-    // Runs the configuration and owns the engine, which the controls reach
-    // through engine.
-    ConfigurationRunner runner;
-    TrackingEngine& engine { runner.getEngine() };
-
-    // The parsed presets file, owning its root element.
-    PresetsFile presetsXml;
+    // The presets, the settings file, the configuration run, the engine (which the
+    // controls reach through engine) and the calibration followed: what the headless
+    // bridge does too.
+    Session session;
+    TrackingEngine& engine { session.getEngine() };
 
     const juce::File settingsFolder;
     const juce::File presetsSearchStart;
