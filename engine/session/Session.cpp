@@ -80,7 +80,45 @@ ConfigurationRunner::Applied Session::applyAgain()
 
 ConfigurationRunner::Resumed Session::resumeInput()
 {
-    return runner.resumeInput (running);
+    const auto resumed = runner.resumeInput (running);
+
+    // A serial port is the input once it is asked for (opening, open or waited for).
+    if (resumed.source == EngineSettings::InputSource::osc
+        || (resumed.source == EngineSettings::InputSource::serial && resumed.serialEngaged))
+        inputSource = resumed.source;
+
+    return resumed;
+}
+
+void Session::startOscInput()
+{
+    engine.startOscInput();
+    inputSource = EngineSettings::InputSource::osc;
+}
+
+void Session::stopOscInput()
+{
+    engine.stopOscInput();
+
+    if (inputSource == EngineSettings::InputSource::osc)
+        inputSource = EngineSettings::InputSource::none;
+}
+
+void Session::serialInputEngaged()
+{
+    inputSource = EngineSettings::InputSource::serial;
+}
+
+void Session::closeSerialInput()
+{
+    engine.disconnectSerial();
+    serialInputRefused();
+}
+
+void Session::serialInputRefused()
+{
+    if (inputSource == EngineSettings::InputSource::serial)
+        inputSource = EngineSettings::InputSource::none;
 }
 
 void Session::startCalibration()

@@ -3,6 +3,7 @@
 #include "engine/configuration/ConfigurationRunner.h"
 #include "engine/settings/SettingsFile.h"
 #include "logic/config/ConfigValues.h"
+#include "logic/config/EngineSettings.h"
 #include "logic/config/PresetsFile.h"
 #include "logic/config/SettingsStore.h"
 
@@ -84,8 +85,30 @@ public:
     ConfigurationRunner::Applied applyAgain();
 
     /** [message thread] Starts the input the configuration run last names, as the user
-        left it (ConfigurationRunner::resumeInput). */
+        left it (ConfigurationRunner::resumeInput), and takes it as the input source. */
     ConfigurationRunner::Resumed resumeInput();
+
+    //==============================================================================
+    /** [message thread] The input the user chose and the engine was asked to run:
+        OSC (listening, or waiting for the port), serial (a port opening, open or
+        waited for), or none. A value of its own, not read back from a control. */
+    EngineSettings::InputSource getInputSource() const noexcept   { return inputSource; }
+
+    /** [message thread] Listens for OSC on the tracker port: the input is OSC. */
+    void startOscInput();
+
+    /** [message thread] Stops listening for OSC; an OSC input is then none. */
+    void stopOscInput();
+
+    /** [message thread] The serial port the user asked for is opening: the input is
+        serial. (The front end asks the engine itself, so a test can stand in.) */
+    void serialInputEngaged();
+
+    /** [message thread] Closes the serial port; a serial input is then none. */
+    void closeSerialInput();
+
+    /** [message thread] The serial port refused to open: a serial input is none. */
+    void serialInputRefused();
 
     /** [message thread] The configuration run last. */
     const ConfigValues& getRunning() const noexcept   { return running; }
@@ -125,6 +148,7 @@ private:
     // Where loadPresets looked, for looking again; none before it.
     std::optional<std::pair<juce::File, juce::File>> presetsPlaces;
     ConfigValues running;
+    EngineSettings::InputSource inputSource = EngineSettings::InputSource::none;
 
     int seenCalibrationStarts = 0;
     bool ownCalibrationStart = false;

@@ -169,18 +169,9 @@ juce::StringArray MainComponent::settingsFooterLines() const
 
 void MainComponent::buttonClicked (juce::Button* button)
 {
-    if (button == &inputPanel.serialButton)
+    if (button == &inputPanel.serialButton || button == &inputPanel.oscButton)
     {
-        inputPanel.serialButton.setToggleState (true, juce::dontSendNotification);
-        inputPanel.oscButton.setToggleState (false, juce::dontSendNotification);
-        updateInputSource();
-        rememberInput();
-    }
-    else if (button == &inputPanel.oscButton)
-    {
-        inputPanel.serialButton.setToggleState (false, juce::dontSendNotification);
-        inputPanel.oscButton.setToggleState (true, juce::dontSendNotification);
-        updateInputSource();
+        chooseInput (button == &inputPanel.oscButton);
         rememberInput();
     }
     else if (button == &inputPanel.refreshButton)
@@ -189,10 +180,15 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &inputPanel.connectButton)
     {
-        if (inputPanel.connectButton.getToggleState())
+        if (session.getInputSource() == EngineSettings::InputSource::serial)
+        {
             closeSerialInput();
+        }
         else if (connectSerialPort())
+        {
+            session.serialInputEngaged();
             showSerialEngaged();
+        }
 
         rememberInput();
     }
@@ -275,8 +271,6 @@ void MainComponent::resumeInput()
 
     if (resumed.source == EngineSettings::InputSource::osc)
     {
-        inputPanel.serialButton.setToggleState (false, juce::dontSendNotification);
-        inputPanel.oscButton.setToggleState (true, juce::dontSendNotification);
         showSerialClosed();
         showInputSource();
     }
@@ -295,13 +289,7 @@ void MainComponent::resumeInput()
 
 void MainComponent::rememberInput()
 {
-    auto source = EngineSettings::InputSource::none;
-
-    if (inputPanel.oscButton.getToggleState())
-        source = EngineSettings::InputSource::osc;
-    else if (inputPanel.connectButton.getToggleState())
-        source = EngineSettings::InputSource::serial;
-
+    const auto source = session.getInputSource();
     const auto& config = state.get();
     auto portName = config.serialPortName;
 
@@ -320,7 +308,7 @@ void MainComponent::rememberInput()
 
 void MainComponent::closeSerialInput()
 {
-    engine.disconnectSerial();
+    session.closeSerialInput();
     showSerialClosed();
 }
 
@@ -367,25 +355,31 @@ void MainComponent::showPortInBox (const juce::String& name)
     inputPanel.portList.setText (device.isNotEmpty() ? device : name, juce::dontSendNotification);
 }
 
-void MainComponent::updateInputSource()
+void MainComponent::chooseInput (bool osc)
 {
     // The two inputs never run together.
-    if (! inputPanel.serialButton.getToggleState())
+    if (osc)
+    {
         closeSerialInput();
+        session.startOscInput();
+    }
+    else
+    {
+        session.stopOscInput();
+    }
 
     showInputSource();
-
-    if (inputPanel.oscButton.getToggleState())
-        engine.startOscInput();
-    else
-        engine.stopOscInput();
 }
 
 void MainComponent::showInputSource()
 {
-    inputPanel.showSerialControls (inputPanel.serialButton.getToggleState());
+    // The switch shows the session's input: OSC, or else the serial side.
+    const auto osc = session.getInputSource() == EngineSettings::InputSource::osc;
+    inputPanel.serialButton.setToggleState (! osc, juce::dontSendNotification);
+    inputPanel.oscButton.setToggleState (osc, juce::dontSendNotification);
+    inputPanel.showSerialControls (! osc);
 
-    if (inputPanel.oscButton.getToggleState())
+    if (osc)
         orientationPanel.resetButton.setEnabled (true);
 
     // The input section's painted hints depend on the source.
@@ -433,8 +427,10 @@ void MainComponent::updateStatus()
 
     // A Connect is answered on the engine's reader: when the port then refuses, the
     // controls offer Connect again (the bar says why) and the input is none.
-    if (inputPanel.connectButton.getToggleState() && status.serial == SerialReconnect::State::refused)
+    if (session.getInputSource() == EngineSettings::InputSource::serial
+        && status.serial == SerialReconnect::State::refused)
     {
+        session.serialInputRefused();
         showSerialClosed();
         rememberInput();
     }

@@ -67,10 +67,11 @@ public:
     /** [message thread] Copies the engine's current angles to the labels and the head view. */
     void timerCallback() override;
 
-    /** [message thread] Shows or hides the serial controls and starts or stops the inputs
-        to match the Serial and OSC buttons.
+    /** [message thread] The Serial or OSC button: OSC closes the serial port and
+        listens for OSC; Serial stops listening (the port is then chosen and
+        connected). The switch and the controls then show the session's input.
     */
-    void updateInputSource();
+    void chooseInput (bool osc);
     /** [message thread] Refills the port list, each port by the name a person reads;
         any selection is dropped. */
     void refreshPortList();
@@ -120,7 +121,7 @@ private:
     void showPortInBox (const juce::String& name);
     /** What Reset does, from the button or the R key: only while the button is enabled. */
     void resetOrientation();
-    /** Shows the input controls of the source the Serial and OSC buttons choose. */
+    /** Shows the Serial and OSC switch and the input controls of the session's input. */
     void showInputSource();
     /** Shows the serial controls as connected (or waiting for the port): Disconnect lit,
         the port list and Refresh greyed out.
