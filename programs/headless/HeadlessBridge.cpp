@@ -5,6 +5,7 @@
 #include "logic/config/SettingsStore.h"
 #include "logic/output/MessageKinds.h"
 #include "logic/input/TrackerAddresses.h"
+#include "logic/status/CalibrationText.h"
 #include "programs/headless/BridgeArguments.h"
 
 namespace
@@ -59,32 +60,29 @@ HeadlessBridge::~HeadlessBridge()
 
 const PresetsFile& HeadlessBridge::loadPresets (const juce::File& presetsSearchStart, const juce::File& programFolder)
 {
-    presets.load (presetsSearchStart, programFolder);
-    presetsPlaces.emplace (presetsSearchStart, programFolder);
-    return presets;
+    return session.loadPresets (presetsSearchStart, programFolder);
 }
 
 ConfigValues HeadlessBridge::loadSettings (const juce::File& settingsFile)
 {
-    // Read as the window reads it.
-    const auto contents = SettingsStore::readContents (settingsFile);
-    const auto& stored = contents.pairs;
+    // Read as the window reads it, an unreadable file kept as the window keeps it.
+    const auto stored = Session::readSettings (settingsFile);
 
-    // Kept as the window keeps it, before anything can be written over it.
-    if (contents.unreadable)
-        print (SettingsMessages::unreadableLine (settingsFile, SettingsStore::keepUnreadable (settingsFile, contents)));
+    if (stored.kept.has_value())
+        print (SettingsMessages::unreadableLine (settingsFile, *stored.kept));
 
-    if (! settingsFile.existsAsFile() || ! SettingsStore::shouldRestore (stored))
+    if (! stored.values.has_value())
     {
         // As the window's first start, but nothing is written unless asked for (--save).
+        const auto& presets = session.getPresets();
         const auto values = BridgeArguments::firstStartValues (presets);
-        print ((settingsFile.existsAsFile() ? "no configuration in " : "no settings file at ")
+        print ((stored.fileExists ? "no configuration in " : "no settings file at ")
                + settingsFile.getFullPathName() + ": starting as on a first start: " + describeFirstStart (values, presets));
         return values;
     }
 
     print ("settings: " + settingsFile.getFullPathName());
-    return SettingsStore::fromProperties (stored);
+    return *stored.values;
 }
 
 juce::String HeadlessBridge::motionLine (const ConfigValues& values)
@@ -124,8 +122,7 @@ void HeadlessBridge::start (const juce::File& settingsFile, const juce::File& pr
 
 void HeadlessBridge::run (ConfigValues values)
 {
-    const auto applied = runner.apply (values, presets);
-    running = values;
+    const auto applied = session.apply (values);
 
     // As in the window: a key that does not parse leaves the quaternion without a
     // layout (there is no earlier valid one here), so it is not sent.
@@ -148,7 +145,7 @@ void HeadlessBridge::run (ConfigValues values)
     print (MessageKinds::describe (applied.engineValues, applied.quatKeyValid));
     print (motionLine (values));
 
-    if (const auto resumed = runner.resumeInput (values); resumed.problem.isNotEmpty())
+    if (const auto resumed = session.resumeInput(); resumed.problem.isNotEmpty())
         print (resumed.problem);
 
     lastRateMs = juce::Time::getMillisecondCounterHiRes();
@@ -160,65 +157,37 @@ void HeadlessBridge::run (ConfigValues values)
 void HeadlessBridge::calibrate (CalibrationDone done)
 {
     calibrationDone = std::move (done);
-    ownCalibrationStart = true;
-    engine.startCalibration();
+    session.startCalibration();
     followCalibration();
 }
 
 juce::Result HeadlessBridge::saveMounting (const juce::File& settingsFile, const Quaternion& rotation) const
 {
     // Read again, not the running values: options without --save stay this run's.
-    const auto contents = SettingsStore::readContents (settingsFile);
-
-    if (contents.unreadable && SettingsStore::keepUnreadable (settingsFile, contents).copy == juce::File())
-        return juce::Result::fail (settingsFile.getFullPathName()
-                                   + " cannot be read and no copy of it could be kept; it is left as it is");
-
-    auto values = SettingsStore::shouldRestore (contents.pairs) ? SettingsStore::fromProperties (contents.pairs)
-                                                                : BridgeArguments::firstStartValues (presets);
-    values.mountingRotation = EngineSettings::mountingText (rotation);
-    EngineSettings::repairTexts (values);
-    return SettingsStore::writeFile (settingsFile, SettingsStore::toProperties (values));
+    return Session::rewriteSettings (settingsFile, BridgeArguments::firstStartValues (session.getPresets()),
+                                     [&rotation] (ConfigValues& values)
+                                     {
+                                         values.mountingRotation = EngineSettings::mountingText (rotation);
+                                     });
 }
 
 void HeadlessBridge::followCalibration()
 {
-    const auto state = engine.getCalibration();
+    const auto news = session.followCalibration();
 
-    if (state.startCount != seenCalibrationStarts)
-    {
-        seenCalibrationStarts = state.startCount;
-        shownCalibrationStep.reset();
+    if (news.startedElsewhere)
+        print ("calibration: started by /bridge/calibrate on the tracker port");
 
-        if (! ownCalibrationStart)
-            print ("calibration: started by /bridge/calibrate on the tracker port");
-
-        ownCalibrationStart = false;
-    }
-
-    if (! state.active || shownCalibrationStep == state.step)
+    if (! news.stepChanged)
         return;
 
-    shownCalibrationStep = state.step;
+    print ("calibration: " + CalibrationText::stepLine (news.state));
 
-    switch (state.step)
-    {
-        case CalibrationSteps::Step::lookAhead:
-            print ("calibration: Look straight ahead and hold still");
-            return;
+    if (news.state.step != CalibrationSteps::Step::finished)
+        return;
 
-        case CalibrationSteps::Step::nod:
-            print ("calibration: Nod slowly down and back up");
-            return;
-
-        case CalibrationSteps::Step::finished:
-            break;
-    }
-
-    const auto& result = state.result;
-    print (result.ok ? "calibration: " + MountingCalibration::describe (result.rotation)
-                     : "calibration: refused: " + result.reason);
-    engine.cancelCalibration();
+    const auto& result = news.state.result;
+    session.cancelCalibration();
 
     if (calibrationDone != nullptr)
     {
@@ -251,8 +220,14 @@ void HeadlessBridge::timerCallback()
 
 void HeadlessBridge::followPresets (double now)
 {
-    if (! presetsPlaces.has_value() || ! presets.reloadWhenDue (now, presetsPlaces->first, presetsPlaces->second))
+    if (! session.reloadPresetsWhenDue (now))
         return;
+
+    // As the window does: each receiver row is planned again from the presets now,
+    // and the report that follows tells the rows that changed.
+    session.applyAgain();
+
+    const auto& presets = session.getPresets();
 
     switch (presets.getStatus())
     {
@@ -268,10 +243,6 @@ void HeadlessBridge::followPresets (double now)
             print ("presets: presets.xml is gone: no presets");
             break;
     }
-
-    // As the window does: each receiver row is planned again from the presets now,
-    // and the report that follows tells the rows that changed.
-    runner.apply (running, presets);
 }
 
 void HeadlessBridge::report (bool withRate)
@@ -304,8 +275,8 @@ void HeadlessBridge::report (bool withRate)
     }
 
     // Each extra receiver's row: the engine's words for one it sends to, else its plan's.
-    const auto& receiverPlans = runner.getReceiverPlans();
-    const auto states = runner.receiverStates (status);
+    const auto& receiverPlans = session.getRunner().getReceiverPlans();
+    const auto states = session.getRunner().receiverStates (status);
     size_t sent = 0;
 
     for (size_t i = 0; i < receiverPlans.size(); ++i)

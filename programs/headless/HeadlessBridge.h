@@ -4,7 +4,7 @@
 #include "logic/config/PresetsFile.h"
 #include "logic/config/Receivers.h"
 #include "logic/config/SettingsStore.h"
-#include "engine/configuration/ConfigurationRunner.h"
+#include "engine/session/Session.h"
 
 #include <functional>
 #include <optional>
@@ -16,7 +16,8 @@
     for OSC) and reports in text lines: the motion stages in force, one line for
     each change of the input's, the output's or an extra receiver's state, each
     step of a mounting calibration, and the rate every few seconds. Receivers with
-    a preset take it from presets.xml, found and followed as the window does.
+    a preset take it from presets.xml, found and followed as the window does. What
+    it does is the Session's; the bridge only puts it in words.
 
     A calibration started by "/bridge/calibrate" on the tracker port is followed
     step by step and its result printed, but never kept: a mounting is stored only
@@ -92,7 +93,7 @@ public:
     static juce::String motionLine (const ConfigValues& values);
 
     /** [message thread] The engine, for tests that stand in for its host lookup. */
-    TrackingEngine& getEngine() noexcept   { return engine; }
+    TrackingEngine& getEngine() noexcept   { return session.getEngine(); }
 
 private:
     void timerCallback() override;
@@ -101,22 +102,15 @@ private:
     void followPresets (double now);
 
     Print print;
-    // Runs the configuration and owns the engine, which the rest reaches through engine.
-    ConfigurationRunner runner;
-    TrackingEngine& engine { runner.getEngine() };
-    PresetsFile presets;
-    // Where loadPresets looked, for looking again; none before it.
-    std::optional<std::pair<juce::File, juce::File>> presetsPlaces;
-    ConfigValues running;   // the configuration run last, applied again when the presets change
+    // The presets, the configuration run, the engine and the calibration followed.
+    Session session;
+    TrackingEngine& engine { session.getEngine() };
     juce::String shownInput, shownOutput;
     juce::StringArray shownReceivers;
     double lastRateMs = 0.0;
     bool waitingForPort = false;   // the port-in-use line was shown; the next listening is news
 
     CalibrationDone calibrationDone;   // set while a --calibrate waits for its result
-    int seenCalibrationStarts = 0;
-    bool ownCalibrationStart = false;
-    std::optional<CalibrationSteps::Step> shownCalibrationStep;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeadlessBridge)
 };

@@ -78,8 +78,8 @@ struct MainComponentTestAccess
     }
 
     /** The quaternion layout the engine sends with: the last valid key's. */
-    static const juce::Array<int>& quatsKeyOrder (MainComponent& c) { return c.runner.getQuaternionOrder(); }
-    static const juce::Array<int>& quatsKeySigns (MainComponent& c) { return c.runner.getQuaternionSigns(); }
+    static const juce::Array<int>& quatsKeyOrder (MainComponent& c) { return c.session.getRunner().getQuaternionOrder(); }
+    static const juce::Array<int>& quatsKeySigns (MainComponent& c) { return c.session.getRunner().getQuaternionSigns(); }
 
     /** What the footer says about the settings file, line by line. */
     static juce::StringArray settingsFooterLines (MainComponent& c) { return c.settingsFooterLines(); }

@@ -2,7 +2,7 @@
 #include "UiTestSupport.h"
 #include "logic/config/SettingsStore.h"
 #include "logic/motion/RotationMath.h"
-#include "window/options/CalibrationText.h"
+#include "logic/status/CalibrationText.h"
 
 #include <EmbeddedResources.h>
 

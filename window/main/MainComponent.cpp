@@ -113,7 +113,8 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
 
     loadSettings();
     resumeInput();
-    seenCalibrationStarts = engine.getCalibration().startCount;
+    // The calibration starts made so far are not news.
+    session.followCalibration();
 
     startTimer (50);
     setSize (300, 650);
@@ -126,7 +127,7 @@ MainComponent::~MainComponent()
 
     // The last try for settings that could not be written; the window is going, so
     // a failure can only be told where the program was started from.
-    if (settingsFile != nullptr)
+    if (auto* settingsFile = session.getSettingsFile())
     {
         settingsFile->onStateChange = nullptr;
 
@@ -162,23 +163,15 @@ void MainComponent::paint (juce::Graphics& g)
 
 juce::StringArray MainComponent::settingsFooterLines() const
 {
+    const auto* settingsFile = session.getSettingsFile();
     return settingsFile != nullptr ? SettingsMessages::footerLines (*settingsFile) : juce::StringArray();
 }
 
 void MainComponent::buttonClicked (juce::Button* button)
 {
-    if (button == &inputPanel.serialButton)
+    if (button == &inputPanel.serialButton || button == &inputPanel.oscButton)
     {
-        inputPanel.serialButton.setToggleState (true, juce::dontSendNotification);
-        inputPanel.oscButton.setToggleState (false, juce::dontSendNotification);
-        updateInputSource();
-        rememberInput();
-    }
-    else if (button == &inputPanel.oscButton)
-    {
-        inputPanel.serialButton.setToggleState (false, juce::dontSendNotification);
-        inputPanel.oscButton.setToggleState (true, juce::dontSendNotification);
-        updateInputSource();
+        chooseInput (button == &inputPanel.oscButton);
         rememberInput();
     }
     else if (button == &inputPanel.refreshButton)
@@ -187,10 +180,15 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &inputPanel.connectButton)
     {
-        if (inputPanel.connectButton.getToggleState())
+        if (session.getInputSource() == EngineSettings::InputSource::serial)
+        {
             closeSerialInput();
+        }
         else if (connectSerialPort())
+        {
+            session.serialInputEngaged();
             showSerialEngaged();
+        }
 
         rememberInput();
     }
@@ -233,7 +231,7 @@ OptionsWindow& MainComponent::makeOptionsWindow()
     {
         optionsWindow = std::make_unique<OptionsWindow> (state, vantorelLookAndFeel, textFont, labelFont);
         auto& options = optionsWindow->getOptions();
-        options.setPresets (presetsXml.getEntries());
+        options.setPresets (session.getPresets().getEntries());
         options.showCalibration (engine.getCalibration());
         options.onChange = [this] { applyConfiguration(); };
         options.onRefused = [this] (const FieldSpec& row, const juce::String& reason)
@@ -249,8 +247,8 @@ OptionsWindow& MainComponent::makeOptionsWindow()
             inputNoteUntil = juce::Time::getMillisecondCounter() + outputNoteMs;
             updateStatus();
         };
-        options.onStartCalibration = [this] { engine.startCalibration(); };
-        options.onCancelCalibration = [this] { engine.cancelCalibration(); };
+        options.onStartCalibration = [this] { session.startCalibration(); };
+        options.onCancelCalibration = [this] { session.cancelCalibration(); };
         optionsWindow->centreAroundComponent (this, optionsWindow->getWidth(), optionsWindow->getHeight());
     }
 
@@ -280,13 +278,12 @@ void MainComponent::showSerialEngaged()
 
 void MainComponent::resumeInput()
 {
+    // The configuration applied last is the state's: the input it names.
     const auto& config = state.get();
-    const auto resumed = runner.resumeInput (config);
+    const auto resumed = session.resumeInput();
 
     if (resumed.source == EngineSettings::InputSource::osc)
     {
-        inputPanel.serialButton.setToggleState (false, juce::dontSendNotification);
-        inputPanel.oscButton.setToggleState (true, juce::dontSendNotification);
         showSerialClosed();
         showInputSource();
     }
@@ -305,13 +302,7 @@ void MainComponent::resumeInput()
 
 void MainComponent::rememberInput()
 {
-    auto source = EngineSettings::InputSource::none;
-
-    if (inputPanel.oscButton.getToggleState())
-        source = EngineSettings::InputSource::osc;
-    else if (inputPanel.connectButton.getToggleState())
-        source = EngineSettings::InputSource::serial;
-
+    const auto source = session.getInputSource();
     const auto& config = state.get();
     auto portName = config.serialPortName;
 
@@ -330,7 +321,7 @@ void MainComponent::rememberInput()
 
 void MainComponent::closeSerialInput()
 {
-    engine.disconnectSerial();
+    session.closeSerialInput();
     showSerialClosed();
 }
 
@@ -377,25 +368,31 @@ void MainComponent::showPortInBox (const juce::String& name)
     inputPanel.portList.setText (device.isNotEmpty() ? device : name, juce::dontSendNotification);
 }
 
-void MainComponent::updateInputSource()
+void MainComponent::chooseInput (bool osc)
 {
     // The two inputs never run together.
-    if (! inputPanel.serialButton.getToggleState())
+    if (osc)
+    {
         closeSerialInput();
+        session.startOscInput();
+    }
+    else
+    {
+        session.stopOscInput();
+    }
 
     showInputSource();
-
-    if (inputPanel.oscButton.getToggleState())
-        engine.startOscInput();
-    else
-        engine.stopOscInput();
 }
 
 void MainComponent::showInputSource()
 {
-    inputPanel.showSerialControls (inputPanel.serialButton.getToggleState());
+    // The switch shows the session's input: OSC, or else the serial side.
+    const auto osc = session.getInputSource() == EngineSettings::InputSource::osc;
+    inputPanel.serialButton.setToggleState (! osc, juce::dontSendNotification);
+    inputPanel.oscButton.setToggleState (osc, juce::dontSendNotification);
+    inputPanel.showSerialControls (! osc);
 
-    if (inputPanel.oscButton.getToggleState())
+    if (osc)
         orientationPanel.resetButton.setEnabled (true);
 
     // The input section's painted hints depend on the source.
@@ -443,8 +440,10 @@ void MainComponent::updateStatus()
 
     // A Connect is answered on the engine's reader: when the port then refuses, the
     // controls offer Connect again (the bar says why) and the input is none.
-    if (inputPanel.connectButton.getToggleState() && status.serial == SerialReconnect::State::refused)
+    if (session.getInputSource() == EngineSettings::InputSource::serial
+        && status.serial == SerialReconnect::State::refused)
     {
+        session.serialInputRefused();
         showSerialClosed();
         rememberInput();
     }
@@ -456,7 +455,7 @@ void MainComponent::updateStatus()
 
     if (inputNote.text.isNotEmpty())
         input = inputNote;
-    const auto receivers = runner.receiverStates (status);
+    const auto receivers = session.getRunner().receiverStates (status);
     auto output = Receivers::overall (StatusText::output (status), receivers);
 
     // A refused edit is said for a while; a bad output key for as long as it stays,
@@ -479,21 +478,20 @@ void MainComponent::updateStatus()
 
 void MainComponent::updateCalibration()
 {
-    auto calibration = engine.getCalibration();
+    const auto news = session.followCalibration();
+    auto calibration = news.state;
 
-    if (calibration.startCount != seenCalibrationStarts)
+    if (news.started)
     {
         // Started here, or by "/bridge/calibrate" from the tracker: either way the
         // steps are shown where the user can follow them.
-        seenCalibrationStarts = calibration.startCount;
-
         if (calibration.active)
             showCalibration();
     }
     else if (calibration.active && (optionsWindow == nullptr || ! optionsWindow->isVisible()))
     {
         // The window was closed part way: nothing runs on where no one sees it.
-        engine.cancelCalibration();
+        session.cancelCalibration();
         calibration = engine.getCalibration();
     }
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <optional>
 
-#include "engine/configuration/ConfigurationRunner.h"
+#include "engine/session/Session.h"
 #include "logic/config/ConfigValues.h"
 #include "logic/config/EngineSettings.h"
 #include "logic/config/PresetsFile.h"
@@ -24,8 +24,9 @@
 struct MainComponentTestAccess;
 
 /** The window's content: the header, the input, orientation and output panels
-    and the footer, and what ties them together: the engine, the configuration,
-    the settings file and the presets. All of it lives on the message thread.
+    and the footer, and what ties them to the Session (the engine, the settings
+    file and the presets, as the headless bridge has them) and to the
+    configuration's state. All of it lives on the message thread.
 */
 class MainComponent : public juce::Component,
                       public juce::Button::Listener,
@@ -42,7 +43,7 @@ public:
                             const juce::File& programFolder = SettingsStore::executableFolder());
 
     /** [message thread] Stops the display timer first; pending settings are
-        written when settingsFile goes.
+        written one last time.
     */
     ~MainComponent() override;
 
@@ -66,10 +67,11 @@ public:
     /** [message thread] Copies the engine's current angles to the labels and the head view. */
     void timerCallback() override;
 
-    /** [message thread] Shows or hides the serial controls and starts or stops the inputs
-        to match the Serial and OSC buttons.
+    /** [message thread] The Serial or OSC button: OSC closes the serial port and
+        listens for OSC; Serial stops listening (the port is then chosen and
+        connected). The switch and the controls then show the session's input.
     */
-    void updateInputSource();
+    void chooseInput (bool osc);
     /** [message thread] Refills the port list, each port by the name a person reads;
         any selection is dropped. */
     void refreshPortList();
@@ -119,7 +121,7 @@ private:
     void showPortInBox (const juce::String& name);
     /** What Reset does, from the button or the R key: only while the button is enabled. */
     void resetOrientation();
-    /** Shows the input controls of the source the Serial and OSC buttons choose. */
+    /** Shows the Serial and OSC switch and the input controls of the session's input. */
     void showInputSource();
     /** Shows the serial controls as connected (or waiting for the port): Disconnect lit,
         the port list and Refresh greyed out.
@@ -157,8 +159,6 @@ private:
     // What the panels share; it refers to the look and feel and the fonts above.
     const PanelLook panelLook { vantorelLookAndFeel, textFont, labelFont };
 
-    std::unique_ptr<SettingsFile> settingsFile;   // opened by loadSettings
-
     // In the header's free space between the brand word and the title.
     juce::TextButton optionsButton;
     InputPanel inputPanel;
@@ -185,8 +185,6 @@ private:
     // The output key as last applied does not parse (the last valid layout serves).
     bool quatsKeyBad = false;
     EngineSettings::KeyAlertGate quatsKeyAlert;
-    // The calibration starts already shown: one more means a start to show.
-    int seenCalibrationStarts = 0;
     // How often the configuration was applied: each user edit applies it once.
     int configurationRuns = 0;
 
@@ -197,13 +195,11 @@ private:
     FieldControls fieldControls { state };
     // The configuration as last applied: what a refused edit returns to.
     ConfigValues applied;
-    // Runs the configuration and owns the engine, which the controls reach
-    // through engine.
-    ConfigurationRunner runner;
-    TrackingEngine& engine { runner.getEngine() };
-
-    // The parsed presets file, owning its root element.
-    PresetsFile presetsXml;
+    // The presets, the settings file, the configuration run, the engine (which the
+    // controls reach through engine) and the calibration followed: what the headless
+    // bridge does too.
+    Session session;
+    TrackingEngine& engine { session.getEngine() };
 
     const juce::File settingsFolder;
     const juce::File presetsSearchStart;

@@ -32,7 +32,7 @@ void MainComponent::applyConfiguration()
     // With a bad key the switch and the address still apply, as the button and the
     // file show them, and the last valid layout serves. An input key that does not
     // parse leaves the last valid one in force; the Options window shows why, in place.
-    const auto result = runner.apply (values, presetsXml);
+    const auto result = session.apply (values);
     applied = values;
 
     // Repaired texts and the port's name are shown (and kept) as applied.
@@ -56,15 +56,15 @@ void MainComponent::applyConfiguration()
 
 void MainComponent::loadSettings()
 {
-    settingsFile = std::make_unique<SettingsFile> (SettingsStore::fileIn (settingsFolder),
+    auto& settingsFile = session.openSettingsFile (SettingsStore::fileIn (settingsFolder),
                                                    SettingsStore::millisecondsBeforeSaving);
-    settingsFile->onStateChange = [this] { footer.repaint (footer.textArea); };
-    const auto stored = settingsFile->getAllProperties();
+    settingsFile.onStateChange = [this] { footer.repaint (footer.textArea); };
+    const auto stored = settingsFile.getAllProperties();
 
     if (! SettingsStore::shouldRestore (stored))
     {
         auto values = state.get();
-        presetsXml.applyFirstStart (values);
+        session.getPresets().applyFirstStart (values);
         state.set (values);
         applyConfiguration();
         return;
@@ -89,27 +89,19 @@ void MainComponent::loadSettings()
 
 void MainComponent::saveSettings()
 {
-    if (settingsFile == nullptr)
-        return;
-
-    const auto stored = SettingsStore::toProperties (state.get());
-    const auto& keys = stored.getAllKeys();
-    const auto& texts = stored.getAllValues();
-
     // An unchanged value leaves the file alone; any change restarts the delayed write.
-    for (int i = 0; i < keys.size(); ++i)
-        settingsFile->setValue (keys[i], texts[i]);
+    session.keepInSettingsFile (state.get());
 }
 
 bool MainComponent::loadPresetsFile()
 {
-    return presetsXml.load (presetsSearchStart, programFolder) != PresetsFile::Status::missing;
+    return session.loadPresets (presetsSearchStart, programFolder).getStatus() != PresetsFile::Status::missing;
 }
 
 void MainComponent::reloadPresetsIfChanged()
 {
     // Once a second: a few file lookups.
-    if (! presetsXml.reloadWhenDue (juce::Time::getMillisecondCounterHiRes(), presetsSearchStart, programFolder))
+    if (! session.reloadPresetsWhenDue (juce::Time::getMillisecondCounterHiRes()))
         return;
 
     // The preset picked stays shown while the file still has it.
@@ -117,11 +109,11 @@ void MainComponent::reloadPresetsIfChanged()
     outputPanel.presets.clear (juce::dontSendNotification);
     fillPresetsBox();
 
-    if (selected > 0 && presetsXml.findPreset (selected) != nullptr)
+    if (selected > 0 && session.getPresets().findPreset (selected) != nullptr)
         outputPanel.presets.setSelectedId (selected, juce::dontSendNotification);
 
     if (optionsWindow != nullptr)
-        optionsWindow->getOptions().setPresets (presetsXml.getEntries());
+        optionsWindow->getOptions().setPresets (session.getPresets().getEntries());
 
     // A receiver row whose preset came back sends again (one whose preset went stops).
     applyConfiguration();
@@ -154,17 +146,17 @@ void MainComponent::rangeFieldEdited (juce::Label& field, const FieldSpec& row)
 void MainComponent::fillPresetsBox()
 {
     // Each entry's item ID is its preset's ID, whatever the order in the file.
-    for (const auto& entry : presetsXml.getEntries())
+    for (const auto& entry : session.getPresets().getEntries())
         outputPanel.presets.addItem (entry.name, entry.id);
 
-    outputPanel.presets.setTextWhenNothingSelected (presetsXml.getPlaceholderText());
+    outputPanel.presets.setTextWhenNothingSelected (session.getPresets().getPlaceholderText());
 }
 
 void MainComponent::applyPreset (int presetId)
 {
     auto values = state.get();
 
-    if (presetsXml.applyTo (presetId, values))
+    if (session.getPresets().applyTo (presetId, values))
         state.set (values);
 
     applyConfiguration();

@@ -2,7 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "window/options/CalibrationText.h"
+#include "engine/tracking/TrackingEngine.h"
+#include "logic/status/CalibrationText.h"
 #include "window/look/VantorelLookAndFeel.h"
 
 #include <functional>

@@ -1,11 +1,11 @@
-#include "window/options/CalibrationText.h"
+#include "logic/status/CalibrationText.h"
 
 #include "logic/config/EngineSettings.h"
 
 namespace CalibrationText
 {
 
-Panel forState (const TrackingEngine::CalibrationState& state)
+Panel forState (const CalibrationFeed::State& state)
 {
     if (! state.active)
         return { {}, "Finds how the tracker sits on the head: wear it, look ahead, then nod.", Actions::none };
@@ -30,6 +30,24 @@ Panel forState (const TrackingEngine::CalibrationState& state)
                  "Keep applies it to every sample; Cancel leaves the mounting as it was.", Actions::keepOrCancel };
 
     return { state.result.reason, "Not kept. Try again, or Cancel.", Actions::retryOrCancel };
+}
+
+juce::String stepLine (const CalibrationFeed::State& state)
+{
+    switch (state.step)
+    {
+        case CalibrationSteps::Step::lookAhead:
+            return lookAhead;
+
+        case CalibrationSteps::Step::nod:
+            return nod;
+
+        case CalibrationSteps::Step::finished:
+            break;
+    }
+
+    return state.result.ok ? MountingCalibration::describe (state.result.rotation)
+                           : "refused: " + state.result.reason;
 }
 
 juce::String mountingInWords (const juce::String& mountingRotation)

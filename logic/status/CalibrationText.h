@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/tracking/TrackingEngine.h"
+#include "logic/path/CalibrationFeed.h"
 
 /**
-    What the Options window's calibration panel says at each step of the mounting
-    calibration, and which buttons it offers: kept apart from the component so the
-    words can be checked without a window.
+    What the mounting calibration's steps say, in one place for both front ends: the
+    Options window's calibration panel (its prompt, detail and buttons) and the
+    headless bridge's report lines, so a prompt reads the same in both.
 
     Plain functions of their arguments: [any thread].
 */
@@ -38,7 +38,12 @@ namespace CalibrationText
     inline constexpr const char* nod = "Nod slowly down and back up";
 
     /** The panel for the calibration's state. */
-    Panel forState (const TrackingEngine::CalibrationState& state);
+    Panel forState (const CalibrationFeed::State& state);
+
+    /** A running calibration's step in one line, as the headless bridge reports it
+        (after "calibration: "): the step's prompt, the mounting found in words, or
+        "refused: " and the reason. */
+    juce::String stepLine (const CalibrationFeed::State& state);
 
     /** A kept mounting in words: MountingCalibration::describe of the stored text,
         "none" when it is empty, and says so when it does not read as a rotation. */
