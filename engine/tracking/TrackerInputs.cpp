@@ -25,7 +25,8 @@ bool TrackerInputs::startOscInput()
     lastPortTryMs = juce::Time::getMillisecondCounterHiRes();
     meter.restart (activity, lastPortTryMs);
     lastReading = {};
-    return trackerPort.start (oscPort, [this] (const char* data, size_t size) { datagramReceived (data, size); });
+    return trackerPort.start (oscPort, [this] (const char* data, size_t size) { datagramReceived (data, size); },
+                              loopbackOnly, allowed, [this] { activity.countElsewhere(); });
 }
 
 void TrackerInputs::stopOscInput()
@@ -43,6 +44,50 @@ void TrackerInputs::setOscPort (int port)
     // On (listening, or waiting for a held port): moved at once, so the old port is free.
     if (trackerPort.getState() != EngineStatus::OscInput::off)
         startOscInput();
+}
+
+void TrackerInputs::setListenOn (bool loopback)
+{
+    if (loopback == loopbackOnly)
+        return;
+
+    loopbackOnly = loopback;
+
+    // Bound again at once, as a new port is.
+    if (trackerPort.getState() != EngineStatus::OscInput::off)
+        startOscInput();
+}
+
+void TrackerInputs::setSenders (const juce::String& list)
+{
+    if (list == sendersText)
+        return;
+
+    sendersText = list;
+    sendersRead = SenderFilter::parse (list);
+    namesFound.clear();
+
+    if (sendersRead.names.isEmpty())
+        senderNames.cancel();
+    else
+        senderNames.lookUp (sendersRead.names);
+
+    lastNamesLookUpMs = juce::Time::getMillisecondCounterHiRes();
+    sendersChanged();
+}
+
+void TrackerInputs::sendersChanged()
+{
+    auto filter = sendersRead.filter;
+
+    for (const auto& network : namesFound)
+        filter.add (network);
+
+    if (filter == allowed)
+        return;
+
+    allowed = filter;
+    trackerPort.setSenders (allowed);
 }
 
 void TrackerInputs::datagramReceived (const char* data, size_t size)
@@ -124,6 +169,22 @@ void TrackerInputs::poll (double now)
         meter.restartFrom (activity, samplesAtOpening.load(), malformedAtOpening.load(), now);
     }
 
+    // The names of the senders' list, found or found again.
+    if (! sendersRead.names.isEmpty())
+    {
+        if (auto found = senderNames.takeResult())
+        {
+            namesFound = std::move (*found);
+            sendersChanged();
+        }
+
+        if (now - lastNamesLookUpMs >= (double) senderNamesRefreshMs)
+        {
+            lastNamesLookUpMs = now;
+            senderNames.lookUp (sendersRead.names);
+        }
+    }
+
     lastReading = meter.read (activity, now);
 }
 
@@ -131,6 +192,7 @@ void TrackerInputs::describe (EngineStatus& status) const
 {
     status.osc = trackerPort.getState();
     status.oscPort = oscPort;
+    status.oscLoopbackOnly = loopbackOnly;
 
     auto serial = serialReader.getStatus();
     status.serial = serial.state;

@@ -55,6 +55,18 @@ enum class SmoothingStrength : int
 
 inline constexpr std::array<const char*, 5> smoothingStrengthNames { "off", "light", "medium", "strong", "custom" };
 
+/** Where the tracker port listens, as its item numbers in the settings file: every
+    interface, or 127.0.0.1 alone (a tracker program on this machine). Any other
+    number reads as all.
+*/
+enum class TrackerListenOn : int
+{
+    all = 1,
+    loopback
+};
+
+inline constexpr std::array<const char*, 2> trackerListenOnNames { "all", "loopback" };
+
 /** A number's range and the value an empty text (or one that reads as no finite
     number) stands for. The engine keeps a value within the range; the headless
     bridge refuses one outside it.
@@ -109,6 +121,10 @@ struct FieldDetails
     const char* buttonText = nullptr;   // a switch's text
     const char* hint = nullptr;         // what an empty control shows, where not its default
 
+    // A text's check: what is wrong with a value in words, empty when it reads. The
+    // Options field keeps its value and the bridge ends on a value it refuses.
+    juce::String (*check) (const juce::String&) = nullptr;
+
     constexpr FieldDetails onOptionsPage (OptionsPage optionsPage) const
     {
         auto d = *this;
@@ -148,6 +164,13 @@ struct FieldDetails
     {
         auto d = *this;
         d.hint = text;
+        return d;
+    }
+
+    constexpr FieldDetails withCheck (juce::String (*checkText) (const juce::String&)) const
+    {
+        auto d = *this;
+        d.check = checkText;
         return d;
     }
 

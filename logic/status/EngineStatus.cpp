@@ -61,9 +61,25 @@ namespace
         return a.secondsSinceSample >= silentAfterSeconds;
     }
 
+    // Datagrams from senders the tracker port does not take came during the last
+    // second, and no sample.
+    bool onlyElsewhere (const InputActivity::Reading& a)
+    {
+        return a.elsewhereLastSecond > 0 && a.malformedLastSecond == 0 && a.otherLastSecond == 0
+            && juce::roundToInt (a.samplesPerSecond * 10.0) == 0;
+    }
+
+    juce::String fromElsewhere (const InputActivity::Reading& a)
+    {
+        return "from elsewhere: " + juce::String ((juce::int64) a.elsewhereLastSecond);
+    }
+
     Short running (const EngineStatus& s, const juce::String& idle)
     {
         const auto& a = s.activity;
+
+        if (onlyElsewhere (a))
+            return { fromElsewhere (a), Tone::attention };
 
         if (onlyMalformed (a))
             return { "malformed data", Tone::attention };
@@ -77,9 +93,14 @@ namespace
         if (! a.hadSample)
             return { idle, Tone::fine };
 
+        const auto elsewhere = a.elsewhereLastSecond > 0 ? ", " + fromElsewhere (a) : juce::String();
+
         if (a.malformedLastSecond > 0)
-            return { rate (a.samplesPerSecond) + ", " + juce::String (a.malformedLastSecond) + " malformed",
+            return { rate (a.samplesPerSecond) + ", " + juce::String (a.malformedLastSecond) + " malformed" + elsewhere,
                      Tone::attention };
+
+        if (elsewhere.isNotEmpty())
+            return { rate (a.samplesPerSecond) + elsewhere, Tone::attention };
 
         return { rate (a.samplesPerSecond), Tone::fine };
     }
@@ -190,9 +211,9 @@ Short input (const EngineStatus& s)
     {
         case EngineStatus::Input::osc:
             if (s.osc == EngineStatus::OscInput::portInUse)
-                return { "port " + juce::String (s.oscPort) + " in use", Tone::attention };
+                return { "port " + trackerPort (s) + " in use", Tone::attention };
 
-            return running (s, "listening on " + juce::String (s.oscPort));
+            return running (s, "listening on " + trackerPort (s));
 
         case EngineStatus::Input::serial:
             switch (s.serial)
@@ -250,10 +271,10 @@ juce::String inputLine (const EngineStatus& s)
 
         case EngineStatus::Input::osc:
             if (s.osc == EngineStatus::OscInput::portInUse)
-                return "input: OSC, UDP port " + juce::String (s.oscPort)
+                return "input: OSC, UDP port " + trackerPort (s)
                      + " is in use by another program: nothing is received";
 
-            line = "input: OSC, listening on UDP port " + juce::String (s.oscPort) + " for /bridge/quat";
+            line = "input: OSC, listening on UDP port " + trackerPort (s) + " for /bridge/quat";
             break;
 
         case EngineStatus::Input::serial:
@@ -288,7 +309,9 @@ juce::String inputLine (const EngineStatus& s)
 
     if (isRunning (s))
     {
-        if (onlyMalformed (s.activity))
+        if (onlyElsewhere (s.activity))
+            line << "; only datagrams from elsewhere (senders trackerFrom does not list)";
+        else if (onlyMalformed (s.activity))
             line << "; only malformed data (nothing the tracker input reads as a sample)";
         else if (onlyOther (s.activity))
             line << "; only other messages (OSC at addresses the tracker input does not read)";
@@ -321,6 +344,10 @@ juce::String rateLine (const EngineStatus& s)
         line << ", other messages: " << juce::String ((juce::int64) a.otherLastSecond) << " in the last second, "
              << juce::String ((juce::int64) a.otherSinceStart) << " since the input started";
 
+    if (a.elsewhereSinceStart > 0)
+        line << ", from elsewhere: " << juce::String ((juce::int64) a.elsewhereLastSecond) << " in the last second, "
+             << juce::String ((juce::int64) a.elsewhereSinceStart) << " since the input started";
+
     if (a.hadSample)
         line << ", last sample " << juce::String (a.secondsSinceSample, 1) << " s ago";
     else
@@ -330,5 +357,10 @@ juce::String rateLine (const EngineStatus& s)
         line << ", " << juce::String ((juce::int64) s.droppedForAddress) << " messages dropped for a rejected address";
 
     return line;
+}
+
+juce::String trackerPort (const EngineStatus& s)
+{
+    return (s.oscLoopbackOnly ? juce::String ("127.0.0.1:") : juce::String()) + juce::String (s.oscPort);
 }
 }

@@ -30,10 +30,15 @@ public:
         at an address the tracker input does not read); it is ignored. */
     void countOther() noexcept      { others.fetch_add (1, std::memory_order_relaxed); }
 
+    /** [input thread] One datagram came from a sender the tracker port does not take
+        (trackerFrom): ignored unread. */
+    void countElsewhere() noexcept  { elsewhere.fetch_add (1, std::memory_order_relaxed); }
+
     /** [any thread] Totals since the engine was made. */
     std::uint64_t getSamples() const noexcept     { return samples.load (std::memory_order_relaxed); }
     std::uint64_t getMalformed() const noexcept   { return malformed.load (std::memory_order_relaxed); }
     std::uint64_t getOthers() const noexcept      { return others.load (std::memory_order_relaxed); }
+    std::uint64_t getElsewhere() const noexcept   { return elsewhere.load (std::memory_order_relaxed); }
 
     /** What a Meter makes of the counts. */
     struct Reading
@@ -48,6 +53,10 @@ public:
         /** Other programs' messages during that same second, and since the input started. */
         std::uint64_t otherLastSecond = 0;
         std::uint64_t otherSinceStart = 0;
+
+        /** Datagrams from senders not taken during that same second, and since the input started. */
+        std::uint64_t elsewhereLastSecond = 0;
+        std::uint64_t elsewhereSinceStart = 0;
 
         /** True once a sample has come since the input started. */
         bool hadSample = false;
@@ -85,8 +94,9 @@ public:
         bool hadSample = false;
         double rate = 0.0;
         std::uint64_t malformedInWindow = 0, othersInWindow = 0;
+        std::uint64_t startElsewhere = 0, windowElsewhere = 0, elsewhereInWindow = 0;
     };
 
 private:
-    std::atomic<std::uint64_t> samples { 0 }, malformed { 0 }, others { 0 };
+    std::atomic<std::uint64_t> samples { 0 }, malformed { 0 }, others { 0 }, elsewhere { 0 };
 };

@@ -79,6 +79,8 @@ namespace
         { nullptr, nullptr, &ConfigFields::driftTimeConstant },
         { nullptr, nullptr, &ConfigFields::sendRateLimit },
         { nullptr, nullptr, &ConfigFields::trackerPort },
+        { nullptr, nullptr, &ConfigFields::trackerListenOn },
+        { nullptr, nullptr, &ConfigFields::trackerFrom },
         { nullptr, nullptr, &ConfigFields::mountingRotation },
         { "--calibrate",         "find how the sensor sits on the head (look ahead, nod),\nkeep it in the settings file"
                                  " or not (y/n), and exit", nullptr },
@@ -190,7 +192,11 @@ namespace
                 if (id <= 0)
                     return bad;
 
-                parsed.smoothing = (SmoothingStrength) id;
+                if (&field == &ConfigFields::trackerListenOn)
+                    parsed.trackerListenOn = (TrackerListenOn) id;
+                else
+                    parsed.smoothing = (SmoothingStrength) id;
+
                 return std::nullopt;
             }
 
@@ -220,6 +226,20 @@ namespace
             }
 
             case FieldKind::text:
+                if (field.check != nullptr)
+                {
+                    if (const auto problem = field.check (value); problem.isNotEmpty())
+                        return " (" + problem + ")";
+
+                    if (&field == &ConfigFields::trackerFrom)
+                    {
+                        parsed.trackerFrom = value.trim();
+                        return std::nullopt;
+                    }
+                }
+
+                break;
+
             case FieldKind::oscAddress:
             case FieldKind::receiverList:
                 break;
@@ -421,6 +441,12 @@ void applyTo (const Parsed& parsed, const PresetsFile& presets, ConfigValues& va
 
     if (parsed.trackerPort.isNotEmpty())
         values.trackerPort = parsed.trackerPort;
+
+    if (parsed.trackerListenOn.has_value())
+        values.trackerListenOn = *parsed.trackerListenOn;
+
+    if (parsed.trackerFrom.has_value())
+        values.trackerFrom = *parsed.trackerFrom;
 }
 
 ConfigValues firstStartValues (const PresetsFile& presets)

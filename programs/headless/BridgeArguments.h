@@ -36,6 +36,8 @@ namespace BridgeArguments
         juce::String driftTimeConstant;   // --drift-time-constant, seconds as typed
         juce::String rateLimit;           // --rate-limit, sends a second as typed ("0": every sample)
         juce::String trackerPort;         // --tracker-port, as typed; empty: none asked for
+        std::optional<TrackerListenOn> trackerListenOn; // --tracker-listen-on, by its name
+        std::optional<juce::String> trackerFrom;        // --tracker-from, as typed; "" for any sender
 
         bool calibrate = false;
         bool save = false;

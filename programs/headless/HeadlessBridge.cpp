@@ -261,7 +261,7 @@ void HeadlessBridge::report (bool withRate)
 
         // Got the port after waiting for it: said once, in place of the usual line.
         if (waitingForPort && status.input == EngineStatus::Input::osc && status.osc == EngineStatus::OscInput::listening)
-            print ("input: OSC, has UDP port " + juce::String (status.oscPort) + " now, listening for /bridge/quat");
+            print ("input: OSC, has UDP port " + StatusText::trackerPort (status) + " now, listening for /bridge/quat");
         else
             print (input);
     }
