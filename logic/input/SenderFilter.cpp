@@ -230,6 +230,11 @@ bool SenderFilter::readNetwork (const juce::String& entry, Network& network, juc
         problem = "not an IPv4 address (four numbers 0 to 255)";
         return false;
     }
+    else if (address.containsAnyOf ("; \t"))
+    {
+        problem = "separate the entries with commas";
+        return false;
+    }
     else
     {
         problem = slash >= 0 && isHostName (address) ? "a network needs an address before the /"
