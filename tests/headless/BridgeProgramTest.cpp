@@ -697,6 +697,8 @@ TEST_F (BridgeProgram, OnLoopbackItTakesOnlyTheListedSenderAndCountsTheOthers)
     {
         return line == "input: OSC, listening on UDP port 127.0.0.1:" + portText + " for /bridge/quat";
     })) << bridge.output();
+    EXPECT_TRUE (bridge.lines().contains ("trackerFrom: the tracker's datagrams are taken only from 127.0.0.2; "
+                                          "others are counted as from elsewhere")) << bridge.output();
 
     // A quaternion with its w first, as /bridge/quat takes it.
     const auto quat = [] (float w, float x, float y, float z)
