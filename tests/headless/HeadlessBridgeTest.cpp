@@ -141,7 +141,7 @@ TEST_F (HeadlessBridgeTest, AFileWithoutTheMarkerIsNotAConfiguration)
 {
     const auto settings = writeSettings ({ { "rollOscActive", "1" }, { "loadSettingsFile", "0" } });
     // A first start's values, said so; nothing runs before they are handed over.
-    EXPECT_EQ (bridge.loadSettings (settings), BridgeArguments::firstStartValues (PresetsFile()));
+    EXPECT_EQ (bridge.loadSettings (settings), Session::firstStartValues (PresetsFile(), EngineSettings::InputSource::osc));
     ASSERT_EQ (printed.size(), 1);
     EXPECT_TRUE (printed[0].startsWith ("no configuration in " + settings.getFullPathName()));
     EXPECT_EQ (bridge.getEngine().getStatus().input, EngineStatus::Input::none);
@@ -156,7 +156,7 @@ TEST_F (HeadlessBridgeTest, AFileTheXmlParserCannotTakeIsNoConfigurationAndIsKep
     ASSERT_TRUE (settings.replaceWithText (unreadable));
     // Kept aside, then a first start's values, said so; nothing runs before they are
     // handed over.
-    EXPECT_EQ (bridge.loadSettings (settings), BridgeArguments::firstStartValues (PresetsFile()));
+    EXPECT_EQ (bridge.loadSettings (settings), Session::firstStartValues (PresetsFile(), EngineSettings::InputSource::osc));
     ASSERT_EQ (printed.size(), 2);
     const auto copy = settings.getSiblingFile ("settings.conf.unreadable");
     EXPECT_EQ (printed[0], settings.getFullPathName() + " could not be read: it is kept as " + copy.getFullPathName());
@@ -175,7 +175,7 @@ TEST_F (HeadlessBridgeTest, WithoutASettingsFileItStartsOnPresetOneAndWritesNoth
     const auto& presets = bridge.loadPresets (folder, {});
     const auto values = bridge.loadSettings (settings);
 
-    EXPECT_EQ (values, BridgeArguments::firstStartValues (presets));
+    EXPECT_EQ (values, Session::firstStartValues (presets, EngineSettings::InputSource::osc));
     EXPECT_EQ (values.quatsOscAddress, "/scene/q");
     ASSERT_EQ (printed.size(), 1);
     EXPECT_EQ (printed[0], "no settings file at " + settings.getFullPathName()
