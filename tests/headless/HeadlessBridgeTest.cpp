@@ -1,5 +1,4 @@
 #include "programs/headless/HeadlessBridge.h"
-#include "programs/headless/BridgeArguments.h"
 #include "headless/CalibrationPlayer.h"
 #include "logic/config/EngineSettings.h"
 #include "logic/config/SettingsStore.h"
@@ -182,6 +181,31 @@ TEST_F (HeadlessBridgeTest, WithoutASettingsFileItStartsOnPresetOneAndWritesNoth
                                + ": starting as on a first start: preset 1 (Scene), sending to 127.0.0.1:8000,"
                                  " OSC input on UDP port 8888");
     EXPECT_FALSE (settings.exists());
+}
+
+TEST (FirstStart, TheBridgesIsTheWindowsListeningForOsc)
+{
+    // One first start for both front ends: the window's leaves the input to the user
+    // (and whatever else it shows), the bridge's listens for OSC, and nothing else differs.
+    const auto folder = juce::File::createTempFile ("first-start");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("presets.xml").replaceWithText (
+        R"(<presets><preset ID="1" name="Scene" yawOscActive="1" yawOscAddress="/scene/yaw" portNumber="8000"/></presets>)"));
+    PresetsFile presets;
+    presets.load (folder, {});
+    folder.deleteRecursively();
+
+    ConfigValues shown;
+    shown.portChoice = 2;
+    shown.inputSource = "serial";
+    auto expected = shown;
+    presets.applyFirstStart (expected);
+    EXPECT_EQ (Session::firstStartValues (presets, EngineSettings::InputSource::none, shown), expected);
+
+    auto bridge = presets.firstStartValues();
+    EXPECT_EQ (bridge.yawOscAddress, "/scene/yaw");
+    bridge.inputSource = "osc";
+    EXPECT_EQ (Session::firstStartValues (presets, EngineSettings::InputSource::osc), bridge);
 }
 
 TEST_F (HeadlessBridgeTest, AnOlderFileRunsNoInputAndSaysWhichKeyToSet)
