@@ -200,6 +200,7 @@ TEST (FirstStart, TheBridgesIsTheWindowsListeningForOsc)
     shown.inputSource = "serial";
     auto expected = shown;
     presets.applyFirstStart (expected);
+    EXPECT_EQ (Session::firstStartValues (presets, EngineSettings::InputSource::none, shown).inputSource, "serial");
     EXPECT_EQ (Session::firstStartValues (presets, EngineSettings::InputSource::none, shown), expected);
 
     auto bridge = presets.firstStartValues();
