@@ -1,7 +1,7 @@
 #include "RunningProgram.h"
 #include "logic/config/PresetsFile.h"
 #include "engine/tracking/TrackingEngine.h"
-#include "engine/OscTestPeer.h"
+#include "support/OscTestPeer.h"
 #include "support/CannotRun.h"
 #include "support/FreshFolder.h"
 #include "window/options/OptionsComponent.h"
