@@ -570,7 +570,7 @@ TEST_F (BridgeProgram, TheSameSamplesGiveTheRecordedDatagramsToTheOutputAndTwoRe
     }
 
     const auto record = recordOf ({ main.datagrams(), first.datagrams(), second.datagrams() });
-    const juce::File recorded (VANTOREL_SOURCE_DIR "/tests/headless/recorded/two-hundred-samples.datagrams");
+    const juce::File recorded (VANTOREL_SOURCE_DIR "/tests/programs/headless/recorded/two-hundred-samples.datagrams");
 
     // Recording compares nothing: a record checked against itself would pass whatever
     // the program sent.

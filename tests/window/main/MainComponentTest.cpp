@@ -862,7 +862,7 @@ namespace
 */
 juce::File releasedSettingsFile()
 {
-    return juce::File (VANTOREL_SOURCE_DIR).getChildFile ("tests/config/fixtures/VantorelSettings-3.0.conf");
+    return juce::File (VANTOREL_SOURCE_DIR).getChildFile ("tests/engine/settings/fixtures/VantorelSettings-3.0.conf");
 }
 
 ConfigValues releasedSettingsValues()
