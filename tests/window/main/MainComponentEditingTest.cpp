@@ -1,5 +1,5 @@
 #include "support/UiTestSupport.h"
-#include "window/main/MainComponentFixture.h"
+#include "MainComponentFixture.h"
 #include "support/OscTestPeer.h"
 #include "logic/config/DisplayText.h"
 #include "logic/config/EngineSettings.h"
