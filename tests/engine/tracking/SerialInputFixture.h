@@ -78,18 +78,6 @@ protected:
         return engine.connectSerial();
     }
 
-    static bool isLockedByAnother (const std::string& path)
-    {
-        const int fd = ::open (path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-
-        if (fd < 0)
-            return true;
-
-        const bool locked = ::flock (fd, LOCK_EX | LOCK_NB) != 0;
-        ::close (fd);
-        return locked;
-    }
-
     TemporaryFolder folder;
     PseudoTerminal tracker, other;
     OscSink sink;

@@ -118,7 +118,7 @@ TEST_F (SerialInputTest, TrackerEmulatorLinesArriveAsExactlyOneSampleEach)
     });
 
     // A sample too many shows before the sentinel's.
-    const bool allArrived = pumpUntil ([this] { return sentinelCameAfter (lineCount); }, 60);
+    const bool allArrived = pumpUntil ([this] { return sentinelCameAfter (lineCount); }, 60000);
     writer.join();
 
     ASSERT_TRUE (allArrived) << sink.count() << " of " << lineCount << " and the sentinel";
@@ -338,7 +338,7 @@ TEST_F (SerialInputTest, GarbageNeverStallsAndNeverSendsNotANumber)
 
         const auto all = sink.messages();
         return all.size() >= 5 && all[all.size() - 5].values == markerValues;
-    }, 120);
+    }, 120000);
 
     writer.join();
     EXPECT_TRUE (written.load());

@@ -15,7 +15,7 @@ namespace
 
         bool serialBecomes (LinkState state, int seconds = 20)
         {
-            return pumpUntil ([&] { return engine.getStatus().serial == state; }, seconds);
+            return pumpUntil ([&] { return engine.getStatus().serial == state; }, seconds * 1000);
         }
 
         // Writes lines until one comes out as a sample (the first may be cut by the
@@ -209,7 +209,7 @@ TEST_F (SerialReconnectTest, AnOpenThatTakesLongHoldsNeitherTheMessageThreadNorD
     // is exclusive). It keeps trying, since an open that has just ended may still be
     // closing. Nothing was read before it.
     opens.release();
-    ASSERT_TRUE (pumpUntil ([&] { return opens.ended() == 2; }, 30));
+    ASSERT_TRUE (pumpUntil ([&] { return opens.ended() == 2; }, 30000));
     EXPECT_EQ (engine.getStatus().serial, LinkState::closed);
 
     ASSERT_TRUE (engine.connectSerial (name, true));

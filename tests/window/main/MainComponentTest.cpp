@@ -5,8 +5,7 @@
 #include "logic/config/EngineSettings.h"
 #include "logic/config/PresetsFile.h"
 #include "logic/config/SettingsStore.h"
-
-#include <X11/Xlib.h>
+#include "support/IgnoreXErrors.h"
 
 using Access = MainComponentTestAccess;
 using namespace UiTest;
@@ -23,7 +22,7 @@ struct IgnoreXErrors : ::testing::Environment
 {
     void SetUp() override
     {
-        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        TestSupport::ignoreXErrors();
     }
 };
 
