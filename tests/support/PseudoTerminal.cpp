@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -92,4 +93,16 @@ TemporaryFolder::~TemporaryFolder()
 bool TemporaryFolder::link (const std::string& name, const std::string& target) const
 {
     return ::symlink (target.c_str(), (path() + "/" + name).c_str()) == 0;
+}
+
+bool isLockedByAnother (const std::string& path)
+{
+    const int fd = ::open (path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+
+    if (fd < 0)
+        return true;
+
+    const bool locked = ::flock (fd, LOCK_EX | LOCK_NB) != 0;
+    ::close (fd);
+    return locked;
 }

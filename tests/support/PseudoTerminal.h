@@ -33,6 +33,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PseudoTerminal)
 };
 
+/** True when another open file description holds the device's exclusive lock (the
+    serial layer's, on the port it opened), or when the device cannot be opened. */
+bool isLockedByAnother (const std::string& path);
+
 /** A fresh folder under the temporary directory, removed with everything in it. */
 class TemporaryFolder
 {

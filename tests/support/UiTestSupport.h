@@ -2,6 +2,7 @@
 
 #include "window/main/MainComponentTestAccess.h"
 #include "support/FreshFolder.h"
+#include "support/PumpUntil.h"
 
 #include <functional>
 #include <utility>
@@ -11,21 +12,7 @@ namespace UiTest
 {
 using Pairs = std::vector<std::pair<juce::String, juce::String>>;
 
-/** Runs the message loop until the condition holds or the deadline passes. */
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-
-    return true;
-}
+using TestSupport::pumpUntil;
 
 /** Lets queued messages (asynchronous clicks and combo box changes) run. */
 inline void pumpFor (int ms)

@@ -10,8 +10,8 @@
 #                     a turned head, then lines that are not samples (again a
 #                     status that holds still)
 #
-#   tests/ui/window-shots.sh shoot PROGRAM OUTDIR   (PROGRAM: the built Vantorel)
-#   tests/ui/window-shots.sh compare DIR_A DIR_B    (AE per shot; fails on any difference)
+#   tests/window/window-shots.sh shoot PROGRAM OUTDIR   (PROGRAM: the built Vantorel)
+#   tests/window/window-shots.sh compare DIR_A DIR_B    (AE per shot; fails on any difference)
 #
 # Before and after a change: shoot with the old build, shoot with the new one,
 # compare. Samples go to 127.0.0.1 only. Needs xdotool, oscsend, socat and

@@ -90,7 +90,7 @@ juce::String storedValue (const juce::File& file, const char* key)
 
 TEST (SettingsFaults, AnUnreadableFileIsKeptBesideItAndTheStartIsAFirstStart)
 {
-    const auto released = juce::File (VANTOREL_SOURCE_DIR).getChildFile ("tests/config/fixtures/VantorelSettings-3.0.conf");
+    const auto released = juce::File (VANTOREL_SOURCE_DIR).getChildFile ("tests/engine/settings/fixtures/VantorelSettings-3.0.conf");
     const auto releasedText = released.loadFileAsString().toStdString();
 
     const struct

@@ -22,7 +22,7 @@ const char* const receiversText =
 
 juce::File releasedFile()
 {
-    return juce::File (VANTOREL_SOURCE_DIR).getChildFile ("tests/config/fixtures/VantorelSettings-3.0.conf");
+    return juce::File (VANTOREL_SOURCE_DIR).getChildFile ("tests/engine/settings/fixtures/VantorelSettings-3.0.conf");
 }
 
 juce::StringPairArray pairsOf (std::initializer_list<std::pair<const char*, juce::String>> list)

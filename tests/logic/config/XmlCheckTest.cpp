@@ -164,7 +164,7 @@ TEST (XmlCheck, WellFormedFilesParseAsBefore)
 
 TEST (XmlCheck, OurOwnFilesPass)
 {
-    const auto settings = XmlCheck::parseFile (sourceFile ("tests/config/fixtures/VantorelSettings-3.0.conf"), "PROPERTIES");
+    const auto settings = XmlCheck::parseFile (sourceFile ("tests/engine/settings/fixtures/VantorelSettings-3.0.conf"), "PROPERTIES");
     ASSERT_NE (settings, nullptr);
     EXPECT_EQ (settings->getNumChildElements(), 22);
 

@@ -3,6 +3,8 @@
 #include "window/headview/BinauralHeadView.h"
 #include "resources/NamedResource.h"
 #include "support/CannotRun.h"
+#include "support/IgnoreXErrors.h"
+#include "support/PumpUntil.h"
 #include "support/RotationMatrices.h"
 
 #include <array>
@@ -11,8 +13,6 @@
 #include <optional>
 
 using namespace juce::gl;
-
-void ignoreXErrors();
 
 namespace
 {
@@ -248,21 +248,7 @@ namespace
         FrameStore& store;
     };
 
-    template <typename Condition>
-    bool pumpUntil (Condition&& condition, int timeoutMs = 10000)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        }
-
-        return true;
-    }
+    using TestSupport::pumpUntil;
 }
 
 class BinauralHeadViewTest : public ::testing::Test
@@ -273,7 +259,7 @@ protected:
         if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
             VANTOREL_CANNOT_RUN ("needs a display (run under xvfb-run)");
 
-        ignoreXErrors();
+        TestSupport::ignoreXErrors();
     }
 
     /** Shows the view in a window of its own and waits for its first frame. */

@@ -73,18 +73,6 @@ protected:
         return valueOf (readSettingsFile (settingsFile()), key);
     }
 
-    static bool isLockedByAnother (const std::string& path)
-    {
-        const int fd = ::open (path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-
-        if (fd < 0)
-            return true;
-
-        const bool locked = ::flock (fd, LOCK_EX | LOCK_NB) != 0;
-        ::close (fd);
-        return locked;
-    }
-
     /** Writes tracker lines until a roll message arrives; its value, or nothing. */
     std::optional<float> rollFrom (PseudoTerminal& tracker)
     {
