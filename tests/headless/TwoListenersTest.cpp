@@ -174,6 +174,9 @@ TEST_F (TwoListeners, EachBridgeTakesItsOwnTrackerToItsOwnReceiverAndNothingCros
     juce::MemoryBlock aliceSettings, bobSettings;
     ASSERT_TRUE (settingsOf (alice).loadFileAsData (aliceSettings));
     ASSERT_TRUE (settingsOf (bob).loadFileAsData (bobSettings));
+    // The same bytes written again would still be a write: the times tell it.
+    const auto aliceWritten = settingsOf (alice).getLastModificationTime();
+    const auto bobWritten = settingsOf (bob).getLastModificationTime();
 
     ProgramWithoutDisplay aliceBridge (program, folder.getChildFile ("alice-run"));
     ProgramWithoutDisplay bobBridge (program, folder.getChildFile ("bob-run"));
@@ -231,6 +234,8 @@ TEST_F (TwoListeners, EachBridgeTakesItsOwnTrackerToItsOwnReceiverAndNothingCros
     ASSERT_TRUE (settingsOf (bob).loadFileAsData (bobAfter));
     EXPECT_TRUE (aliceAfter == aliceSettings) << settingsOf (alice).loadFileAsString();
     EXPECT_TRUE (bobAfter == bobSettings) << settingsOf (bob).loadFileAsString();
+    EXPECT_EQ (settingsOf (alice).getLastModificationTime().toMilliseconds(), aliceWritten.toMilliseconds());
+    EXPECT_EQ (settingsOf (bob).getLastModificationTime().toMilliseconds(), bobWritten.toMilliseconds());
     EXPECT_EQ (settingsFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
 }
 
