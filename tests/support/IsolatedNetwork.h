@@ -1,22 +1,21 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <cstring>
 
-#if JUCE_LINUX
+#if defined (__linux__)
  #include <ifaddrs.h>
  #include <net/if.h>
 #endif
 
 namespace TestSupport
 {
-/** True only inside a network namespace whose one interface is loopback, and up: a
-    test may add addresses to it there (ip addr add ... dev lo) and nothing it sends
-    can leave the machine. tests/support/run-in-isolated-network.sh makes one. */
+/** True only inside a network namespace whose one interface is loopback, and up
+    (tests/support/run-in-isolated-network.sh makes one): there every port is the
+    test's own and nothing can leave the machine.
+*/
 inline bool inIsolatedNetwork()
 {
-   #if JUCE_LINUX
+   #if defined (__linux__)
     ifaddrs* list = nullptr;
 
     if (::getifaddrs (&list) != 0)
@@ -38,4 +37,4 @@ inline bool inIsolatedNetwork()
     return false;
    #endif
 }
-}
+} // namespace TestSupport
