@@ -2,6 +2,7 @@
 #include "logic/config/DisplayText.h"
 #include "logic/config/EngineSettings.h"
 #include "logic/serial/SerialPortNames.h"
+#include "logic/status/ReceiverStatus.h"
 #include "window/look/WholeText.h"
 
 #include <EmbeddedResources.h>
@@ -456,7 +457,7 @@ void MainComponent::updateStatus()
     if (inputNote.text.isNotEmpty())
         input = inputNote;
     const auto receivers = session.getRunner().receiverStates (status);
-    auto output = Receivers::overall (StatusText::output (status), receivers);
+    auto output = ReceiverStatus::overall (StatusText::output (status), receivers);
 
     // A refused edit is said for a while; a bad output key for as long as it stays,
     // where the quaternion message is on (only it uses the key).
