@@ -17,8 +17,8 @@ void MainComponent::applyConfiguration()
     auto values = state.get();
 
     // The port is kept by its name, which does not move when another device comes first.
-    if (inputPanel.portList.getSelectedId() > 0)
-        values.serialPortName = boxPortName();
+    if (const auto listed = inputPanel.getListedPortShown(); listed.isNotEmpty())
+        values.serialPortName = listed;
 
     // A change supersedes the note about a refused edit.
     if (outputNote.text.isNotEmpty())
@@ -76,11 +76,11 @@ void MainComponent::loadSettings()
     // Older files only know the place.
     if (const auto name = state.get().serialPortName; name.isNotEmpty())
     {
-        const auto listed = listedPortNames.indexOf (name) >= 0 ? listedPortNames.indexOf (name)
-                                                                : engine.findListedPort (name);
+        const auto listed = inputPanel.indexOfPort (name) >= 0 ? inputPanel.indexOfPort (name)
+                                                               : engine.findListedPort (name);
 
         // Item IDs are 1, 2, 3 ... in list order; 0 selects nothing.
-        state.setField (ConfigFields::portChoice, juce::isPositiveAndBelow (listed, inputPanel.portList.getNumItems())
+        state.setField (ConfigFields::portChoice, juce::isPositiveAndBelow (listed, inputPanel.getNumPorts())
                                                       ? listed + 1 : 0);
     }
 
@@ -105,12 +105,7 @@ void MainComponent::reloadPresetsIfChanged()
         return;
 
     // The preset picked stays shown while the file still has it.
-    const auto selected = outputPanel.presets.getSelectedId();
-    outputPanel.presets.clear (juce::dontSendNotification);
-    fillPresetsBox();
-
-    if (selected > 0 && session.getPresets().findPreset (selected) != nullptr)
-        outputPanel.presets.setSelectedId (selected, juce::dontSendNotification);
+    showPresets();
 
     if (optionsWindow != nullptr)
         optionsWindow->getOptions().setPresets (session.getPresets().getEntries());
@@ -119,9 +114,9 @@ void MainComponent::reloadPresetsIfChanged()
     applyConfiguration();
 }
 
-void MainComponent::rangeFieldEdited (juce::Label& field, const FieldSpec& row)
+void MainComponent::rangeFieldEdited (const FieldSpec& row, const juce::String& typed)
 {
-    const auto problem = EngineSettings::checkRangeBound (field.getText());
+    const auto problem = EngineSettings::checkRangeBound (typed);
 
     if (problem == EngineSettings::BoundProblem::none)
     {
@@ -143,13 +138,9 @@ void MainComponent::rangeFieldEdited (juce::Label& field, const FieldSpec& row)
     updateStatus();
 }
 
-void MainComponent::fillPresetsBox()
+void MainComponent::showPresets()
 {
-    // Each entry's item ID is its preset's ID, whatever the order in the file.
-    for (const auto& entry : session.getPresets().getEntries())
-        outputPanel.presets.addItem (entry.name, entry.id);
-
-    outputPanel.presets.setTextWhenNothingSelected (session.getPresets().getPlaceholderText());
+    outputPanel.showPresets (session.getPresets().getEntries(), session.getPresets().getPlaceholderText());
 }
 
 void MainComponent::applyPreset (int presetId)
