@@ -51,6 +51,10 @@ struct MainComponentTestAccess
 
 #undef VANTOREL_CONTROL
 
+    /** The Serial and OSC switch of an input section on its own. */
+    static juce::TextButton& serialButton (InputPanel& p)   { return p.serialButton; }
+    static juce::TextButton& oscButton (InputPanel& p)      { return p.oscButton; }
+
     /** A click on one of the window's command buttons, answered at once (as a
         click's message is, when it comes). */
     static void click (juce::Button& button)   { button.onClick(); }
