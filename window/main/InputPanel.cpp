@@ -120,11 +120,6 @@ void InputPanel::showPorts (const juce::StringArray& names, const juce::StringAr
     portList.addItemList (labels, 1);
 }
 
-int InputPanel::getNumPorts() const
-{
-    return portList.getNumItems();
-}
-
 void InputPanel::showUnlistedPort (const juce::String& name)
 {
     // A by-id path is long; the device's name in it is what a person knows.

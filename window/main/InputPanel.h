@@ -48,10 +48,8 @@ public:
         names they are kept by; any selection is dropped (its field follows through
         the box's own, asynchronous, change). */
     void showPorts (const juce::StringArray& names, const juce::StringArray& labels);
-    /** [message thread] Where a port of this name is in the list shown, or -1. */
-    int indexOfPort (const juce::String& name) const   { return listedPortNames.indexOf (name); }
-    /** [message thread] How many ports the list shows. */
-    int getNumPorts() const;
+    /** [message thread] The names of the ports listed, in item order. */
+    const juce::StringArray& getPortNames() const noexcept   { return listedPortNames; }
     /** [message thread] Shows a port the list does not hold by its name (a by-id path
         by the device's name in it); the box then names it, nothing selected. */
     void showUnlistedPort (const juce::String& name);

@@ -273,19 +273,10 @@ bool MainComponent::connectSerialPort()
 
 void MainComponent::showPortInBox (const juce::String& name)
 {
-    auto listed = inputPanel.indexOfPort (name);
-
-    if (listed < 0)
-        listed = engine.findListedPort (name);
-
-    if (juce::isPositiveAndBelow (listed, inputPanel.getNumPorts()))
-    {
-        // Item IDs are 1, 2, 3 ... in list order.
-        state.setField (ConfigFields::portChoice, listed + 1);
-        return;
-    }
-
-    inputPanel.showUnlistedPort (name);
+    if (const auto item = session.portItemFor (name, inputPanel.getPortNames()); item > 0)
+        state.setField (ConfigFields::portChoice, item);
+    else
+        inputPanel.showUnlistedPort (name);
 }
 
 void MainComponent::chooseInput (bool osc)
@@ -366,7 +357,7 @@ void MainComponent::updateStatus()
 
     if (outputNote.text.isNotEmpty())
         output = outputNote;
-    else if (quatsKeyBad && state.get().quatsOscActive)
+    else if (session.isQuatKeyBad() && state.get().quatsOscActive)
         output = { "quaternion key not applied", StatusText::Tone::attention };
 
     if (optionsWindow != nullptr)

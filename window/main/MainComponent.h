@@ -171,9 +171,6 @@ private:
     StatusText::Short inputNote;
     juce::uint32 inputNoteUntil = 0;
     static constexpr juce::uint32 outputNoteMs = 10000;
-    // The output key as last applied does not parse (the last valid layout serves).
-    bool quatsKeyBad = false;
-    EngineSettings::KeyAlertGate quatsKeyAlert;
     // How often the configuration was applied: each user edit applies it once.
     int configurationRuns = 0;
 

@@ -32,17 +32,15 @@ void MainComponent::applyConfiguration()
     // With a bad key the switch and the address still apply, as the button and the
     // file show them, and the last valid layout serves. An input key that does not
     // parse leaves the last valid one in force; the Options window shows why, in place.
-    const auto result = session.apply (values);
+    session.apply (values);
     applied = values;
 
     // Repaired texts and the port's name are shown (and kept) as applied.
     state.set (values);
 
-    quatsKeyBad = ! result.quatKeyValid;
-
     // Once for the edit that made the key bad, not at every later change or start;
     // while it stays bad the output bar says so.
-    if (quatsKeyAlert.shouldAlert (values.quatsKey, ! quatsKeyBad))
+    if (session.isBadKeyAlertDue())
     {
         // Asynchronous: the rest of the configuration still goes through.
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon,
@@ -75,14 +73,7 @@ void MainComponent::loadSettings()
     // A port kept by name is chosen by name: its place in the list may have changed.
     // Older files only know the place.
     if (const auto name = state.get().serialPortName; name.isNotEmpty())
-    {
-        const auto listed = inputPanel.indexOfPort (name) >= 0 ? inputPanel.indexOfPort (name)
-                                                               : engine.findListedPort (name);
-
-        // Item IDs are 1, 2, 3 ... in list order; 0 selects nothing.
-        state.setField (ConfigFields::portChoice, juce::isPositiveAndBelow (listed, inputPanel.getNumPorts())
-                                                      ? listed + 1 : 0);
-    }
+        state.setField (ConfigFields::portChoice, session.portItemFor (name, inputPanel.getPortNames()));
 
     applyConfiguration();
 }
