@@ -1,5 +1,4 @@
 #include "window/main/MainComponent.h"
-#include "logic/config/DisplayText.h"
 #include "logic/config/EngineSettings.h"
 #include "logic/status/ReceiverStatus.h"
 #include "window/look/WholeText.h"

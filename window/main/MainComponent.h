@@ -2,9 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <array>
-#include <optional>
-
 #include "engine/session/Session.h"
 #include "logic/config/ConfigValues.h"
 #include "logic/config/EngineSettings.h"
@@ -26,7 +23,9 @@ struct MainComponentTestAccess;
 /** The window's content: the header, the input, orientation and output panels
     and the footer, and what ties them to the Session (the engine, the settings
     file and the presets, as the headless bridge has them) and to the
-    configuration's state. All of it lives on the message thread.
+    configuration's state. It holds no control of a panel: it tells each panel
+    what to show and answers what the panel reports the user did. All of it
+    lives on the message thread.
 */
 class MainComponent : public juce::Component,
                       public juce::Timer
@@ -118,7 +117,7 @@ private:
     /** Shows the port of this name in the box: its item when it is listed (by that
         name or, for older files, by its kernel device's), else its name as text. */
     void showPortInBox (const juce::String& name);
-    /** What Reset does, from the button or the R key: only while the button is enabled. */
+    /** What Reset does, from the button or the R key: only while Reset is offered. */
     void resetOrientation();
     /** Shows the Serial and OSC switch and the input controls of the session's input. */
     void showInputSource();
