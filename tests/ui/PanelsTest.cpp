@@ -43,11 +43,29 @@ VANTOREL_DETECT_MEMBER (inputPanel)
 VANTOREL_DETECT_MEMBER (orientationPanel)
 VANTOREL_DETECT_MEMBER (outputPanel)
 VANTOREL_DETECT_MEMBER (footer)
+VANTOREL_DETECT_MEMBER (keep)
+VANTOREL_DETECT_MEMBER (tryAgain)
+VANTOREL_DETECT_MEMBER (cancel)
+VANTOREL_DETECT_MEMBER (prompt)
+VANTOREL_DETECT_MEMBER (detail)
+VANTOREL_DETECT_MEMBER (controls)
+VANTOREL_DETECT_MEMBER (note)
+VANTOREL_DETECT_MEMBER (inputKeyChoice)
+VANTOREL_DETECT_MEMBER (inputKey)
+VANTOREL_DETECT_MEMBER (inputKeyStatus)
+VANTOREL_DETECT_MEMBER (receivers)
+VANTOREL_DETECT_MEMBER (pageButtons)
+VANTOREL_DETECT_MEMBER (mounting)
+VANTOREL_DETECT_MEMBER (calibrate)
+VANTOREL_DETECT_MEMBER (clearMounting)
+VANTOREL_DETECT_MEMBER (calibrationPanel)
 // What the panels do expose, to show the detector sees a public member.
 VANTOREL_DETECT_MEMBER (onSourceChosen)
 VANTOREL_DETECT_MEMBER (onReset)
 VANTOREL_DETECT_MEMBER (onPresetChosen)
 VANTOREL_DETECT_MEMBER (onRangeEdited)
+VANTOREL_DETECT_MEMBER (onCancel)
+VANTOREL_DETECT_MEMBER (onChange)
 
 #undef VANTOREL_DETECT_MEMBER
 
@@ -80,8 +98,9 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
 }
 } // namespace
 
-// What MainComponent and the other owners of a panel see: callbacks and setters,
-// never a button, field or box of the panel.
+// What MainComponent and the other owners of a panel see (the main window's panels,
+// the Options window and its parts): callbacks and setters, never a button, field
+// or box of the panel.
 TEST (Panels, NoWidgetOfAPanelIsReachableFromOutsideIt)
 {
     const Reach widgets[] = {
@@ -100,6 +119,14 @@ TEST (Panels, NoWidgetOfAPanelIsReachableFromOutsideIt)
         VANTOREL_REACH (MessageRow, order),             VANTOREL_REACH (MainComponent, inputPanel),
         VANTOREL_REACH (MainComponent, orientationPanel), VANTOREL_REACH (MainComponent, outputPanel),
         VANTOREL_REACH (MainComponent, footer),
+        VANTOREL_REACH (CalibrationPanel, keep),        VANTOREL_REACH (CalibrationPanel, tryAgain),
+        VANTOREL_REACH (CalibrationPanel, cancel),      VANTOREL_REACH (CalibrationPanel, prompt),
+        VANTOREL_REACH (CalibrationPanel, detail),      VANTOREL_REACH (ReceiverRows, controls),
+        VANTOREL_REACH (ReceiverRows, note),            VANTOREL_REACH (OptionsComponent, inputKeyChoice),
+        VANTOREL_REACH (OptionsComponent, inputKey),    VANTOREL_REACH (OptionsComponent, inputKeyStatus),
+        VANTOREL_REACH (OptionsComponent, receivers),   VANTOREL_REACH (OptionsComponent, pageButtons),
+        VANTOREL_REACH (OptionsComponent, mounting),    VANTOREL_REACH (OptionsComponent, calibrate),
+        VANTOREL_REACH (OptionsComponent, clearMounting), VANTOREL_REACH (OptionsComponent, calibrationPanel),
     };
 
     for (const auto& widget : widgets)
@@ -108,6 +135,7 @@ TEST (Panels, NoWidgetOfAPanelIsReachableFromOutsideIt)
     const Reach interface[] = {
         VANTOREL_REACH (InputPanel, onSourceChosen),    VANTOREL_REACH (OrientationPanel, onReset),
         VANTOREL_REACH (OutputPanel, onPresetChosen),   VANTOREL_REACH (MessageRow, onRangeEdited),
+        VANTOREL_REACH (CalibrationPanel, onCancel),    VANTOREL_REACH (ReceiverRows, onChange),
     };
 
     for (const auto& part : interface)
