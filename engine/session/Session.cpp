@@ -87,6 +87,7 @@ ConfigurationRunner::Applied Session::apply (ConfigValues& values)
 {
     const auto applied = runner.apply (values, presets);
     running = values;
+    noteQuatKey (values, applied);
     return applied;
 }
 
@@ -170,4 +171,22 @@ Session::CalibrationNews Session::followCalibration()
     }
 
     return news;
+}
+
+void Session::noteQuatKey (const ConfigValues& values, const ConfigurationRunner::Applied& applied)
+{
+    // With a bad key the switch and the address still apply, and the last valid layout
+    // serves; the alert is for the edit that made it bad, not every later change.
+    quatKeyBad = ! applied.quatKeyValid;
+    badKeyAlertDue = quatKeyAlert.shouldAlert (values.quatsKey, applied.quatKeyValid);
+}
+
+int Session::portItemFor (const juce::String& name, const juce::StringArray& listedNames) const
+{
+    auto listed = listedNames.indexOf (name);
+
+    if (listed < 0)
+        listed = engine.findListedPort (name);
+
+    return juce::isPositiveAndBelow (listed, listedNames.size()) ? listed + 1 : 0;
 }

@@ -211,6 +211,13 @@ int main (int argc, char* argv[])
                                   ? defaultSettings
                                   : workingFolder.getChildFile (parsed.settingsPath);
 
+    // Ctrl+C in a terminal, or a service manager's stop: leave the loop and close
+    // the ports on the way out. Watched from here on, before anything is saved or
+    // printed, so a stop asked for as soon as a line appears is never the default
+    // handler's (exit 130): the loop takes it as soon as it runs.
+    const auto stop = [] { juce::MessageManager::getInstance()->stopDispatchLoop(); };
+    const QuitSignalWatcher quitSignals (stop);
+
     auto values = bridge.loadSettings (settingsFile);
     BridgeArguments::applyTo (parsed, presets, values);
 
@@ -249,11 +256,6 @@ int main (int argc, char* argv[])
     }
 
     bridge.run (values);
-
-    // Ctrl+C in a terminal, or a service manager's stop: leave the loop and close
-    // the ports on the way out.
-    const auto stop = [] { juce::MessageManager::getInstance()->stopDispatchLoop(); };
-    const QuitSignalWatcher quitSignals (stop);
 
     // --calibrate: the steps as they come, then the mounting kept only on a "y".
     std::optional<int> calibrationExit;

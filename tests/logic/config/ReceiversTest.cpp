@@ -1,5 +1,6 @@
 #include "logic/config/EngineSettings.h"
 #include "logic/config/Receivers.h"
+#include "logic/status/ReceiverStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -313,9 +314,9 @@ TEST_F (ReceiversPlan, RowsThatSendNothingSayWhy)
     EXPECT_EQ (plans[3].use, Use::sending);
 
     using StatusText::Tone;
-    EXPECT_EQ (Receivers::describe (plans[0]), (StatusText::Short { "preset 7 missing", Tone::attention }));
-    EXPECT_EQ (Receivers::describe (plans[1]), (StatusText::Short { "off", Tone::fine }));
-    EXPECT_EQ (Receivers::describe (plans[2]), (StatusText::Short { "bad row: preset \"x\" is not a number", Tone::attention }));
+    EXPECT_EQ (ReceiverStatus::describe (plans[0]), (StatusText::Short { "preset 7 missing", Tone::attention }));
+    EXPECT_EQ (ReceiverStatus::describe (plans[1]), (StatusText::Short { "off", Tone::fine }));
+    EXPECT_EQ (ReceiverStatus::describe (plans[2]), (StatusText::Short { "bad row: preset \"x\" is not a number", Tone::attention }));
 
     ASSERT_EQ (Receivers::outputsOf (plans).size(), 1u);
     EXPECT_EQ (Receivers::outputsOf (plans)[0].port, 4);
@@ -358,7 +359,7 @@ TEST (ReceiversStatus, TheOutputBarNamesTheFirstRowThatNeedsAttention)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        EXPECT_EQ (Receivers::overall (c.main, c.rows), c.shown);
+        EXPECT_EQ (ReceiverStatus::overall (c.main, c.rows), c.shown);
     }
 }
 

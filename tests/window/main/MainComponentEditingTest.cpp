@@ -44,7 +44,7 @@ TEST_F (MainComponentTest, EveryHookAppliesOnceAndOnlyForUserActions)
     EXPECT_EQ (runsCausedBy (*c, [&] { pumpFor (200); }), 0);
     EXPECT_EQ (runsCausedBy (*c, [&] { c->refreshPortList(); }), 0);
     EXPECT_EQ (runsCausedBy (*c, [&] { Access::presetsCB (*c).setSelectedId (2); }), 0);
-    EXPECT_EQ (runsCausedBy (*c, [&] { c->buttonClicked (&Access::resetButton (*c)); }), 0);
+    EXPECT_EQ (runsCausedBy (*c, [&] { Access::click (Access::resetButton (*c)); }), 0);
 }
 
 TEST_F (MainComponentTest, EditorLeftUnchangedAppliesNothingAndRepairsAreShown)
@@ -131,7 +131,7 @@ void expectState (MainComponent& c, const InputState& expected, const char* step
 TEST_F (MainComponentTest, InputSourceStateMachine)
 {
     FakeSerialComponent c (settings.folder, presets.folder, program.folder);
-    auto click = [&] (juce::Button& b) { c.buttonClicked (&b); };
+    auto click = [&] (juce::Button& b) { Access::click (b); };
     auto& connect = Access::connectButton (c);
 
     const InputState serialClosed { true, false, true, true, "Connect", false, true };

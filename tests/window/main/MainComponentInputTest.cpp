@@ -124,7 +124,7 @@ TEST_F (MainComponentInputTest, AHeldInputPortIsNamedInTheTitleBarWithoutAMessag
     const auto before = c->createComponentSnapshot (c->getLocalBounds());
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "no input"; }));
 
-    c->buttonClicked (&Access::oscButton (*c));
+    Access::click (Access::oscButton (*c));
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "port 8888 in use"; }));
     EXPECT_EQ (Access::shownInputStatus (*c).tone, StatusText::Tone::attention);
     EXPECT_TRUE (openMessageBoxes().empty());
@@ -252,14 +252,14 @@ TEST_F (MainComponentInputTest, AnAbsentPortIsWaitedForAndDisconnectEndsTheWait)
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text.startsWith ("lost: waiting for "); }));
     EXPECT_EQ (Access::connectButton (*c).getButtonText(), "Disconnect");
 
-    c->buttonClicked (&Access::connectButton (*c));
+    Access::click (Access::connectButton (*c));
     EXPECT_EQ (Access::connectButton (*c).getButtonText(), "Connect");
     EXPECT_FALSE (Access::engine (*c).isSerialEngaged());
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "no input"; }));
 
     // Connect asks for the port the box names, present or not; the refusal comes
     // from the engine's reader, and the button offers Connect again.
-    c->buttonClicked (&Access::connectButton (*c));
+    Access::click (Access::connectButton (*c));
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "port not found"; }));
     EXPECT_EQ (Access::connectButton (*c).getButtonText(), "Connect");
 
@@ -284,14 +284,14 @@ TEST_F (MainComponentInputTest, APortThatTakesLongToOpenSaysSoAndNeitherDisconne
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "opening ttyUSB0"; }));
     EXPECT_EQ (opens.ended(), 0) << "the display waited for the open";
 
-    c->buttonClicked (&Access::connectButton (*c));
+    Access::click (Access::connectButton (*c));
     EXPECT_EQ (opens.ended(), 0) << "Disconnect waited for the open";
     EXPECT_EQ (Access::connectButton (*c).getButtonText(), "Connect");
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "no input"; }));
 
     // Connect again, and close the window while that open is under way.
     Access::portChoice (*c).setSelectedItemIndex (0, juce::sendNotificationSync);
-    c->buttonClicked (&Access::connectButton (*c));
+    Access::click (Access::connectButton (*c));
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "opening ttyUSB0"; }));
     c.reset();
     EXPECT_EQ (opens.ended(), 0) << "closing the window waited for the open";
@@ -311,7 +311,7 @@ TEST_F (MainComponentInputTest, TheInputChoiceIsSavedAsItChanges)
     auto c = makeComponent();
     EXPECT_EQ (Access::config (*c).inputSource, "none");
 
-    const auto click = [&] (juce::Button& b) { c->buttonClicked (&b); };
+    const auto click = [&] (juce::Button& b) { Access::click (b); };
 
     click (Access::oscButton (*c));
     EXPECT_EQ (Access::config (*c).inputSource, "osc");

@@ -51,6 +51,14 @@ struct MainComponentTestAccess
 
 #undef VANTOREL_CONTROL
 
+    /** The Serial and OSC switch of an input section on its own. */
+    static juce::TextButton& serialButton (InputPanel& p)   { return p.serialButton; }
+    static juce::TextButton& oscButton (InputPanel& p)      { return p.oscButton; }
+
+    /** A click on one of the window's command buttons, answered at once (as a
+        click's message is, when it comes). */
+    static void click (juce::Button& button)   { button.onClick(); }
+
     /** The status texts shown on the right of the input and output title bars. */
     static const StatusText::Short& shownInputStatus (MainComponent& c)   { return c.inputPanel.getShownStatus(); }
     static const StatusText::Short& shownOutputStatus (MainComponent& c)  { return c.outputPanel.getShownStatus(); }

@@ -184,7 +184,7 @@ TEST_F (OptionsWindowTest, ChangesTakeTheOnePathToTheEngineAndTheFileAndSurviveA
     {
         auto c = makeComponent();
         auto& engine = Access::engine (*c);
-        c->buttonClicked (&Access::oscButton (*c));
+        Access::click (Access::oscButton (*c));
         c->showOptions();
         auto& options = Access::optionsWindow (*c)->getOptions();
         auto& key = Options::inputKey (options);
@@ -224,7 +224,7 @@ TEST_F (OptionsWindowTest, ChangesTakeTheOnePathToTheEngineAndTheFileAndSurviveA
 
     // A restart shows and applies them before the window is ever opened.
     auto c = makeComponent();
-    c->buttonClicked (&Access::oscButton (*c));
+    Access::click (Access::oscButton (*c));
     EXPECT_TRUE (tracker.engineReadsRoll (Access::engine (*c), -30.0, true));
 
     c->showOptions();
@@ -244,7 +244,7 @@ TEST_F (OptionsWindowTest, TheTrackerPortMovesTheInputAndAPortOutOfRangeIsKeptWi
     {
         auto c = makeComponent();
         auto& engine = Access::engine (*c);
-        c->buttonClicked (&Access::oscButton (*c));
+        Access::click (Access::oscButton (*c));
         ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "listening on 8888"; }))
             << Access::shownInputStatus (*c).text;
 
@@ -315,7 +315,7 @@ TEST_F (OptionsWindowTest, TheSendersAndTheInterfaceApplyAtOnceAndABadEntryIsKep
         EXPECT_EQ (listenOn.getText(), "all");
 
         Options::trackerPort (options).setText (chosenText, juce::sendNotificationSync);
-        c->buttonClicked (&Access::oscButton (*c));
+        Access::click (Access::oscButton (*c));
         ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "listening on " + chosenText; }))
             << Access::shownInputStatus (*c).text;
 

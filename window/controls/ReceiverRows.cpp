@@ -1,4 +1,4 @@
-#include "window/options/ReceiverRows.h"
+#include "window/controls/ReceiverRows.h"
 
 #include "window/look/Palette.h"
 

@@ -4,6 +4,7 @@
 
 #include "logic/config/PresetsFile.h"
 #include "logic/config/Receivers.h"
+#include "logic/status/EngineStatus.h"
 #include "window/controls/FieldWithHint.h"
 #include "window/look/VantorelLookAndFeel.h"
 
