@@ -4,8 +4,18 @@
 
 #include <mutex>
 
+#if JUCE_LINUX
+ #include <alsa/asoundlib.h>
+#endif
+
 namespace
 {
+   #if JUCE_LINUX
+    // ALSA's library prints every failure to stderr: with no sequencer (no sound
+    // system at all) that would be two lines a listing, twice a second, in the
+    // headless bridge's journal. The input's state says what matters instead.
+    void quietAlsa (const char*, int, const char*, int, const char*, ...) {}
+   #endif
     std::vector<MidiDevices::PortInfo> portsOf (const juce::Array<juce::MidiDeviceInfo>& found)
     {
         std::vector<MidiDevices::PortInfo> ports;
@@ -78,6 +88,13 @@ namespace
     private:
         std::unique_ptr<juce::MidiOutput> device;
     };
+}
+
+JuceMidiDevices::JuceMidiDevices()
+{
+   #if JUCE_LINUX
+    snd_lib_error_set_handler (quietAlsa);
+   #endif
 }
 
 JuceMidiDevices::~JuceMidiDevices()

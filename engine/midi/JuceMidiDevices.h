@@ -20,7 +20,8 @@ public:
     /** How often the lists are compared while someone listens for changes. */
     static constexpr int listIntervalMs = 500;
 
-    JuceMidiDevices() = default;
+    /** Quietens ALSA's own error printing, for the whole process (Linux). */
+    JuceMidiDevices();
     ~JuceMidiDevices() override;
 
     std::vector<PortInfo> listInputs() override;
