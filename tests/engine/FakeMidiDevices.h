@@ -2,6 +2,7 @@
 
 #include "engine/midi/MidiDevices.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
