@@ -1,7 +1,7 @@
-// The system's MIDI devices through JUCE, on a machine with no MIDI system (no ALSA
-// sequencer, as on the build machines): empty lists, nothing opened, nothing
-// failing, and the tracker input over them waiting for its device. No device is
-// ever opened here: where a sequencer exists, only the lists are read.
+// The system's MIDI devices through JUCE, with no MIDI system (no ALSA sequencer, as
+// on the build machines; Wine, which has none here either): empty lists, nothing
+// opened, nothing failing, and the tracker input over them waiting for its device.
+// No device is ever opened here: where a MIDI system exists, only the lists are read.
 
 #include "engine/midi/JuceMidiDevices.h"
 #include "engine/midi/MidiTrackerInput.h"
@@ -11,13 +11,17 @@
 
 TEST (JuceMidiDevices, WithoutAMidiSystemListsNothingAndTheInputWaits)
 {
-    const bool noSequencer = ! juce::File ("/dev/snd/seq").exists();
+   #if JUCE_WINDOWS
+    const bool noMidiSystem = juce::WindowsRegistry::keyExists ("HKEY_CURRENT_USER\\Software\\Wine\\");
+   #else
+    const bool noMidiSystem = ! juce::File ("/dev/snd/seq").exists();
+   #endif
     JuceMidiDevices devices;
 
     const auto inputs = devices.listInputs();
     const auto outputs = devices.listOutputs();
 
-    if (noSequencer)
+    if (noMidiSystem)
     {
         EXPECT_TRUE (inputs.empty());
         EXPECT_TRUE (outputs.empty());
@@ -34,7 +38,7 @@ TEST (JuceMidiDevices, WithoutAMidiSystemListsNothingAndTheInputWaits)
     EXPECT_EQ (MidiInputText::input ({ s.state, s.deviceName, s.reason, s.hadSample, s.secondsSinceSample }).text,
                "waiting for " + name);
 
-    if (noSequencer)
+    if (noMidiSystem)
     {
         EXPECT_TRUE (input.getDeviceNames().isEmpty());
     }
