@@ -399,4 +399,13 @@ TEST (MrHeadTrackerDecoder, ReadsChannelOneFromBytesWithRunningStatusAndRealTime
     f.wait (quiet);
     ASSERT_EQ (f.samples.size(), 2u);
     EXPECT_DOUBLE_EQ (f.samples[1].y, x / 8191.0 - 1.0);
+
+    // A system exclusive message cut short by the status of a control change: the
+    // control change still counts.
+    f.wait (10.0);
+    const auto x2 = quaternionCode (-0.3);
+    f.bytes ({ 0xf0, 0x00, 0x21, 0x42, 0x40, 0xb0, 0x31, x2 & 0x7f, 0x11, x2 >> 7 });
+    f.wait (quiet);
+    ASSERT_EQ (f.samples.size(), 3u);
+    EXPECT_DOUBLE_EQ (f.samples[2].y, x2 / 8191.0 - 1.0);
 }
