@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logic/orientation/Orientation.h"
+#include "logic/output/CombinedOrders.h"
 
 #include <juce_osc/juce_osc.h>
 
@@ -22,24 +23,6 @@ namespace OscFormat
     std::array<float, 4> quaternionArguments (const Quaternion& q,
                                               const juce::Array<int>& order,
                                               const juce::Array<int>& signs) noexcept;
-
-    /** One order of the combined message: the code the engine is given and the text
-        the window shows for it. Settings and presets store index + 1 (the item ID).
-    */
-    struct CombinedOrder
-    {
-        const char* code;
-        const char* itemText;
-    };
-
-    inline constexpr std::array<CombinedOrder, 6> combinedOrders { {
-        { "rpy", "Roll, Pitch, Yaw" },
-        { "ypr", "Yaw, Pitch, Roll" },
-        { "pry", "Pitch, Roll, Yaw" },
-        { "yrp", "Yaw, Roll, Pitch" },
-        { "ryp", "Roll, Yaw, Pitch" },
-        { "pyr", "Pitch, Yaw, Roll" },
-    } };
 
     /** Index of an order code of the combined message ("rpy", "ypr", "pry", "yrp",
         "ryp", "pyr", compared exactly), or -1 for any other text. */
