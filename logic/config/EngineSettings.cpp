@@ -30,6 +30,23 @@ constexpr bool namesItsOrder (CombinedOrder order, const char* code)
     return sameText (combinedOrderNames[(size_t) order - 1], code);
 }
 
+// The value of a field of the configuration table, of the type its kind gives it.
+template <typename Value>
+Value valueOf (const ConfigValues& values, const FieldSpec* field)
+{
+    jassert (field != nullptr);
+    Value found {};
+
+    values.forEachField ([&] (const FieldSpec& f, const auto& value)
+    {
+        if constexpr (std::is_same_v<std::decay_t<decltype (value)>, Value>)
+            if (&f == field)
+                found = value;
+    });
+
+    return found;
+}
+
 // The enumerators are spelled as the codes they stand for.
 static_assert (namesItsOrder (CombinedOrder::rpy, "rpy") && namesItsOrder (CombinedOrder::ypr, "ypr")
                && namesItsOrder (CombinedOrder::pry, "pry") && namesItsOrder (CombinedOrder::yrp, "yrp")
@@ -196,9 +213,40 @@ float readLeadingNumber (const juce::String& text)
     return (float) readLeadingDouble (text);
 }
 
+const MessageFields& messageFields (size_t k)
+{
+    static const auto fields = []
+    {
+        std::array<MessageFields, MessageKinds::count> found;
+
+        for (size_t i = 0; i < found.size(); ++i)
+        {
+            const auto& kind = MessageKinds::kinds[i];
+            const auto key = [&kind] (const char* suffix) { return ConfigFields::find (juce::String (kind.keyPrefix) + suffix); };
+            auto& f = found[i];
+            f.switchField = key ("OscActive");
+            f.address = key ("OscAddress");
+
+            if (kind.angleOf != nullptr)
+            {
+                f.minimum = key ("OscMin");
+                f.maximum = key ("OscMax");
+            }
+        }
+
+        return found;
+    }();
+
+    return fields[k];
+}
+
 bool isRangeField (const FieldSpec& field)
 {
-    return std::find (rangeFields.begin(), rangeFields.end(), &field) != rangeFields.end();
+    for (size_t k = 0; k < MessageKinds::count; ++k)
+        if (const auto& f = messageFields (k); f.minimum == &field || f.maximum == &field)
+            return true;
+
+    return false;
 }
 
 BoundProblem checkRangeBound (const juce::String& text)
@@ -430,16 +478,23 @@ EngineValues toEngineValues (const ConfigValues& v)
 
     b.portIndex = v.portChoice > 0 ? v.portChoice - 1 : -1;
 
+    // Each message's switch, address and range, from the settings its row names.
+    for (size_t k = 0; k < MessageKinds::count; ++k)
+    {
+        const auto& kind = MessageKinds::kinds[k];
+        const auto& fields = messageFields (k);
+        kind.switchOf (b) = valueOf<bool> (v, fields.switchField);
+        kind.addressOf (b) = valueOf<juce::String> (v, fields.address);
+
+        if (kind.angleOf != nullptr)
+        {
+            kind.angleOf (b)->min = readRangeBound (valueOf<juce::String> (v, fields.minimum));
+            kind.angleOf (b)->max = readRangeBound (valueOf<juce::String> (v, fields.maximum));
+        }
+    }
+
+    // What only the quaternion and the combined message have.
     b.quatKeyValid = parseQuatsKey (v.quatsKey, b.quatOrder, b.quatSigns);
-    b.quatEnabled = v.quatsOscActive;
-    b.quatAddress = v.quatsOscAddress;
-
-    b.roll  = { v.rollOscActive,  v.rollOscAddress,  readRangeBound (v.rollOscMin),  readRangeBound (v.rollOscMax) };
-    b.pitch = { v.pitchOscActive, v.pitchOscAddress, readRangeBound (v.pitchOscMin), readRangeBound (v.pitchOscMax) };
-    b.yaw   = { v.yawOscActive,   v.yawOscAddress,   readRangeBound (v.yawOscMin),   readRangeBound (v.yawOscMax) };
-
-    b.combinedEnabled = v.combinedOscActive;
-    b.combinedAddress = v.combinedOscAddress;
     b.combinedOrder = orderCode (v.combinedOrder);
 
     b.host = v.ipAddress;

@@ -2,6 +2,7 @@
 
 #include "logic/config/ConfigValues.h"
 #include "logic/orientation/InputKey.h"
+#include "logic/output/MessageKinds.h"
 #include "logic/output/OutputSettings.h"
 #include "logic/motion/MotionSettings.h"
 
@@ -30,13 +31,22 @@ namespace EngineSettings
     */
     bool repairTexts (ConfigValues& values);
 
-    /** The six range bounds of the angle messages (rollOscMin ... yawOscMax). */
-    inline constexpr std::array<const FieldSpec*, 6> rangeFields {
-        &ConfigFields::rollOscMin, &ConfigFields::pitchOscMin, &ConfigFields::yawOscMin,
-        &ConfigFields::rollOscMax, &ConfigFields::pitchOscMax, &ConfigFields::yawOscMax
+    /** A message kind's settings in the configuration table, found by the kind's key
+        prefix: its switch (prefix + "OscActive") and address ("OscAddress"), and an
+        angle's range bounds ("OscMin", "OscMax"; nullptr for another kind).
+    */
+    struct MessageFields
+    {
+        const FieldSpec* switchField = nullptr;
+        const FieldSpec* address = nullptr;
+        const FieldSpec* minimum = nullptr;
+        const FieldSpec* maximum = nullptr;
     };
 
-    /** True for a field of rangeFields. */
+    /** The settings of kind k of MessageKinds::kinds. */
+    const MessageFields& messageFields (size_t k);
+
+    /** True for a range bound of an angle message (rollOscMin ... yawOscMax). */
     bool isRangeField (const FieldSpec& field);
 
     /** Why a range bound's text cannot be a bound: what readLeadingNumber reads from it is

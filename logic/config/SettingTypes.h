@@ -1,6 +1,6 @@
 #pragma once
 
-#include "logic/output/CombinedOrders.h"
+#include "logic/output/OscArguments.h"
 
 #include <juce_core/juce_core.h>
 

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -37,19 +38,10 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
     for (auto* panel : std::initializer_list<juce::Component*> { &inputPanel, &orientationPanel, &outputPanel, &footer })
         addAndMakeVisible (panel);
 
-    struct Toggle
+    for (size_t k = 0; k < MessageKinds::count; ++k)
     {
-        MessageRow* row;
-        const FieldSpec& field;
-    };
-
-    for (auto [row, field] : { Toggle { &outputPanel.quaternionRow, ConfigFields::quatsOscActive },
-                               Toggle { &outputPanel.rollRow, ConfigFields::rollOscActive },
-                               Toggle { &outputPanel.pitchRow, ConfigFields::pitchOscActive },
-                               Toggle { &outputPanel.yawRow, ConfigFields::yawOscActive },
-                               Toggle { &outputPanel.combinedRow, ConfigFields::combinedOscActive } })
-    {
-        fieldControls.bind (field, row->switchButton);
+        auto* row = outputPanel.rows()[k];
+        fieldControls.bind (*EngineSettings::messageFields (k).switchField, row->switchButton);
         row->switchButton.onClick = [this] { applyConfiguration(); };
     }
 
@@ -73,22 +65,28 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
         const FieldSpec& field;
     };
 
-    auto& out = outputPanel;
+    // Each message's row: its address, and an angle's range, from the message table;
+    // then what only one row or the panel has.
+    std::vector<TextField> textFields;
 
-    for (auto [label, field] : { TextField { &out.quaternionRow.address, ConfigFields::quatsOscAddress },
-                                TextField { &out.quaternionRow.key, ConfigFields::quatsKey },
-                                TextField { &out.rollRow.address, ConfigFields::rollOscAddress },
-                                TextField { &out.pitchRow.address, ConfigFields::pitchOscAddress },
-                                TextField { &out.yawRow.address, ConfigFields::yawOscAddress },
-                                TextField { &out.combinedRow.address, ConfigFields::combinedOscAddress },
-                                TextField { &out.rollRow.minimum, ConfigFields::rollOscMin },
-                                TextField { &out.pitchRow.minimum, ConfigFields::pitchOscMin },
-                                TextField { &out.yawRow.minimum, ConfigFields::yawOscMin },
-                                TextField { &out.rollRow.maximum, ConfigFields::rollOscMax },
-                                TextField { &out.pitchRow.maximum, ConfigFields::pitchOscMax },
-                                TextField { &out.yawRow.maximum, ConfigFields::yawOscMax },
-                                TextField { &out.host, ConfigFields::ipAddress },
-                                TextField { &out.port, ConfigFields::portNumber } })
+    for (size_t k = 0; k < MessageKinds::count; ++k)
+    {
+        auto* row = outputPanel.rows()[k];
+        const auto& fields = EngineSettings::messageFields (k);
+        textFields.push_back ({ &row->address, *fields.address });
+
+        if (fields.minimum != nullptr)
+        {
+            textFields.push_back ({ &row->minimum, *fields.minimum });
+            textFields.push_back ({ &row->maximum, *fields.maximum });
+        }
+    }
+
+    textFields.push_back ({ &outputPanel.quaternionRow.key, ConfigFields::quatsKey });
+    textFields.push_back ({ &outputPanel.host, ConfigFields::ipAddress });
+    textFields.push_back ({ &outputPanel.port, ConfigFields::portNumber });
+
+    for (auto [label, field] : textFields)
     {
         fieldControls.bind (field, *label);
         label->setEditable (false, true, false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logic/output/MessageKinds.h"
 #include "window/main/MessageRow.h"
 #include "window/main/PanelLook.h"
 
@@ -28,8 +29,8 @@ public:
     /** [message thread] */
     const StatusText::Short& getShownStatus() const   { return shownStatus; }
 
-    /** [message thread] The five rows, top to bottom. */
-    std::array<MessageRow*, 5> rows()   { return { &quaternionRow, &rollRow, &pitchRow, &yawRow, &combinedRow }; }
+    /** [message thread] The rows, top to bottom: one for each of MessageKinds::kinds, in its order. */
+    std::array<MessageRow*, MessageKinds::count> rows()   { return { &quaternionRow, &rollRow, &pitchRow, &yawRow, &combinedRow }; }
 
     /** [message thread] Where the title bar is, in this panel. */
     const juce::Rectangle<int> titleBar = PanelLook::titleBar();
