@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -333,6 +334,78 @@ TEST (NumberReading, IntegersReadLikeAtoi)
 
     for (auto& c : cases)
         EXPECT_EQ (EngineSettings::readInteger (c.text), c.expected) << c.text;
+}
+
+TEST (OrderTable, TheChoiceIsNamedByItsCodeAndTheEngineGetsThatCode)
+{
+    const char* codes[] = { "rpy", "ypr", "pry", "yrp", "ryp", "pyr" };
+
+    for (int id = 1; id <= 6; ++id)
+    {
+        SCOPED_TRACE (codes[id - 1]);
+        EXPECT_EQ (ConfigFields::choiceName (ConfigFields::combinedOrder, id), codes[id - 1]);
+        EXPECT_EQ (ConfigFields::findChoice (ConfigFields::combinedOrder, codes[id - 1]), id);
+
+        ConfigValues v;
+        v.combinedOrder = (CombinedOrder) id;
+        EXPECT_EQ (EngineSettings::toEngineValues (v).combinedOrder, codes[id - 1]);
+    }
+
+    EXPECT_EQ (ConfigFields::choiceName (ConfigFields::combinedOrder, 7), "");
+    EXPECT_EQ (ConfigFields::valueWords (ConfigFields::combinedOrder), "rpy, ypr, pry, yrp, ryp or pyr");
+}
+
+TEST (MessageFields, EachMessageKindFindsItsSwitchAddressAndRangeInTheTable)
+{
+    struct Expected { const FieldSpec* switchField; const FieldSpec* address; const FieldSpec* minimum; const FieldSpec* maximum; };
+    const Expected expected[] = {
+        { &ConfigFields::quatsOscActive, &ConfigFields::quatsOscAddress, nullptr, nullptr },
+        { &ConfigFields::rollOscActive, &ConfigFields::rollOscAddress, &ConfigFields::rollOscMin, &ConfigFields::rollOscMax },
+        { &ConfigFields::pitchOscActive, &ConfigFields::pitchOscAddress, &ConfigFields::pitchOscMin, &ConfigFields::pitchOscMax },
+        { &ConfigFields::yawOscActive, &ConfigFields::yawOscAddress, &ConfigFields::yawOscMin, &ConfigFields::yawOscMax },
+        { &ConfigFields::combinedOscActive, &ConfigFields::combinedOscAddress, nullptr, nullptr },
+    };
+
+    ASSERT_EQ (MessageKinds::count, std::size (expected));
+    int rangeFields = 0;
+
+    for (size_t k = 0; k < MessageKinds::count; ++k)
+    {
+        SCOPED_TRACE (MessageKinds::kinds[k].name);
+        const auto& found = EngineSettings::messageFields (k);
+        EXPECT_EQ (found.switchField, expected[k].switchField);
+        EXPECT_EQ (found.address, expected[k].address);
+        EXPECT_EQ (found.minimum, expected[k].minimum);
+        EXPECT_EQ (found.maximum, expected[k].maximum);
+    }
+
+    for (const auto* field : ConfigFields::all)
+        rangeFields += EngineSettings::isRangeField (*field) ? 1 : 0;
+
+    EXPECT_EQ (rangeFields, 6);
+
+    // Each switch and address reaches its own message in what the engine is given.
+    for (size_t k = 0; k < MessageKinds::count; ++k)
+    {
+        SCOPED_TRACE (MessageKinds::kinds[k].name);
+        ConfigValues v;
+        v.forEachField ([&] (const FieldSpec& field, auto& value)
+        {
+            if constexpr (std::is_same_v<std::decay_t<decltype (value)>, bool>)
+                value = &field == expected[k].switchField;
+            else if constexpr (std::is_same_v<std::decay_t<decltype (value)>, juce::String>)
+                if (&field == expected[k].address)
+                    value = "/mine";
+        });
+
+        auto engine = EngineSettings::toEngineValues (v);
+
+        for (size_t other = 0; other < MessageKinds::count; ++other)
+        {
+            EXPECT_EQ (MessageKinds::switchedOn (MessageKinds::kinds[other], engine), other == k) << other;
+            EXPECT_EQ (MessageKinds::address (MessageKinds::kinds[other], engine) == "/mine", other == k) << other;
+        }
+    }
 }
 
 TEST (OrderTable, IdsIndicesTextsAndCodesAgree)
