@@ -33,6 +33,23 @@ void Session::keepInSettingsFile (const ConfigValues& values)
         settingsFile->setValue (keys[i], texts[i]);
 }
 
+ConfigValues Session::firstStartValues (const PresetsFile& presets, EngineSettings::InputSource input,
+                                        ConfigValues values)
+{
+    presets.applyFirstStart (values);
+
+    if (input != EngineSettings::InputSource::none)
+        values.inputSource = EngineSettings::inputSourceText (input);
+
+    return values;
+}
+
+int Session::firstStartTrackerPort()
+{
+    const auto first = firstStartValues (PresetsFile(), EngineSettings::InputSource::osc);
+    return (int) EngineSettings::readNumber (first.trackerPort, ConfigFields::trackerPort);
+}
+
 Session::StoredSettings Session::readSettings (const juce::File& settingsFile)
 {
     StoredSettings stored;

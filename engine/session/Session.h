@@ -50,6 +50,19 @@ public:
         std::optional<ConfigValues> values;        // none: missing, unreadable or marked not to be used
     };
 
+    /** The configuration of a first start, when there is no settings file to use,
+        over values: each setting's first-start value, then preset 1 of presets
+        (PresetsFile::applyFirstStart), and the input the front end starts on its own:
+        none for the window (the user chooses one there), OSC on the tracker port for
+        the headless bridge, which has no switch to click. Both front ends take their
+        first start from here. [any thread] */
+    static ConfigValues firstStartValues (const PresetsFile& presets, EngineSettings::InputSource input,
+                                          ConfigValues values = {});
+
+    /** The UDP port a first start listens on for the tracker, as texts that tell
+        of a first start name it. [any thread] */
+    static int firstStartTrackerPort();
+
     /** [message thread] Reads the settings file; one that cannot be read is copied
         beside it first (SettingsStore::keepUnreadable). Writes nothing else. */
     static StoredSettings readSettings (const juce::File& settingsFile);

@@ -1,4 +1,5 @@
 #include "programs/headless/BridgeArguments.h"
+#include "engine/session/Session.h"
 #include "logic/config/EngineSettings.h"
 
 #include <gtest/gtest.h>
@@ -20,23 +21,62 @@ juce::StringArray split (const char* text)
     return arguments;
 }
 
+/** What a command line asks for, as the cases below name it; empty or 0: not asked for. */
+struct Asked
+{
+    juce::String settingsPath;
+    juce::String inputSource;
+    juce::String serialPortName;
+    int presetId = 0;
+    std::optional<juce::String> host;
+    int port = 0;
+    bool save = false;
+    bool listPorts = false;
+    bool listPresets = false;
+    bool help = false;
+
+    static Asked from (const BridgeArguments::Parsed& p)
+    {
+        const auto given = [&p] (const FieldSpec& field, const juce::String& value)
+        {
+            return p.isGiven (field) ? value : juce::String();
+        };
+
+        Asked a;
+        a.settingsPath = p.settingsPath;
+        a.inputSource = given (ConfigFields::inputSource, p.values.inputSource);
+        a.serialPortName = given (ConfigFields::serialPortName, p.values.serialPortName);
+        a.presetId = p.presetId;
+
+        if (p.isGiven (ConfigFields::ipAddress))
+            a.host = p.values.ipAddress;
+
+        a.port = given (ConfigFields::portNumber, p.values.portNumber).getIntValue();
+        a.save = p.save;
+        a.listPorts = p.listPorts;
+        a.listPresets = p.listPresets;
+        a.help = p.help;
+        return a;
+    }
+};
+
 struct Good
 {
     const char* arguments;
-    BridgeArguments::Parsed expected;
+    Asked expected;
 };
 
-BridgeArguments::Parsed make (const std::function<void (BridgeArguments::Parsed&)>& change)
+Asked make (const std::function<void (Asked&)>& change)
 {
-    BridgeArguments::Parsed parsed;
-    change (parsed);
-    return parsed;
+    Asked asked;
+    change (asked);
+    return asked;
 }
 } // namespace
 
 TEST (BridgeArguments, WellFormedCommandLinesGiveWhatTheyAskFor)
 {
-    using P = BridgeArguments::Parsed;
+    using P = Asked;
     const Good cases[] = {
         { "", P() },
         { "--input|osc", make ([] (P& p) { p.inputSource = "osc"; }) },
@@ -68,7 +108,7 @@ TEST (BridgeArguments, WellFormedCommandLinesGiveWhatTheyAskFor)
     for (const auto& c : cases)
     {
         const auto result = BridgeArguments::parse (split (c.arguments), presets);
-        const auto& p = result.parsed;
+        const auto p = Asked::from (result.parsed);
         const auto& e = c.expected;
         SCOPED_TRACE (c.arguments);
 
@@ -174,7 +214,7 @@ TEST (BridgeArguments, TheSetUpGoesOverTheSettingsAsTheWindowWouldApplyIt)
     xml.deleteFile();
 
     // A first start: the window's (host, preset 1), and OSC input, the one that needs no set-up.
-    const auto first = BridgeArguments::firstStartValues (file);
+    const auto first = Session::firstStartValues (file, EngineSettings::InputSource::osc);
     EXPECT_EQ (first.ipAddress, "127.0.0.1");
     EXPECT_TRUE (first.rollOscActive);
     EXPECT_EQ (first.rollOscAddress, "/one/roll");
@@ -203,7 +243,7 @@ TEST (BridgeArguments, TheSetUpGoesOverTheSettingsAsTheWindowWouldApplyIt)
     EXPECT_EQ (untouched, values);
 
     // Without presets.xml a first start is the table's values with host and input.
-    const auto bare = BridgeArguments::firstStartValues (PresetsFile());
+    const auto bare = Session::firstStartValues (PresetsFile(), EngineSettings::InputSource::osc);
     ConfigValues expected;
     expected.ipAddress = "127.0.0.1";
     expected.inputSource = "osc";
@@ -305,4 +345,97 @@ TEST (BridgeArguments, EverySettingsOptionComesFromItsDescription)
             EXPECT_EQ (BridgeArguments::parse ({ argument }, presets).error, argument + ": not " + words);
         }
     }
+}
+
+TEST (BridgeArguments, EachSettingsOptionSetsItsOwnFieldAndNoOther)
+{
+    // A good value of each setting's option, as its kind takes one, over settings that
+    // hold something else: the field takes the value as the settings file stores it,
+    // and every other field stays, but for the one a number implies (custom, the pull on).
+    ConfigValues stored;
+    stored.ipAddress = "studio";
+    stored.portNumber = "9000";
+    stored.trackerPort = "9001";
+    stored.mountingRotation = "0, 1, 0, 0";
+    stored.smoothing = SmoothingStrength::medium;
+    stored.driftPull = true;
+
+    for (const auto* field : ConfigFields::all)
+    {
+        if (field->flag.name == nullptr)
+            continue;
+
+        SCOPED_TRACE (field->key);
+        juce::String typed, expected;
+
+        switch (field->kind)
+        {
+            case FieldKind::number:   typed = expected = ConfigFields::shortNumber (field->range.lowest); break;
+            case FieldKind::flag:     typed = "off"; expected = "0"; break;
+            case FieldKind::itemId:   typed = field->choices.names[0]; expected = "1"; break;
+            case FieldKind::rotation: typed = "none"; break;
+            case FieldKind::text:     typed = expected = "mixer.local"; break;
+            case FieldKind::oscAddress:
+            case FieldKind::receiverList: FAIL() << "no option reads this kind"; break;
+        }
+
+        const auto result = BridgeArguments::parse ({ "--" + juce::String (field->flag.name), typed }, presets);
+        ASSERT_TRUE (result.ok()) << result.error;
+        EXPECT_TRUE (result.parsed.isGiven (*field));
+
+        auto values = stored;
+        BridgeArguments::applyTo (result.parsed, PresetsFile(), values);
+
+        values.forEachFieldWith (stored, [&] (const FieldSpec& each, const auto& value, const auto& before)
+        {
+            const auto implied = (&each == &ConfigFields::smoothing && (field == &ConfigFields::smoothingMinCutoff
+                                                                        || field == &ConfigFields::smoothingBeta));
+
+            if (&each == field)
+                EXPECT_EQ (FieldText::write (value), expected);
+            else if (implied)
+                EXPECT_EQ (FieldText::write (value), FieldText::write (SmoothingStrength::custom));
+            else
+                EXPECT_EQ (FieldText::write (value), FieldText::write (before)) << each.key << " changed";
+        });
+    }
+}
+
+TEST (BridgeArguments, TheHelpListsTheSettingsOptionsInTheTablesOrderAmongTheBridgesOwn)
+{
+    // The bridge's own first, then each setting's option in the table's order (the
+    // mounting's beside --calibrate, which finds it instead), then the rest of its own.
+    const auto help = BridgeArguments::usage ("VantorelSettings.conf");
+    juce::StringArray expected { "--input osc", "--input serial:NAME", "--preset N" };
+
+    for (const auto* field : ConfigFields::all)
+        if (field->flag.name != nullptr && field != &ConfigFields::mountingRotation)
+            expected.add ("--" + juce::String (field->flag.name) + " " + field->flag.valueName);
+
+    expected.addArray ({ "--mounting none", "--calibrate", "--save", "--settings FILE", "--list-ports", "--list-presets",
+                         "--help, -h" });
+
+    juce::StringArray listed;
+
+    for (const auto& line : juce::StringArray::fromLines (help))
+        if (line.startsWith ("  --"))
+            listed.add (line.substring (2).upToFirstOccurrenceOf ("  ", false, false));
+
+    EXPECT_EQ (listed.joinIntoString ("\n"), expected.joinIntoString ("\n"));
+}
+
+TEST (BridgeArguments, TextsThatNameTheTrackersPortFollowItsSetting)
+{
+    // --input osc says where it listens: the setting's port, by its option; the
+    // introduction names the port a first start listens on. Both are the setting's
+    // default, not a number of their own.
+    const auto help = BridgeArguments::usage ("VantorelSettings.conf");
+    const auto port = ConfigFields::shortNumber (ConfigFields::trackerPort.range.fallback);
+    const auto flag = "--" + juce::String (ConfigFields::trackerPort.flag.name);
+
+    EXPECT_EQ (Session::firstStartTrackerPort(), (int) ConfigFields::trackerPort.range.fallback);
+    EXPECT_TRUE (help.contains ("  --input osc          listen for the tracker (OSC, opentrack) on UDP port\n"
+                                "                       " + port + ", or the one set by " + flag + " or the settings\n"))
+        << help;
+    EXPECT_TRUE (help.contains ("and listens for OSC on UDP port " + port + ".")) << help;
 }

@@ -1,5 +1,4 @@
 #include "programs/headless/HeadlessBridge.h"
-#include "programs/headless/BridgeArguments.h"
 #include "headless/CalibrationPlayer.h"
 #include "logic/config/EngineSettings.h"
 #include "logic/config/SettingsStore.h"
@@ -141,7 +140,7 @@ TEST_F (HeadlessBridgeTest, AFileWithoutTheMarkerIsNotAConfiguration)
 {
     const auto settings = writeSettings ({ { "rollOscActive", "1" }, { "loadSettingsFile", "0" } });
     // A first start's values, said so; nothing runs before they are handed over.
-    EXPECT_EQ (bridge.loadSettings (settings), BridgeArguments::firstStartValues (PresetsFile()));
+    EXPECT_EQ (bridge.loadSettings (settings), Session::firstStartValues (PresetsFile(), EngineSettings::InputSource::osc));
     ASSERT_EQ (printed.size(), 1);
     EXPECT_TRUE (printed[0].startsWith ("no configuration in " + settings.getFullPathName()));
     EXPECT_EQ (bridge.getEngine().getStatus().input, EngineStatus::Input::none);
@@ -156,7 +155,7 @@ TEST_F (HeadlessBridgeTest, AFileTheXmlParserCannotTakeIsNoConfigurationAndIsKep
     ASSERT_TRUE (settings.replaceWithText (unreadable));
     // Kept aside, then a first start's values, said so; nothing runs before they are
     // handed over.
-    EXPECT_EQ (bridge.loadSettings (settings), BridgeArguments::firstStartValues (PresetsFile()));
+    EXPECT_EQ (bridge.loadSettings (settings), Session::firstStartValues (PresetsFile(), EngineSettings::InputSource::osc));
     ASSERT_EQ (printed.size(), 2);
     const auto copy = settings.getSiblingFile ("settings.conf.unreadable");
     EXPECT_EQ (printed[0], settings.getFullPathName() + " could not be read: it is kept as " + copy.getFullPathName());
@@ -175,13 +174,39 @@ TEST_F (HeadlessBridgeTest, WithoutASettingsFileItStartsOnPresetOneAndWritesNoth
     const auto& presets = bridge.loadPresets (folder, {});
     const auto values = bridge.loadSettings (settings);
 
-    EXPECT_EQ (values, BridgeArguments::firstStartValues (presets));
+    EXPECT_EQ (values, Session::firstStartValues (presets, EngineSettings::InputSource::osc));
     EXPECT_EQ (values.quatsOscAddress, "/scene/q");
     ASSERT_EQ (printed.size(), 1);
     EXPECT_EQ (printed[0], "no settings file at " + settings.getFullPathName()
                                + ": starting as on a first start: preset 1 (Scene), sending to 127.0.0.1:8000,"
                                  " OSC input on UDP port 8888");
     EXPECT_FALSE (settings.exists());
+}
+
+TEST (FirstStart, TheBridgesIsTheWindowsListeningForOsc)
+{
+    // One first start for both front ends: the window's leaves the input to the user
+    // (and whatever else it shows), the bridge's listens for OSC, and nothing else differs.
+    const auto folder = juce::File::createTempFile ("first-start");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("presets.xml").replaceWithText (
+        R"(<presets><preset ID="1" name="Scene" yawOscActive="1" yawOscAddress="/scene/yaw" portNumber="8000"/></presets>)"));
+    PresetsFile presets;
+    presets.load (folder, {});
+    folder.deleteRecursively();
+
+    ConfigValues shown;
+    shown.portChoice = 2;
+    shown.inputSource = "serial";
+    auto expected = shown;
+    presets.applyFirstStart (expected);
+    EXPECT_EQ (Session::firstStartValues (presets, EngineSettings::InputSource::none, shown).inputSource, "serial");
+    EXPECT_EQ (Session::firstStartValues (presets, EngineSettings::InputSource::none, shown), expected);
+
+    auto bridge = presets.firstStartValues();
+    EXPECT_EQ (bridge.yawOscAddress, "/scene/yaw");
+    bridge.inputSource = "osc";
+    EXPECT_EQ (Session::firstStartValues (presets, EngineSettings::InputSource::osc), bridge);
 }
 
 TEST_F (HeadlessBridgeTest, AnOlderFileRunsNoInputAndSaysWhichKeyToSet)

@@ -63,9 +63,7 @@ void MainComponent::loadSettings()
 
     if (! SettingsStore::shouldRestore (stored))
     {
-        auto values = state.get();
-        session.getPresets().applyFirstStart (values);
-        state.set (values);
+        state.set (Session::firstStartValues (session.getPresets(), EngineSettings::InputSource::none, state.get()));
         applyConfiguration();
         return;
     }
