@@ -322,6 +322,12 @@ std::pair<TrackersFile::Status, TrackersFile::Reading> TrackersFile::readBytes (
         return { Status::unreadable, {} };
     }
 
+    if (text.text.trim().isEmpty())
+    {
+        whyUnreadable = "empty";
+        return { Status::unreadable, {} };
+    }
+
     juce::XmlDocument document (text.text);
     const auto root = document.getDocumentElement();
 

@@ -45,6 +45,8 @@ public:
 
     static constexpr const char* fileName = "trackers.xml";
 
+    TrackersFile() = default;
+
     /** The most entries read; a datagram is matched against each. */
     static constexpr int maxEntries = 64;
 
