@@ -205,6 +205,25 @@ std::optional<TrackerForm> TrackersFile::readEntry (const juce::XmlElement& entr
 
         form.arguments = TrackerForm::Arguments::quaternion;
         form.key = *parsed.key;
+
+        if (entry.hasAttribute ("wOptional"))
+        {
+            const auto optional = entry.getStringAttribute ("wOptional");
+
+            if (optional != "yes" && optional != "no")
+            {
+                problem = "wOptional " + quoted (optional) + " is neither yes nor no";
+                return std::nullopt;
+            }
+
+            form.wOptional = optional == "yes";
+
+            if (form.wOptional && form.key.component[3] != 0)
+            {
+                problem = "wOptional=\"yes\" needs w last in the quaternion's order";
+                return std::nullopt;
+            }
+        }
     }
     else
     {

@@ -17,6 +17,8 @@
         address         an OSC address pattern ("/{a,b}/quaternion"); required
         quaternion      the four numbers' order and signs, as inputKey writes them
                         ("x, y, z, w", "qW, qX, -qY, qZ"); or
+        wOptional       "yes": three numbers alone are x, y, z, and w is computed
+                        (w must come last); default "no"
         angles          the three numbers' order and signs ("yaw, pitch, roll",
                         "roll, -pitch, yaw"), with
         unit            "degrees" (the default) or "radians"

@@ -3,6 +3,9 @@
 #include "logic/input/OscPattern.h"
 #include "logic/input/OscReader.h"
 
+#include <algorithm>
+#include <cmath>
+
 bool TrackerForm::matches (std::string_view address) const noexcept
 {
     for (const auto& p : plainPatterns)
@@ -16,9 +19,12 @@ TrackerParser::Event TrackerForm::read (const TrackerParser::Osc::Message& messa
 {
     using namespace Orientation;
 
-    const auto needed = arguments == Arguments::quaternion ? (size_t) 4 : (size_t) 3;
+    auto needed = arguments == Arguments::quaternion ? (size_t) 4 : (size_t) 3;
+    const auto withoutW = wOptional && arguments == Arguments::quaternion && message.size() == 3;
 
-    if (message.size() < needed || message.size() > needed + (size_t) extraArguments)
+    if (withoutW)
+        needed = 3;
+    else if (message.size() < needed || message.size() > needed + (size_t) extraArguments)
         return {};
 
     double numbers[4] {};
@@ -41,6 +47,11 @@ TrackerParser::Event TrackerForm::read (const TrackerParser::Osc::Message& messa
 
     if (arguments == Arguments::quaternion)
     {
+        // w last, taken positive before its sign in the key.
+        if (withoutW)
+            numbers[3] = key.sign[3] * std::sqrt (std::max (0.0, 1.0 - numbers[0] * numbers[0] - numbers[1] * numbers[1]
+                                                                - numbers[2] * numbers[2]));
+
         pose = key.apply (numbers);
     }
     else

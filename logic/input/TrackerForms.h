@@ -49,6 +49,11 @@ struct TrackerForm
     std::array<std::int8_t, 3> angleSign { 1, 1, 1 };
     double toDegrees = 1.0;
 
+    /** For a quaternion whose w comes last: three numbers alone are x, y and z of a
+        unit quaternion, and w is what makes it one (as Android reads a rotation
+        vector of three values; older Sensors2OSC versions send three). */
+    bool wOptional = false;
+
     /** How many arguments of any type may follow the numbers (Sensors2OSC's
         "/rotationvector" sends the heading's accuracy after the quaternion). */
     int extraArguments = 0;
