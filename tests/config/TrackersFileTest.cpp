@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 const char* goodEntries =
@@ -166,4 +168,39 @@ TEST_F (TrackersFileTest, IsFoundBesidePresetsAndReadAgainWhenItChanges)
     ASSERT_TRUE (f.deleteFile());
     EXPECT_FALSE (file.reloadWhenDue (10500.0, start));
     EXPECT_TRUE (file.reloadWhenDue (11000.0, start));
+}
+
+TEST (ShippedTrackers, EveryEntryReadsAndNamesItsPortAndSource)
+{
+    TrackersFile file;
+    ASSERT_EQ (file.loadFile (juce::File (VANTOREL_SOURCE_DIR).getChildFile ("resources/Resources/trackers.xml")),
+               TrackersFile::Status::loaded);
+    EXPECT_TRUE (file.getProblems().isEmpty()) << file.getProblems().joinIntoString ("\n");
+
+    std::map<std::string, int> ports;
+
+    for (const auto& form : file.getForms()->entries())
+    {
+        EXPECT_FALSE (form.documented.empty()) << form.app;
+        ports[form.app] = form.usualPort;
+    }
+
+    EXPECT_EQ (ports, (std::map<std::string, int> { { "ZIG SIM", 3333 }, { "Sensors2OSC", 9000 }, { "M1-AirPodOSC", 9901 } }));
+
+    const auto& forms = *file.getForms();
+    const auto appAt = [&forms] (const char* address)
+    {
+        const auto i = forms.find (address);
+        return i < 0 ? std::string ("none") : forms[(size_t) i].app;
+    };
+
+    EXPECT_EQ (appAt ("/ZIGSIM/Q7ZK2M9XWB41TD0E/quaternion"), "ZIG SIM");
+    EXPECT_EQ (appAt ("/Q7ZK2M9XWB41TD0E/quaternion"), "ZIG SIM");
+    EXPECT_EQ (appAt ("/Q7ZK2M9XWB41TD0E/deviceinfo"), "none");
+    EXPECT_EQ (appAt ("/rotationvector"), "Sensors2OSC");
+    EXPECT_EQ (appAt ("/rotationvector/"), "Sensors2OSC");
+    EXPECT_EQ (appAt ("/gamerotationvector/"), "Sensors2OSC");
+    EXPECT_EQ (appAt ("/accelerometer/"), "none");
+    EXPECT_EQ (appAt ("/orientation"), "M1-AirPodOSC");
+    EXPECT_EQ (appAt ("/bridge/quat"), "none");
 }
