@@ -1,5 +1,7 @@
 #include "EngineTestSupport.h"
+#include "headless/CalibrationPlayer.h"
 #include "logic/config/TrackersFile.h"
+#include "logic/status/CalibrationText.h"
 #include "support/AxisRotation.h"
 #include "RawOsc.h"
 
@@ -74,10 +76,11 @@ protected:
 
     // Reset at an arbitrary heading, then each motion alone on its own axis, each
     // sent as the app sends the phone's (or the head's) orientation in its world.
-    void checkTurnNodAndTilt (const std::function<std::string (const Quaternion& orientationInWorld)>& datagramOf)
+    void checkTurnNodAndTilt (const std::function<std::string (const Quaternion& orientationInWorld)>& datagramOf,
+                              const Quaternion& phoneOnHead = {}, double headingDegrees = 70.0)
     {
-        const auto heading = aboutAxis (2, 70.0);
-        send (datagramOf (heading));
+        const auto heading = aboutAxis (2, headingDegrees);
+        send (datagramOf (Orientation::multiply (heading, phoneOnHead)));
         nextPose();
         engine.resetOrientation();
 
@@ -96,7 +99,7 @@ protected:
 
         for (const auto& m : motions)
         {
-            send (datagramOf (Orientation::multiply (heading, m.head)));
+            send (datagramOf (Orientation::multiply (Orientation::multiply (heading, m.head), phoneOnHead)));
             const auto pose = nextPose();
             EXPECT_NEAR (pose.yaw, m.expected.yaw, 0.1) << m.what;
             EXPECT_NEAR (pose.pitch, m.expected.pitch, 0.1) << m.what;
@@ -139,6 +142,13 @@ RawOsc zigSimDeviceInfo (const std::string& id)
 {
     return RawOsc::message ("/" + id + "/deviceinfo", ",ssssii")
         .string ("iPhone").string (id).string ("ios").string ("17.2").i (1179).i (2556);
+}
+
+std::string zigSimBundle (const std::string& id, const Quaternion& q)
+{
+    return RawOsc::bundle ({ zigSimDeviceInfo (id),
+                             RawOsc::message ("/ZIGSIM/" + id + "/quaternion", ",dddd").d (q.x).d (q.y).d (q.z).d (q.w) })
+        .bytes;
 }
 } // namespace
 
@@ -235,4 +245,56 @@ TEST_F (TrackerApps, M1AirPodOscsOrientationInDegrees)
 
     checkMalformedCounted (RawOsc::message ("/orientation", ",fffs").f (0).f (0).f (0).string ("x").bytes, orientation (0, 0, 0));
     EXPECT_EQ (appShown(), "M1-AirPodOSC");
+}
+
+TEST_F (TrackerApps, APhoneWornAtATiltReadsTheHeadAfterTheMountingCalibration)
+{
+    // ZIG SIM's phone on a headband, tipped 45 degrees front down with a heading of
+    // 31 degrees (CalibrationPlayer's mounting): its axes are not the head's, so the
+    // mounting calibration finds the turn between them from its messages alone.
+    const std::string id = "Q7ZK2M9XWB41TD0E";
+    engine.startCalibration();
+
+    const CalibrationPlayer player {
+        [&] (const Quaternion& phone) { send (zigSimBundle (id, phone)); },
+        [&] (const juce::String& start)
+        {
+            return ("calibration: " + CalibrationText::stepLine (engine.getCalibration())).startsWith (start);
+        },
+        // The player's pace; what comes out meanwhile is read, so the peer's buffer
+        // never fills and drops the outputs looked for below.
+        [&] (int ms)
+        {
+            const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+
+            for (auto left = ms; left > 0; left = (int) (end - juce::Time::getMillisecondCounterHiRes()))
+                peer.receive (left);
+        } };
+
+    ASSERT_TRUE (player.play (30.0));
+    const auto result = engine.getCalibration().result;
+    ASSERT_TRUE (result.ok) << result.reason;
+    engine.cancelCalibration();
+
+    MotionSettings motion;
+    motion.mounting = result.rotation;
+    engine.setMotion (motion);
+
+    // The calibration's samples came out too: read up to a sentinel sent after the
+    // mounting applies, a tilt of 60 degrees that reads as one only through it.
+    send (zigSimBundle (id, CalibrationPlayer::sensorFor (aboutAxis (1, 60.0))));
+
+    for (;;)
+    {
+        const auto m = peer.receive();
+        ASSERT_TRUE (m.has_value()) << "the sentinel never came out";
+
+        if (m->address == "/roll" && std::abs (m->values.at (0) - 60.0f) < 0.5f)
+            break;
+    }
+
+    ASSERT_TRUE (peer.receive().has_value());   // its pitch
+    ASSERT_TRUE (peer.receive().has_value());   // its yaw
+
+    checkTurnNodAndTilt ([&] (const Quaternion& q) { return zigSimBundle (id, q); }, Orientation::aboutAxis (0, -45.0), 31.0);
 }
