@@ -1,4 +1,5 @@
 #include "logic/config/Receivers.h"
+#include "logic/status/ReceiverStatus.h"
 #include "fuzz/FuzzSupport.h"
 
 /*  The extra receivers' value as the settings file hands it over: any text, since a
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         const auto expectSending = row.enabled && row.problem.isEmpty() && row.preset == Receivers::asMainWindow;
         check ((plans[i].use == Receivers::Use::sending) == expectSending, "a row is sent to when it is on and has its messages");
         sending += expectSending ? 1 : 0;
-        check (Receivers::describe (plans[i]).text.isNotEmpty(), "every row says what it does");
+        check (ReceiverStatus::describe (plans[i]).text.isNotEmpty(), "every row says what it does");
     }
 
     check (Receivers::outputsOf (plans).size() == sending, "the engine gets the rows that send");

@@ -14,7 +14,7 @@
 #include "support/BenchSupport.h"
 #include "engine/tracking/TrackingEngine.h"
 #include "engine/serial/SerialPort.h"
-#include "serial/PseudoTerminal.h"
+#include "support/PseudoTerminal.h"
 #include "support/TestOutputs.h"
 
 #include "logic/output/OscFloatMessage.h"

@@ -6,7 +6,7 @@
 // average whose time constant leaves the same jitter at rest. Then it times the
 // filter per sample.
 
-#include "motion/SmoothingFigures.h"
+#include "support/SmoothingFigures.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 #include "engine/tracking/TrackingEngine.h"
 #include "engine/network/UdpSockets.h"
 #include "engine/serial/SerialPort.h"
-#include "serial/PseudoTerminal.h"
+#include "support/PseudoTerminal.h"
 #include "support/TestOutputs.h"
 
 #include <benchmark/benchmark.h>

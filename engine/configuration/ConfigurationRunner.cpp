@@ -1,4 +1,5 @@
 #include "engine/configuration/ConfigurationRunner.h"
+#include "logic/status/ReceiverStatus.h"
 
 ConfigurationRunner::Applied ConfigurationRunner::apply (ConfigValues& values, const PresetsFile& presets)
 {
@@ -92,7 +93,7 @@ std::vector<StatusText::Short> ConfigurationRunner::receiverStates (const std::v
         if (plan != nullptr && plan->use == Receivers::Use::sending && sent < status.receivers.size())
             states.push_back (StatusText::receiver (status.receivers[sent++]));
         else
-            states.push_back (Receivers::describe (plan != nullptr ? *plan : Receivers::RowPlan()));
+            states.push_back (ReceiverStatus::describe (plan != nullptr ? *plan : Receivers::RowPlan()));
     }
 
     return states;

@@ -46,6 +46,23 @@ void Session::keepInSettingsFile (const ConfigValues& values)
         settingsFile->setValue (keys[i], texts[i]);
 }
 
+ConfigValues Session::firstStartValues (const PresetsFile& presets, EngineSettings::InputSource input,
+                                        ConfigValues values)
+{
+    presets.applyFirstStart (values);
+
+    if (input != EngineSettings::InputSource::none)
+        values.inputSource = EngineSettings::inputSourceText (input);
+
+    return values;
+}
+
+int Session::firstStartTrackerPort()
+{
+    const auto first = firstStartValues (PresetsFile(), EngineSettings::InputSource::osc);
+    return (int) EngineSettings::readNumber (first.trackerPort, ConfigFields::trackerPort);
+}
+
 Session::StoredSettings Session::readSettings (const juce::File& settingsFile)
 {
     StoredSettings stored;
@@ -83,6 +100,7 @@ ConfigurationRunner::Applied Session::apply (ConfigValues& values)
 {
     const auto applied = runner.apply (values, presets);
     running = values;
+    noteQuatKey (values, applied);
     return applied;
 }
 
@@ -166,4 +184,22 @@ Session::CalibrationNews Session::followCalibration()
     }
 
     return news;
+}
+
+void Session::noteQuatKey (const ConfigValues& values, const ConfigurationRunner::Applied& applied)
+{
+    // With a bad key the switch and the address still apply, and the last valid layout
+    // serves; the alert is for the edit that made it bad, not every later change.
+    quatKeyBad = ! applied.quatKeyValid;
+    badKeyAlertDue = quatKeyAlert.shouldAlert (values.quatsKey, applied.quatKeyValid);
+}
+
+int Session::portItemFor (const juce::String& name, const juce::StringArray& listedNames) const
+{
+    auto listed = listedNames.indexOf (name);
+
+    if (listed < 0)
+        listed = engine.findListedPort (name);
+
+    return juce::isPositiveAndBelow (listed, listedNames.size()) ? listed + 1 : 0;
 }

@@ -60,6 +60,19 @@ public:
         std::optional<ConfigValues> values;        // none: missing, unreadable or marked not to be used
     };
 
+    /** The configuration of a first start, when there is no settings file to use,
+        over values: each setting's first-start value, then preset 1 of presets
+        (PresetsFile::applyFirstStart), and the input the front end starts on its own:
+        none for the window (the user chooses one there), OSC on the tracker port for
+        the headless bridge, which has no switch to click. Both front ends take their
+        first start from here. [any thread] */
+    static ConfigValues firstStartValues (const PresetsFile& presets, EngineSettings::InputSource input,
+                                          ConfigValues values = {});
+
+    /** The UDP port a first start listens on for the tracker, as texts that tell
+        of a first start name it. [any thread] */
+    static int firstStartTrackerPort();
+
     /** [message thread] Reads the settings file; one that cannot be read is copied
         beside it first (SettingsStore::keepUnreadable). Writes nothing else. */
     static StoredSettings readSettings (const juce::File& settingsFile);
@@ -149,7 +162,27 @@ public:
     /** [message thread] The calibration's news, once a tick. */
     CalibrationNews followCalibration();
 
+    //==============================================================================
+    /** [message thread] The output key as last applied does not parse: the last valid
+        layout serves (none before one). */
+    bool isQuatKeyBad() const noexcept   { return quatKeyBad; }
+
+    /** [message thread] True after the apply that changed the output key's text to one
+        that does not parse (EngineSettings::KeyAlertGate): a front end with a window
+        then says, once, how a key is written. Never for the configuration a program
+        starts with, nor while the key stays as it was. */
+    bool isBadKeyAlertDue() const noexcept   { return badKeyAlertDue; }
+
+    /** [message thread] The item (1, 2, 3 ... in list order) of a list of the engine's
+        ports (its getPortNames) that shows the port kept by this name: found by its
+        name, or in an older file by its kernel device's (TrackingEngine::findListedPort);
+        0 when the list has none. */
+    int portItemFor (const juce::String& name, const juce::StringArray& listedNames) const;
+
 private:
+    /** Keeps whether the key applied parses, and whether that asks for the alert. */
+    void noteQuatKey (const ConfigValues& values, const ConfigurationRunner::Applied& applied);
+
     ConfigurationRunner runner;
     TrackingEngine& engine { runner.getEngine() };
 
@@ -164,6 +197,10 @@ private:
     int seenCalibrationStarts = 0;
     bool ownCalibrationStart = false;
     std::optional<CalibrationSteps::Step> shownCalibrationStep;
+
+    EngineSettings::KeyAlertGate quatKeyAlert;
+    bool quatKeyBad = false;
+    bool badKeyAlertDue = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Session)
 };

@@ -231,31 +231,6 @@ std::vector<OutputSettings> outputsOf (const std::vector<RowPlan>& plans)
     return outputs;
 }
 
-StatusText::Short describe (const RowPlan& p)
-{
-    switch (p.use)
-    {
-        case Use::badRow:         return { "bad row: " + p.problem, StatusText::Tone::attention };
-        case Use::presetMissing:  return { "preset " + juce::String (p.preset) + " missing", StatusText::Tone::attention };
-        case Use::off:
-        case Use::sending:        break;
-    }
-
-    return { "off", StatusText::Tone::fine };
-}
-
-StatusText::Short overall (const StatusText::Short& mainOutput, const std::vector<StatusText::Short>& rows)
-{
-    if (mainOutput.tone == StatusText::Tone::attention)
-        return mainOutput;
-
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].tone == StatusText::Tone::attention)
-            return { "receiver " + juce::String ((int) i + 1) + ": " + rows[i].text, StatusText::Tone::attention };
-
-    return mainOutput;
-}
-
 juce::String describeLeftOut (const List& list)
 {
     if (list.leftOut.isEmpty())

@@ -2,7 +2,6 @@
 
 #include "logic/config/ConfigValues.h"
 #include "logic/config/PresetsFile.h"
-#include "logic/status/EngineStatus.h"
 #include "logic/output/OutputSettings.h"
 
 #include <vector>
@@ -109,15 +108,6 @@ namespace Receivers
 
     /** The receivers the engine is given: the sending rows' outputs, in row order. */
     std::vector<OutputSettings> outputsOf (const std::vector<RowPlan>& plans);
-
-    /** Words for a row the engine is not given ("off", "preset 7 missing", "bad row:
-        ..."); a sending row's words are the engine's (StatusText::receiver). */
-    StatusText::Short describe (const RowPlan& plan);
-
-    /** The words of the "Output Configuration" bar: the main output's while they ask
-        for attention, otherwise the first row's that does ("receiver 2: host not
-        found"), otherwise the main output's. */
-    StatusText::Short overall (const StatusText::Short& mainOutput, const std::vector<StatusText::Short>& rows);
 
     /** What the Options window says of a value's left-out parts; empty when nothing
         was left out. */

@@ -1,3 +1,4 @@
+#include "engine/session/Session.h"
 #include "engine/system/QuitSignalWatcher.h"
 #include "window/main/MainComponent.h"
 
@@ -40,7 +41,8 @@ public:
                "    " + (headless.existsAsFile() ? headless.getFullPathName() : juce::String ("vantorel-bridge"))
              + "\n"
                "It uses the same settings file and resumes the input saved there; without one it\n"
-               "starts on preset 1 with OSC input on UDP 8888. Its --help lists its options.";
+               "starts on preset 1 with OSC input on UDP " + juce::String (Session::firstStartTrackerPort())
+             + ". Its --help lists its options.";
     }
 
     void shutdown() override

@@ -1,7 +1,7 @@
 #include "programs/headless/BridgeArguments.h"
 
 #include "logic/config/EngineSettings.h"
-#include "logic/input/TrackerAddresses.h"
+#include "engine/session/Session.h"
 
 namespace
 {
@@ -43,18 +43,26 @@ namespace
         return std::nullopt;
     }
 
-    /** The texts a number option keeps as typed, by their setting. */
-    const std::pair<const FieldSpec*, juce::String BridgeArguments::Parsed::*> numberTexts[] = {
-        { &ConfigFields::smoothingMinCutoff, &BridgeArguments::Parsed::smoothingMinCutoff },
-        { &ConfigFields::smoothingBeta,      &BridgeArguments::Parsed::smoothingBeta },
-        { &ConfigFields::driftWindow,        &BridgeArguments::Parsed::driftWindow },
-        { &ConfigFields::driftTimeConstant,  &BridgeArguments::Parsed::driftTimeConstant },
-        { &ConfigFields::sendRateLimit,      &BridgeArguments::Parsed::rateLimit },
-        { &ConfigFields::trackerPort,        &BridgeArguments::Parsed::trackerPort },
+    /** A number that only one value of another setting uses: given alone it chooses
+        that value; beside another value of it, it is an error.
+    */
+    struct UsedOnlyWith
+    {
+        const FieldSpec* number;
+        const FieldSpec* setting;
+        const char* value;   // the setting's value that uses it, as its option takes it
+        const char* why;
     };
 
-    /** --help's entries in their order: the bridge's own (an option as shown and
-        its help), or a setting's (from its description).
+    const UsedOnlyWith usedOnlyWith[] = {
+        { &ConfigFields::smoothingMinCutoff, &ConfigFields::smoothing, "custom", "its number is used by --smoothing custom only" },
+        { &ConfigFields::smoothingBeta,      &ConfigFields::smoothing, "custom", "its number is used by --smoothing custom only" },
+        { &ConfigFields::driftWindow,        &ConfigFields::driftPull, "on",     "its number is used only while the pull is on" },
+        { &ConfigFields::driftTimeConstant,  &ConfigFields::driftPull, "on",     "its number is used only while the pull is on" },
+    };
+
+    /** One of --help's entries: one of the bridge's own (an option as shown and its
+        help), or a setting's (from its description).
     */
     struct HelpEntry
     {
@@ -63,22 +71,19 @@ namespace
         const FieldSpec* field;
     };
 
-    const HelpEntry helpEntries[] = {
-        { "--input osc",         "listen for the tracker on UDP port {port} (OSC, opentrack)", nullptr },
+    // The bridge's own options before the settings' ones, and after them. The settings'
+    // options come in the table's order, but for those placed here: the mounting is
+    // listed beside --calibrate, which finds it instead.
+    const HelpEntry helpBefore[] = {
+        { "--input osc",         "listen for the tracker (OSC, opentrack) on UDP port\n{port}, or the one set by"
+                                 " {trackerPortFlag} or the settings", nullptr },
         { "--input serial:NAME", "read the tracker from serial port NAME (--list-ports);\nwaited for while it is not there",
           nullptr },
         { "--preset N",          "send what preset N of presets.xml sends, N being its ID\nor its name (--list-presets);"
                                  " its port too, unless --port", nullptr },
-        { nullptr, nullptr, &ConfigFields::ipAddress },
-        { nullptr, nullptr, &ConfigFields::portNumber },
-        { nullptr, nullptr, &ConfigFields::smoothing },
-        { nullptr, nullptr, &ConfigFields::smoothingMinCutoff },
-        { nullptr, nullptr, &ConfigFields::smoothingBeta },
-        { nullptr, nullptr, &ConfigFields::driftPull },
-        { nullptr, nullptr, &ConfigFields::driftWindow },
-        { nullptr, nullptr, &ConfigFields::driftTimeConstant },
-        { nullptr, nullptr, &ConfigFields::sendRateLimit },
-        { nullptr, nullptr, &ConfigFields::trackerPort },
+    };
+
+    const HelpEntry helpAfter[] = {
         { nullptr, nullptr, &ConfigFields::mountingRotation },
         { "--calibrate",         "find how the sensor sits on the head (look ahead, nod),\nkeep it in the settings file"
                                  " or not (y/n), and exit", nullptr },
@@ -89,6 +94,62 @@ namespace
         { "--list-presets",      "list the presets of presets.xml and exit", nullptr },
         { "--help, -h",          "show this and exit", nullptr },
     };
+
+    bool isPlacedByTheBridge (const FieldSpec& field)
+    {
+        for (const auto& entry : helpBefore)
+            if (entry.field == &field)
+                return true;
+
+        for (const auto& entry : helpAfter)
+            if (entry.field == &field)
+                return true;
+
+        return false;
+    }
+
+    size_t fieldIndex (const FieldSpec& field)
+    {
+        for (size_t i = 0; i < ConfigFields::all.size(); ++i)
+            if (ConfigFields::all[i] == &field)
+                return i;
+
+        jassertfalse;   // not a row of the table
+        return 0;
+    }
+
+    /** Puts text into values' field, as the settings file's text would be read. */
+    void readInto (ConfigValues& values, const FieldSpec& field, const juce::String& text)
+    {
+        values.forEachField ([&] (const FieldSpec& each, auto& value)
+        {
+            if (&each == &field)
+                FieldText::read (text, value);
+        });
+    }
+
+    /** The field's value as the settings file writes it. */
+    juce::String storedText (const ConfigValues& values, const FieldSpec& field)
+    {
+        juce::String text;
+
+        values.forEachField ([&] (const FieldSpec& each, const auto& value)
+        {
+            if (&each == &field)
+                text = FieldText::write (value);
+        });
+
+        return text;
+    }
+
+    /** A stored switch or choice as its option names it: "off", "medium". */
+    juce::String optionWord (const FieldSpec& field, const juce::String& stored)
+    {
+        if (field.kind == FieldKind::flag)
+            return stored.getIntValue() != 0 ? "on" : "off";
+
+        return ConfigFields::choiceName (field, stored.getIntValue());
+    }
 
     /** An option and its help as --help lays them out: the help from column 23,
         on the option's line when it leaves room, and each further line indented alike.
@@ -146,30 +207,30 @@ namespace
         const auto value = text.getDoubleValue();
         return value >= range.lowest && value <= range.highest;
     }
-    /** Reads a setting's option into parsed: none when it is good, or what to add to
-        the error after "not " and the value's words.
+    /** Reads a setting's option: none when it is good, with the text its field then
+        holds in stored, or what to add to the error after "not " and the value's words.
     */
-    std::optional<juce::String> readSetting (const FieldSpec& field, const juce::String& value,
-                                             BridgeArguments::Parsed& parsed)
+    std::optional<juce::String> readSetting (const FieldSpec& field, const juce::String& value, juce::String& stored)
     {
         const auto bad = std::optional<juce::String> (juce::String());
 
-        if (&field == &ConfigFields::ipAddress)
-        {
-            if (value.trim().isEmpty() || value.containsAnyOf (" \t\r\n"))
-                return bad;
-
-            parsed.host = value;
-            return std::nullopt;
-        }
-
         switch (field.kind)
         {
+            case FieldKind::text:
+            {
+                // One word, as a host name is: a space is a typo or a lost quote.
+                if (value.trim().isEmpty() || value.containsAnyOf (" \t\r\n"))
+                    return bad;
+
+                stored = value;
+                return std::nullopt;
+            }
+
             case FieldKind::rotation:
             {
                 if (value.trim().equalsIgnoreCase ("none"))
                 {
-                    parsed.mounting = juce::String();
+                    stored = juce::String();
                     return std::nullopt;
                 }
 
@@ -179,7 +240,7 @@ namespace
                 if (! rotation.has_value())
                     return juce::String (" (four numbers of a unit quaternion)");
 
-                parsed.mounting = EngineSettings::mountingText (*rotation);
+                stored = EngineSettings::mountingText (*rotation);
                 return std::nullopt;
             }
 
@@ -190,7 +251,7 @@ namespace
                 if (id <= 0)
                     return bad;
 
-                parsed.smoothing = (SmoothingStrength) id;
+                stored = FieldText::write (id);
                 return std::nullopt;
             }
 
@@ -199,7 +260,7 @@ namespace
                 if (! value.equalsIgnoreCase ("on") && ! value.equalsIgnoreCase ("off"))
                     return bad;
 
-                parsed.driftPull = value.equalsIgnoreCase ("on");
+                stored = FieldText::write (value.equalsIgnoreCase ("on"));
                 return std::nullopt;
             }
 
@@ -209,17 +270,10 @@ namespace
                 if (! isNumberWithin (value, field.range))
                     return bad;
 
-                if (&field == &ConfigFields::portNumber)
-                    parsed.port = value.getIntValue();
-
-                for (const auto& [numberField, text] : numberTexts)
-                    if (numberField == &field)
-                        parsed.*text = value;
-
+                stored = field.range.wholeNumbers ? juce::String (value.getIntValue()) : value;
                 return std::nullopt;
             }
 
-            case FieldKind::text:
             case FieldKind::oscAddress:
             case FieldKind::receiverList:
                 break;
@@ -305,12 +359,12 @@ Result parse (const juce::StringArray& arguments, const std::vector<PresetsFile:
         {
             if (value.equalsIgnoreCase ("osc"))
             {
-                parsed.inputSource = EngineSettings::inputSourceText (EngineSettings::InputSource::osc);
+                parsed.give (ConfigFields::inputSource, EngineSettings::inputSourceText (EngineSettings::InputSource::osc));
             }
             else if (value.startsWithIgnoreCase ("serial:") && value.length() > 7)
             {
-                parsed.inputSource = EngineSettings::inputSourceText (EngineSettings::InputSource::serial);
-                parsed.serialPortName = value.substring (7);
+                parsed.give (ConfigFields::inputSource, EngineSettings::inputSourceText (EngineSettings::InputSource::serial));
+                parsed.give (ConfigFields::serialPortName, value.substring (7));
             }
             else if (value.startsWithIgnoreCase ("serial"))
             {
@@ -333,10 +387,12 @@ Result parse (const juce::StringArray& arguments, const std::vector<PresetsFile:
         }
         else
         {
-            const auto problem = readSetting (*option->field, value, parsed);
+            juce::String stored;
 
-            if (problem.has_value())
+            if (const auto problem = readSetting (*option->field, value, stored); problem.has_value())
                 return fail (shown + ": not " + option->value + *problem);
+
+            parsed.give (*option->field, stored);
         }
     }
 
@@ -349,25 +405,33 @@ Result parse (const juce::StringArray& arguments, const std::vector<PresetsFile:
                          + ": a list only lists, nothing runs or is saved; give one or the other");
     }
 
-    if (parsed.calibrate && parsed.mounting.has_value())
+    if (parsed.calibrate && parsed.isGiven (ConfigFields::mountingRotation))
         return fail ("--calibrate with --mounting: the calibration finds the mounting itself; give one or the other");
 
-    const auto customOnly = parsed.smoothingMinCutoff.isNotEmpty() ? "--smoothing-min-cutoff"
-                          : parsed.smoothingBeta.isNotEmpty()      ? "--smoothing-beta" : nullptr;
+    for (const auto& rule : usedOnlyWith)
+    {
+        juce::String usedValue;
+        readSetting (*rule.setting, rule.value, usedValue);
 
-    if (customOnly != nullptr && parsed.smoothing.has_value() && *parsed.smoothing != SmoothingStrength::custom)
-        return fail (juce::String (customOnly) + " with --smoothing "
-                     + ConfigFields::choiceName (ConfigFields::smoothing, (int) *parsed.smoothing)
-                     + ": its number is used by --smoothing custom only; give one or the other");
-
-    const auto driftOnly = parsed.driftWindow.isNotEmpty()       ? "--drift-window"
-                         : parsed.driftTimeConstant.isNotEmpty() ? "--drift-time-constant" : nullptr;
-
-    if (driftOnly != nullptr && parsed.driftPull == false)
-        return fail (juce::String (driftOnly) + " with --drift-pull off: its number is used only while the pull is on;"
-                                                " give one or the other");
+        if (parsed.isGiven (*rule.number) && parsed.isGiven (*rule.setting)
+            && storedText (parsed.values, *rule.setting) != usedValue)
+            return fail ("--" + juce::String (rule.number->flag.name) + " with --" + rule.setting->flag.name + " "
+                         + optionWord (*rule.setting, storedText (parsed.values, *rule.setting)) + ": " + rule.why
+                         + "; give one or the other");
+    }
 
     return result;
+}
+
+bool Parsed::isGiven (const FieldSpec& field) const noexcept
+{
+    return given[fieldIndex (field)];
+}
+
+void Parsed::give (const FieldSpec& field, const juce::String& text)
+{
+    given[fieldIndex (field)] = true;
+    readInto (values, field, text);
 }
 
 void applyTo (const Parsed& parsed, const PresetsFile& presets, ConfigValues& values)
@@ -375,78 +439,51 @@ void applyTo (const Parsed& parsed, const PresetsFile& presets, ConfigValues& va
     if (parsed.presetId > 0)
         presets.applyTo (parsed.presetId, values);
 
-    if (parsed.host.has_value())
-        values.ipAddress = *parsed.host;
-
-    if (parsed.port > 0)
-        values.portNumber = juce::String (parsed.port);
-
-    if (parsed.inputSource.isNotEmpty())
+    values.forEachFieldWith (parsed.values, [&parsed] (const FieldSpec& field, auto& value, const auto& given)
     {
-        values.inputSource = parsed.inputSource;
+        if (parsed.isGiven (field))
+            value = given;
+    });
 
-        if (parsed.serialPortName.isNotEmpty())
-            values.serialPortName = parsed.serialPortName;
+    for (const auto& rule : usedOnlyWith)
+    {
+        if (parsed.isGiven (*rule.number) && ! parsed.isGiven (*rule.setting))
+        {
+            juce::String usedValue;
+            readSetting (*rule.setting, rule.value, usedValue);
+            readInto (values, *rule.setting, usedValue);
+        }
     }
-
-    if (parsed.mounting.has_value())
-        values.mountingRotation = *parsed.mounting;
-
-    const auto customNumbers = parsed.smoothingMinCutoff.isNotEmpty() || parsed.smoothingBeta.isNotEmpty();
-
-    if (parsed.smoothing.has_value())
-        values.smoothing = *parsed.smoothing;
-    else if (customNumbers)
-        values.smoothing = SmoothingStrength::custom;
-
-    if (parsed.smoothingMinCutoff.isNotEmpty())
-        values.smoothingMinCutoff = parsed.smoothingMinCutoff;
-
-    if (parsed.smoothingBeta.isNotEmpty())
-        values.smoothingBeta = parsed.smoothingBeta;
-
-    if (parsed.driftPull.has_value())
-        values.driftPull = *parsed.driftPull;
-    else if (parsed.driftWindow.isNotEmpty() || parsed.driftTimeConstant.isNotEmpty())
-        values.driftPull = true;
-
-    if (parsed.driftWindow.isNotEmpty())
-        values.driftWindow = parsed.driftWindow;
-
-    if (parsed.driftTimeConstant.isNotEmpty())
-        values.driftTimeConstant = parsed.driftTimeConstant;
-
-    if (parsed.rateLimit.isNotEmpty())
-        values.sendRateLimit = parsed.rateLimit;
-
-    if (parsed.trackerPort.isNotEmpty())
-        values.trackerPort = parsed.trackerPort;
-}
-
-ConfigValues firstStartValues (const PresetsFile& presets)
-{
-    auto values = presets.firstStartValues();
-    values.inputSource = EngineSettings::inputSourceText (EngineSettings::InputSource::osc);
-    return values;
 }
 
 juce::String usage (const juce::String& defaultSettingsFile)
 {
-    const auto port = juce::String (TrackerAddresses::port);
+    const auto port = juce::String (Session::firstStartTrackerPort());
     juce::String options;
 
-    for (const auto& entry : helpEntries)
+    const auto add = [&] (const HelpEntry& entry)
     {
         if (entry.field != nullptr)
         {
             const auto& flag = entry.field->flag;
             options << helpLines ("--" + juce::String (flag.name) + " " + flag.valueName, ConfigFields::helpText (*entry.field));
-            continue;
+            return;
         }
 
         options << helpLines (entry.shown, juce::String (entry.help).replace ("{port}", port)
+                                                                    .replace ("{trackerPortFlag}", "--" + juce::String (ConfigFields::trackerPort.flag.name))
                                                                     .replace ("{settings}", defaultSettingsFile));
-    }
+    };
+
+    for (const auto& entry : helpBefore)
+        add (entry);
+
+    for (const auto* field : ConfigFields::all)
+        if (field->flag.name != nullptr && ! isPlacedByTheBridge (*field))
+            add ({ nullptr, nullptr, field });
+
+    for (const auto& entry : helpAfter)
+        add (entry);
 
     return "Usage: vantorel-bridge [options]\n"
            "\n"

@@ -3,6 +3,7 @@
 #include "logic/config/ConfigValues.h"
 #include "logic/config/PresetsFile.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -17,25 +18,25 @@
 */
 namespace BridgeArguments
 {
-    /** What a command line asks for. A set-up value left empty keeps the settings' own. */
+    /** What a command line asks for. The settings it gives are values over the
+        settings' own: each field given is in `given`, and the rest are left alone.
+    */
     struct Parsed
     {
         juce::String settingsPath;        // --settings FILE as typed; empty: the default file
-        juce::String inputSource;         // --input: "osc" or "serial"; empty: as the settings say
-        juce::String serialPortName;      // the NAME of --input serial:NAME
         int presetId = 0;                 // --preset, as a preset's ID; 0: none asked for
-        std::optional<juce::String> host; // --host
-        int port = 0;                     // --port, 1 to 65535; 0: none asked for
 
-        std::optional<juce::String> mounting; // --mounting as mountingRotation keeps it; "" for none
-        std::optional<SmoothingStrength> smoothing; // --smoothing, by its name
-        juce::String smoothingMinCutoff;  // --smoothing-min-cutoff, as typed; empty: none asked for
-        juce::String smoothingBeta;       // --smoothing-beta, likewise
-        std::optional<bool> driftPull;    // --drift-pull on|off
-        juce::String driftWindow;         // --drift-window, degrees as typed
-        juce::String driftTimeConstant;   // --drift-time-constant, seconds as typed
-        juce::String rateLimit;           // --rate-limit, sends a second as typed ("0": every sample)
-        juce::String trackerPort;         // --tracker-port, as typed; empty: none asked for
+        /** The settings given: --input (inputSource, and serialPortName for a serial
+            port) and each setting's option as its field stores it (a choice as its item
+            number, a switch as on or off, a mounting as the program writes one, a whole
+            number as its digits read, other numbers as typed). */
+        ConfigValues values;
+
+        /** True when the command line gives this field. */
+        bool isGiven (const FieldSpec& field) const noexcept;
+
+        /** Takes text as the field's value, as the settings file would hold it. */
+        void give (const FieldSpec& field, const juce::String& text);
 
         bool calibrate = false;
         bool save = false;
@@ -45,6 +46,9 @@ namespace BridgeArguments
 
         /** True when the command line asks only for a list or the help: nothing runs. */
         bool onlyLists() const noexcept   { return help || listPorts || listPresets; }
+
+    private:
+        std::array<bool, ConfigFields::all.size()> given {};
     };
 
     /** A parse: the options, or a text naming the argument that is wrong and why. */
@@ -68,20 +72,14 @@ namespace BridgeArguments
     Result parse (const juce::StringArray& arguments, const std::vector<PresetsFile::Entry>& presets);
 
     /** Applies the set-up over values: the preset first, as choosing it in the window
-        does (the host, the serial port and the input stay), then the host, the port,
-        the input, the motion settings and the rate limit. The smoothing numbers
-        without --smoothing choose custom, the drift numbers without --drift-pull
-        switch it on: a number given is a number meant to be used.
+        does (the host, the serial port and the input stay), then every field given.
+        The smoothing numbers without --smoothing choose custom, the drift numbers
+        without --drift-pull switch it on: a number given is a number meant to be used.
     */
     void applyTo (const Parsed& parsed, const PresetsFile& presets, ConfigValues& values);
 
-    /** The configuration of a first start without a window: the window's first start
-        (PresetsFile::firstStartValues) listening for OSC on UDP 8888, the one input
-        that needs no set-up.
-    */
-    ConfigValues firstStartValues (const PresetsFile& presets);
-
     /** The text of --help; defaultSettingsFile is the file used without --settings.
-        A setting's option, its value's name and its help come from its description. */
+        A setting's option, its value's name and its help come from its description,
+        in the table's order between the bridge's own options. */
     juce::String usage (const juce::String& defaultSettingsFile);
 }

@@ -4,7 +4,6 @@
 #include "engine/settings/SettingsFile.h"
 #include "logic/config/SettingsStore.h"
 #include "logic/output/MessageKinds.h"
-#include "logic/input/TrackerAddresses.h"
 #include "logic/status/CalibrationText.h"
 #include "programs/headless/BridgeArguments.h"
 
@@ -33,7 +32,8 @@ namespace
         const auto destination = values.portNumber.isNotEmpty() ? "sending to " + values.ipAddress + ":" + values.portNumber
                                                                 : "host " + values.ipAddress + " and no port";
 
-        return preset + ", " + destination + ", OSC input on UDP port " + juce::String (TrackerAddresses::port);
+        const auto trackerPort = (int) EngineSettings::readNumber (values.trackerPort, ConfigFields::trackerPort);
+        return preset + ", " + destination + ", OSC input on UDP port " + juce::String (trackerPort);
     }
 
     /** A setting's number as short as it reads: "60", "0.5", "0.007". */
@@ -75,7 +75,7 @@ ConfigValues HeadlessBridge::loadSettings (const juce::File& settingsFile)
     {
         // As the window's first start, but nothing is written unless asked for (--save).
         const auto& presets = session.getPresets();
-        const auto values = BridgeArguments::firstStartValues (presets);
+        const auto values = Session::firstStartValues (presets, EngineSettings::InputSource::osc);
         print ((stored.fileExists ? "no configuration in " : "no settings file at ")
                + settingsFile.getFullPathName() + ": starting as on a first start: " + describeFirstStart (values, presets));
         return values;
@@ -177,7 +177,7 @@ void HeadlessBridge::calibrate (CalibrationDone done)
 juce::Result HeadlessBridge::saveMounting (const juce::File& settingsFile, const Quaternion& rotation) const
 {
     // Read again, not the running values: options without --save stay this run's.
-    return Session::rewriteSettings (settingsFile, BridgeArguments::firstStartValues (session.getPresets()),
+    return Session::rewriteSettings (settingsFile, Session::firstStartValues (session.getPresets(), EngineSettings::InputSource::osc),
                                      [&rotation] (ConfigValues& values)
                                      {
                                          values.mountingRotation = EngineSettings::mountingText (rotation);

@@ -53,7 +53,7 @@ public:
 
     /** [message thread] The configuration to run: the settings file's, or, when it
         holds none (missing, unreadable, or marked not to be used), a first start's
-        (BridgeArguments::firstStartValues), said in one line. Writes nothing.
+        (Session::firstStartValues, listening for OSC), said in one line. Writes nothing.
     */
     ConfigValues loadSettings (const juce::File& settingsFile);
 

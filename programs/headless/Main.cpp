@@ -1,4 +1,5 @@
 #include "engine/system/QuitSignalWatcher.h"
+#include "logic/config/DataFilePlaces.h"
 #include "logic/config/EngineSettings.h"
 #include "engine/settings/SettingsFile.h"
 #include "logic/config/SettingsStore.h"
@@ -24,8 +25,9 @@ namespace
         switch (presets.getStatus())
         {
             case PresetsFile::Status::missing:
-                std::cout << "presets.xml not found (looked in the working folder, in \"Resources\" folders there"
-                             " and above, and where the program is)" << std::endl;
+                std::cout << "presets.xml not found (looked in the settings file's folder given with --settings,"
+                             " else the working folder, in \"Resources\" folders there and above, and where the"
+                             " program is)" << std::endl;
                 return;
 
             case PresetsFile::Status::unreadable:
@@ -170,8 +172,12 @@ int main (int argc, char* argv[])
 
     HeadlessBridge bridge ([] (const juce::String& line) { std::cout << line << std::endl; });
 
-    // The presets first: --preset may name one.
-    const auto& presets = bridge.loadPresets();
+    // The presets first: --preset may name one. Beside the settings file given, so
+    // bridges side by side, each with its own file, do not depend on where each was
+    // started (a service manager starts them in "/").
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+    const auto& presets = bridge.loadPresets (DataFilePlaces::searchStart (DataFilePlaces::settingsFileIn (arguments, workingFolder),
+                                                                           workingFolder));
     const auto defaultSettings = SettingsStore::fileIn (SettingsStore::defaultFolder());
     const auto result = BridgeArguments::parse (arguments, presets.getEntries());
 
@@ -203,7 +209,14 @@ int main (int argc, char* argv[])
 
     const auto settingsFile = parsed.settingsPath.isEmpty()
                                   ? defaultSettings
-                                  : juce::File::getCurrentWorkingDirectory().getChildFile (parsed.settingsPath);
+                                  : workingFolder.getChildFile (parsed.settingsPath);
+
+    // Ctrl+C in a terminal, or a service manager's stop: leave the loop and close
+    // the ports on the way out. Watched from here on, before anything is saved or
+    // printed, so a stop asked for as soon as a line appears is never the default
+    // handler's (exit 130): the loop takes it as soon as it runs.
+    const auto stop = [] { juce::MessageManager::getInstance()->stopDispatchLoop(); };
+    const QuitSignalWatcher quitSignals (stop);
 
     auto values = bridge.loadSettings (settingsFile);
     BridgeArguments::applyTo (parsed, presets, values);
@@ -243,11 +256,6 @@ int main (int argc, char* argv[])
     }
 
     bridge.run (values);
-
-    // Ctrl+C in a terminal, or a service manager's stop: leave the loop and close
-    // the ports on the way out.
-    const auto stop = [] { juce::MessageManager::getInstance()->stopDispatchLoop(); };
-    const QuitSignalWatcher quitSignals (stop);
 
     // --calibrate: the steps as they come, then the mounting kept only on a "y".
     std::optional<int> calibrationExit;

@@ -4,7 +4,9 @@
 # virtual display: it finds the installed presets, applies preset 1 on its
 # first start and saves it in that user's settings, lists the presets for
 # picking, shows the brand word whole and quits cleanly; apt-get remove then
-# leaves none of the package's files behind.
+# leaves none of the package's files behind. The headless bridge's systemd unit:
+# installed, verified by systemd-analyze, and README.md's two listeners set up
+# and run with its command line (deb-listeners.sh).
 # Usage (as root): deb.sh DEB
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -44,14 +46,16 @@ for dependency in "libc6 (>= " "libfreetype6" "libgl1" "libx11-6" "libxext6"; do
     [[ "$depends" == *"$dependency"* ]] || fail "Depends lacks $dependency: $depends"
 done
 
+# The headless bridge's systemd template unit, where Debian 12's systemd looks.
+bridgeUnit="/usr/lib/systemd/system/vantorel-bridge@.service"
 dpkg-deb -c "$deb" | awk '{ print substr ($6, 2) }' > "$work/contents"
 for path in /usr/bin/Vantorel /usr/share/vantorel/presets.xml /usr/share/vantorel/trackers.xml /usr/share/applications/vantorel.desktop \
             /usr/share/icons/hicolor/scalable/apps/vantorel.svg /usr/share/doc/vantorel/README \
-            /usr/share/doc/vantorel/copyright; do
+            /usr/share/doc/vantorel/copyright /usr/bin/vantorel-bridge "$bridgeUnit"; do
     grep -qxF "$path" "$work/contents" || fail "the package lacks $path"
 done
 # Nothing outside the program's places (more programs may join /usr/bin).
-unexpected="$(grep -vE '^/usr/(bin/.*|share/vantorel/.*|share/doc/vantorel/.*|share/applications/vantorel\.desktop|share/icons/.*|share/.*/|bin/|share/|)$' "$work/contents" || true)"
+unexpected="$(grep -vE '^/usr/(bin/.*|share/vantorel/.*|share/doc/vantorel/.*|share/applications/vantorel\.desktop|share/icons/.*|share/.*/|bin/|share/|lib/systemd/system/vantorel-bridge@\.service|lib/(systemd/(system/)?)?|)$' "$work/contents" || true)"
 [[ -z "$unexpected" ]] || fail "unexpected files in the package: $unexpected"
 dpkg-deb -x "$deb" "$work/unpacked"
 cmp -s "$work/unpacked/usr/share/vantorel/presets.xml" "$root/resources/Resources/presets.xml" \
@@ -76,6 +80,18 @@ while IFS= read -r path; do
     if [[ -d "$path" && ! -L "$path" ]]; then echo "folder $path"; else echo "file $path"; fi
 done < <(dpkg -L vantorel) > "$work/files"
 command -v Vantorel > /dev/null || fail "Vantorel is not on the PATH after installing"
+
+# The bridge's unit as systemd reads it, the template and an instance of it: no
+# word from systemd-analyze is all well. No systemd runs here to start it, so
+# README.md's listeners are then set up with its commands and run with the
+# unit's own command line (deb-listeners.sh), in a network namespace of their own.
+[[ -f "$bridgeUnit" ]] || fail "$bridgeUnit is not installed"
+verified="$(systemd-analyze verify "$bridgeUnit" "$(dirname "$bridgeUnit")/vantorel-bridge@alice.service" 2>&1)" \
+    || fail "systemd-analyze verify $bridgeUnit: $verified"
+[[ -z "$verified" ]] || fail "systemd-analyze verify $bridgeUnit says: $verified"
+echo "systemd-analyze verify finds nothing to say on $bridgeUnit"
+unshare -n bash -c 'ip link set lo up && exec bash "$0" "$@"' "$here/deb-listeners.sh" "$bridgeUnit" "$root/README.md" \
+    || fail "README.md's listeners with the installed unit"
 
 # An ordinary user with a home folder and no settings yet.
 if ! id "$user" > /dev/null 2>&1; then

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/network/UdpSockets.h"
+#include "support/PumpUntil.h"
 #include "support/ReceivedMessage.h"
 
 #include <juce_events/juce_events.h>
@@ -70,21 +71,4 @@ namespace TestSupport
         mutable std::mutex mutex;   // the receiver's thread and the test's
         std::vector<ReceivedMessage> received;
     };
-
-    // Pumps the message loop until the condition holds or 'seconds' pass.
-    template <typename Condition>
-    bool pumpUntil (Condition&& condition, int seconds = 20)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-
-        return true;
-    }
 }

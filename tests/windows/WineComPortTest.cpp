@@ -349,7 +349,7 @@ TEST (WineComPort, TrackerLinesBecomeExactlyOneSampleEach)
         written = true;
     });
 
-    const bool allArrived = pumpUntil ([&] { return sink.count() >= (std::size_t) lineCount; }, 60);
+    const bool allArrived = pumpUntil ([&] { return sink.count() >= (std::size_t) lineCount; }, 60000);
     writer.join();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);   // anything extra shows now
     engine.disconnectSerial();
@@ -414,7 +414,7 @@ TEST (WineComPort, TheBridgeReadsATrackerOnComOneHundredFifty)
     ASSERT_GE (engine.getPortIndex(), 0) << names.joinIntoString (" ");
     ASSERT_TRUE (engine.connectSerial());
 
-    const bool arrived = pumpUntil ([&] { return sink.count() >= 20; }, 30);
+    const bool arrived = pumpUntil ([&] { return sink.count() >= 20; }, 30000);
     engine.disconnectSerial();
 
     ASSERT_TRUE (arrived) << sink.count();
@@ -449,7 +449,7 @@ TEST (WineComPort, AnOpenThatTakesLongHoldsNeitherTheMessageThreadNorDisconnect)
     EXPECT_EQ (opens.ended(), 0) << "Connect waited for the open";
     EXPECT_EQ (StatusText::input (engine.getStatus()).text, "opening COM5");
 
-    ASSERT_TRUE (pumpUntil ([&] { return opens.begun() == 1 && display.ticks >= 10; }, 30));
+    ASSERT_TRUE (pumpUntil ([&] { return opens.begun() == 1 && display.ticks >= 10; }, 30000));
     EXPECT_EQ (opens.ended(), 0) << "the display ticked only after the open had ended";
 
     engine.disconnectSerial();
@@ -458,13 +458,13 @@ TEST (WineComPort, AnOpenThatTakesLongHoldsNeitherTheMessageThreadNorDisconnect)
 
     // Released, the open ends on its own; the port it got is closed again and never read.
     opens.release();
-    ASSERT_TRUE (pumpUntil ([&] { return opens.ended() == 1; }, 30));
+    ASSERT_TRUE (pumpUntil ([&] { return opens.ended() == 1; }, 30000));
 
     EXPECT_FALSE (pumpUntil ([&]
     {
         tracker.write ("0,0,0,1\n");
         return sink.count() > 0;
-    }, 1));
+    }, 1000));
 
     // The next Connect opens it and reads.
     ASSERT_TRUE (engine.connectSerial (trackerPortName, false));
@@ -472,6 +472,6 @@ TEST (WineComPort, AnOpenThatTakesLongHoldsNeitherTheMessageThreadNorDisconnect)
     {
         tracker.write ("0,0,0,1\n");
         return sink.count() > 0;
-    }, 30));
+    }, 30000));
     engine.disconnectSerial();
 }

@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "logic/config/ConfigState.h"
-#include "window/options/ReceiverRows.h"
+#include "window/controls/ReceiverRows.h"
 
 #include <variant>
 #include <vector>

@@ -1,4 +1,7 @@
 #include "window/main/InputPanel.h"
+#include "logic/config/ConfigValues.h"
+#include "logic/serial/SerialPortNames.h"
+#include "window/controls/FieldControls.h"
 #include "window/look/WholeText.h"
 
 #include <EmbeddedResources.h>
@@ -8,7 +11,7 @@ namespace
 const juce::String title ("Input Configuration");
 }
 
-InputPanel::InputPanel (const PanelLook& lookToUse, juce::Button::Listener& listener)
+InputPanel::InputPanel (const PanelLook& lookToUse)
     : look (lookToUse),
       serialImage (juce::ImageCache::getFromMemory (EmbeddedResources::serial_png, EmbeddedResources::serial_pngSize))
 {
@@ -21,15 +24,23 @@ InputPanel::InputPanel (const PanelLook& lookToUse, juce::Button::Listener& list
     look.setUpButton (refreshButton, "Refresh", false);
     look.setUpButton (connectButton, "Connect", true);
 
+    serialButton.onClick = [this] { if (onSourceChosen) onSourceChosen (EngineSettings::InputSource::serial); };
+    oscButton.onClick = [this] { if (onSourceChosen) onSourceChosen (EngineSettings::InputSource::osc); };
+    refreshButton.onClick = [this] { if (onRefresh) onRefresh(); };
+    connectButton.onClick = [this] { if (onConnect) onConnect(); };
+
     for (auto* button : { &serialButton, &oscButton, &refreshButton, &connectButton })
-    {
-        button->addListener (&listener);
         addAndMakeVisible (button);
-    }
 
     look.setUpBox (portList);
     portList.setTextWhenNothingSelected ("select device");
+    portList.onChange = [this] { if (onPortChosen) onPortChosen(); };
     addAndMakeVisible (portList);
+}
+
+void InputPanel::attach (FieldControls& fieldControls)
+{
+    fieldControls.bind (ConfigFields::portChoice, portList);
 }
 
 void InputPanel::resized()
@@ -54,15 +65,31 @@ void InputPanel::paint (juce::Graphics& g)
     g.setColour (Palette::light);
     g.setFont (look.textFont.withPointHeight (14.0f));
 
-    if (serialButton.getToggleState())
+    const auto osc = shownSource == EngineSettings::InputSource::osc;
+
+    if (! osc)
         WholeText::draw (g, "Port List:", { 10, 140, 135, 30 }, juce::Justification::centred);
 
     // These take the place of the serial controls, which are hidden for OSC.
-    if (oscButton.getToggleState())
+    if (osc)
     {
         WholeText::draw (g, "Receiving port: " + juce::String (shownOscPort), { 10, 100, 280, 30 }, juce::Justification::centred);
         WholeText::draw (g, "OSC address: /bridge/quat", { 10, 130, 280, 30 }, juce::Justification::centred);
     }
+}
+
+void InputPanel::showSource (EngineSettings::InputSource source)
+{
+    const auto osc = source == EngineSettings::InputSource::osc;
+    shownSource = source;
+    serialButton.setToggleState (! osc, juce::dontSendNotification);
+    oscButton.setToggleState (osc, juce::dontSendNotification);
+    refreshButton.setVisible (! osc);
+    connectButton.setVisible (! osc);
+    portList.setVisible (! osc);
+
+    // The painted hints depend on the source.
+    repaint();
 }
 
 void InputPanel::showOscPort (int port)
@@ -74,13 +101,6 @@ void InputPanel::showOscPort (int port)
     repaint();
 }
 
-void InputPanel::showSerialControls (bool shown)
-{
-    refreshButton.setVisible (shown);
-    connectButton.setVisible (shown);
-    portList.setVisible (shown);
-}
-
 void InputPanel::showSerialEngaged (bool engaged)
 {
     connectButton.setToggleState (engaged, juce::dontSendNotification);
@@ -88,6 +108,42 @@ void InputPanel::showSerialEngaged (bool engaged)
     // Re-enumerating would forget the open port.
     refreshButton.setEnabled (! engaged);
     portList.setEnabled (! engaged);
+}
+
+void InputPanel::showPorts (const juce::StringArray& names, const juce::StringArray& labels)
+{
+    listedPortNames = names;
+
+    // Asynchronous, so a dropped selection reaches the owner and the settings
+    // through the box's own onChange.
+    portList.clear();
+    portList.addItemList (labels, 1);
+}
+
+void InputPanel::showUnlistedPort (const juce::String& name)
+{
+    // A by-id path is long; the device's name in it is what a person knows.
+    unlistedPortName = name;
+    const auto device = name.contains ("/serial/by-id/")
+                            ? juce::String (byIdDeviceName (name.fromLastOccurrenceOf ("/", false, false).toStdString()))
+                            : juce::String();
+    portList.setText (device.isNotEmpty() ? device : name, juce::dontSendNotification);
+}
+
+juce::String InputPanel::getListedPortShown() const
+{
+    if (const int id = portList.getSelectedId(); id > 0)
+        return listedPortNames[id - 1];
+
+    return {};
+}
+
+juce::String InputPanel::getPortShown() const
+{
+    if (portList.getSelectedId() > 0)
+        return getListedPortShown();
+
+    return portList.getText().isNotEmpty() ? unlistedPortName : juce::String();
 }
 
 void InputPanel::showStatus (const StatusText::Short& status)

@@ -1,12 +1,10 @@
 #include "window/main/MainComponent.h"
-#include "logic/config/DisplayText.h"
 #include "logic/config/EngineSettings.h"
-#include "logic/serial/SerialPortNames.h"
+#include "logic/status/ReceiverStatus.h"
 #include "window/look/WholeText.h"
 
 #include <EmbeddedResources.h>
 
-#include <cstring>
 #include <iostream>
 
 namespace
@@ -22,8 +20,8 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
     : brandFont (fontFromMemory (EmbeddedResources::Tbold_ttf, EmbeddedResources::Tbold_ttfSize)),
       textFont (fontFromMemory (EmbeddedResources::segoeui_ttf, EmbeddedResources::segoeui_ttfSize)),
       labelFont (fontFromMemory (EmbeddedResources::segoeui_ttf, EmbeddedResources::segoeui_ttfSize)),
-      inputPanel (panelLook, *this),
-      orientationPanel (panelLook, *this),
+      inputPanel (panelLook),
+      orientationPanel (panelLook),
       outputPanel (panelLook),
       footer (panelLook),
       settingsFolder (settingsFolderToUse),
@@ -31,80 +29,28 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
       programFolder (programFolderToUse)
 {
     panelLook.setUpButton (optionsButton, "Options", false);
-    optionsButton.addListener (this);
+    optionsButton.onClick = [this] { showOptions(); };
     addAndMakeVisible (optionsButton);
 
     for (auto* panel : std::initializer_list<juce::Component*> { &inputPanel, &orientationPanel, &outputPanel, &footer })
         addAndMakeVisible (panel);
 
-    struct Toggle
-    {
-        MessageRow* row;
-        const FieldSpec& field;
-    };
+    // What the user does in the panels; what they show follows from the session and the state.
+    inputPanel.onSourceChosen = [this] (EngineSettings::InputSource source) { sourceChosen (source); };
+    inputPanel.onRefresh = [this] { refreshPortList(); };
+    inputPanel.onConnect = [this] { connectPressed(); };
+    inputPanel.onPortChosen = [this] { applyConfiguration(); };
+    orientationPanel.onReset = [this] { resetOrientation(); };
+    outputPanel.onChange = [this] { applyConfiguration(); };
+    outputPanel.onRangeEdited = [this] (const FieldSpec& row, const juce::String& typed) { rangeFieldEdited (row, typed); };
+    outputPanel.onPresetChosen = [this] (int presetId) { applyPreset (presetId); };
 
-    for (auto [row, field] : { Toggle { &outputPanel.quaternionRow, ConfigFields::quatsOscActive },
-                               Toggle { &outputPanel.rollRow, ConfigFields::rollOscActive },
-                               Toggle { &outputPanel.pitchRow, ConfigFields::pitchOscActive },
-                               Toggle { &outputPanel.yawRow, ConfigFields::yawOscActive },
-                               Toggle { &outputPanel.combinedRow, ConfigFields::combinedOscActive } })
-    {
-        fieldControls.bind (field, row->switchButton);
-        row->switchButton.onClick = [this] { applyConfiguration(); };
-    }
-
-    inputPanel.portList.onChange = [this] { applyConfiguration(); };
-    fieldControls.bind (ConfigFields::portChoice, inputPanel.portList);
+    inputPanel.attach (fieldControls);
     refreshPortList();
+    outputPanel.attach (fieldControls);
 
-    auto& order = outputPanel.combinedRow.order;
-    order.addItemList (EngineSettings::orderItemTexts(), 1);
-    order.setSelectedId (1, juce::dontSendNotification);
-    order.onChange = [this] { applyConfiguration(); };
-    fieldControls.bind (ConfigFields::combinedOrder, order);
-
-    outputPanel.presets.onChange = [this] { applyPreset (outputPanel.presets.getSelectedId()); };
     loadPresetsFile();
-    fillPresetsBox();
-
-    struct TextField
-    {
-        juce::Label* label;
-        const FieldSpec& field;
-    };
-
-    auto& out = outputPanel;
-
-    for (auto [label, field] : { TextField { &out.quaternionRow.address, ConfigFields::quatsOscAddress },
-                                TextField { &out.quaternionRow.key, ConfigFields::quatsKey },
-                                TextField { &out.rollRow.address, ConfigFields::rollOscAddress },
-                                TextField { &out.pitchRow.address, ConfigFields::pitchOscAddress },
-                                TextField { &out.yawRow.address, ConfigFields::yawOscAddress },
-                                TextField { &out.combinedRow.address, ConfigFields::combinedOscAddress },
-                                TextField { &out.rollRow.minimum, ConfigFields::rollOscMin },
-                                TextField { &out.pitchRow.minimum, ConfigFields::pitchOscMin },
-                                TextField { &out.yawRow.minimum, ConfigFields::yawOscMin },
-                                TextField { &out.rollRow.maximum, ConfigFields::rollOscMax },
-                                TextField { &out.pitchRow.maximum, ConfigFields::pitchOscMax },
-                                TextField { &out.yawRow.maximum, ConfigFields::yawOscMax },
-                                TextField { &out.host, ConfigFields::ipAddress },
-                                TextField { &out.port, ConfigFields::portNumber } })
-    {
-        fieldControls.bind (field, *label);
-        label->setEditable (false, true, false);
-
-        if (EngineSettings::isRangeField (field))
-        {
-            // Checked before anything is applied: a non-number never reaches the wire.
-            auto* rangeField = label;
-            const auto* row = &field;
-            label->onTextChange = [this, rangeField, row] { rangeFieldEdited (*rangeField, *row); };
-        }
-        else
-        {
-            label->onTextChange = [this] { applyConfiguration(); };
-        }
-    }
+    showPresets();
 
     footer.settingsLines = [this] { return settingsFooterLines(); };
 
@@ -167,44 +113,30 @@ juce::StringArray MainComponent::settingsFooterLines() const
     return settingsFile != nullptr ? SettingsMessages::footerLines (*settingsFile) : juce::StringArray();
 }
 
-void MainComponent::buttonClicked (juce::Button* button)
+void MainComponent::sourceChosen (EngineSettings::InputSource source)
 {
-    if (button == &inputPanel.serialButton || button == &inputPanel.oscButton)
-    {
-        chooseInput (button == &inputPanel.oscButton);
-        rememberInput();
-    }
-    else if (button == &inputPanel.refreshButton)
-    {
-        refreshPortList();
-    }
-    else if (button == &inputPanel.connectButton)
-    {
-        if (session.getInputSource() == EngineSettings::InputSource::serial)
-        {
-            closeSerialInput();
-        }
-        else if (connectSerialPort())
-        {
-            session.serialInputEngaged();
-            showSerialEngaged();
-        }
+    chooseInput (source == EngineSettings::InputSource::osc);
+    rememberInput();
+}
 
-        rememberInput();
-    }
-    else if (button == &orientationPanel.resetButton)
+void MainComponent::connectPressed()
+{
+    if (session.getInputSource() == EngineSettings::InputSource::serial)
     {
-        resetOrientation();
+        closeSerialInput();
     }
-    else if (button == &optionsButton)
+    else if (connectSerialPort())
     {
-        showOptions();
+        session.serialInputEngaged();
+        showSerialEngaged();
     }
+
+    rememberInput();
 }
 
 void MainComponent::resetOrientation()
 {
-    if (orientationPanel.resetButton.isEnabled())
+    if (orientationPanel.isResetOffered())
         engine.resetOrientation();
 }
 
@@ -273,7 +205,7 @@ void MainComponent::showCalibration()
 void MainComponent::showSerialEngaged()
 {
     inputPanel.showSerialEngaged (true);
-    orientationPanel.resetButton.setEnabled (true);
+    orientationPanel.offerReset (true);
 }
 
 void MainComponent::resumeInput()
@@ -293,7 +225,7 @@ void MainComponent::resumeInput()
             showSerialEngaged();
 
         // A port not plugged in yet is not in the list: the box still names it.
-        if (inputPanel.portList.getSelectedId() == 0)
+        if (inputPanel.getListedPortShown().isEmpty())
             showPortInBox (config.serialPortName);
     }
 
@@ -329,43 +261,21 @@ void MainComponent::showSerialClosed()
 {
     inputPanel.showSerialEngaged (false);
     // Without a port there is no pose to reset to (OSC input enables it again).
-    orientationPanel.resetButton.setEnabled (false);
+    orientationPanel.offerReset (false);
 }
 
 bool MainComponent::connectSerialPort()
 {
     // By name: the list may be older than the system's table.
-    return engine.connectSerial (boxPortName(), false);
-}
-
-juce::String MainComponent::boxPortName() const
-{
-    if (const int id = inputPanel.portList.getSelectedId(); id > 0)
-        return listedPortNames[id - 1];
-
-    return inputPanel.portList.getText().isNotEmpty() ? unlistedPortName : juce::String();
+    return engine.connectSerial (inputPanel.getPortShown(), false);
 }
 
 void MainComponent::showPortInBox (const juce::String& name)
 {
-    auto listed = listedPortNames.indexOf (name);
-
-    if (listed < 0)
-        listed = engine.findListedPort (name);
-
-    if (juce::isPositiveAndBelow (listed, inputPanel.portList.getNumItems()))
-    {
-        // Item IDs are 1, 2, 3 ... in list order.
-        state.setField (ConfigFields::portChoice, listed + 1);
-        return;
-    }
-
-    // A by-id path is long; the device's name in it is what a person knows.
-    unlistedPortName = name;
-    const auto device = name.contains ("/serial/by-id/")
-                            ? juce::String (byIdDeviceName (name.fromLastOccurrenceOf ("/", false, false).toStdString()))
-                            : juce::String();
-    inputPanel.portList.setText (device.isNotEmpty() ? device : name, juce::dontSendNotification);
+    if (const auto item = session.portItemFor (name, inputPanel.getPortNames()); item > 0)
+        state.setField (ConfigFields::portChoice, item);
+    else
+        inputPanel.showUnlistedPort (name);
 }
 
 void MainComponent::chooseInput (bool osc)
@@ -387,43 +297,24 @@ void MainComponent::chooseInput (bool osc)
 void MainComponent::showInputSource()
 {
     // The switch shows the session's input: OSC, or else the serial side.
-    const auto osc = session.getInputSource() == EngineSettings::InputSource::osc;
-    inputPanel.serialButton.setToggleState (! osc, juce::dontSendNotification);
-    inputPanel.oscButton.setToggleState (osc, juce::dontSendNotification);
-    inputPanel.showSerialControls (! osc);
+    const auto source = session.getInputSource();
+    inputPanel.showSource (source);
 
-    if (osc)
-        orientationPanel.resetButton.setEnabled (true);
-
-    // The input section's painted hints depend on the source.
-    repaint();
+    if (source == EngineSettings::InputSource::osc)
+        orientationPanel.offerReset (true);
 }
 
 void MainComponent::refreshPortList()
 {
-    listedPortNames = engine.getPortNames();
-
-    // Asynchronous, so a dropped selection reaches the engine and the settings
-    // through the box's own onChange.
-    inputPanel.portList.clear();
-    inputPanel.portList.addItemList (engine.getPortLabels(), 1);
+    // The names first: listing them is what makes the engine's labels.
+    const auto names = engine.getPortNames();
+    inputPanel.showPorts (names, engine.getPortLabels());
 }
 
 void MainComponent::timerCallback()
 {
-    const auto roll = engine.getRoll();
-    const auto pitch = engine.getPitch();
-    const auto yaw = engine.getYaw();
-
-    showIfChanged (orientationPanel.rollLabel, shownValues[0], roll, DisplayText::angle);
-    showIfChanged (orientationPanel.pitchLabel, shownValues[1], pitch, DisplayText::angle);
-    showIfChanged (orientationPanel.yawLabel, shownValues[2], yaw, DisplayText::angle);
-
-    showIfChanged (outputPanel.rollRow.value, shownValues[3], engine.getScaledRoll(), DisplayText::value);
-    showIfChanged (outputPanel.pitchRow.value, shownValues[4], engine.getScaledPitch(), DisplayText::value);
-    showIfChanged (outputPanel.yawRow.value, shownValues[5], engine.getScaledYaw(), DisplayText::value);
-
-    orientationPanel.headView.setOrientation (roll, pitch, yaw);
+    orientationPanel.showOrientation (engine.getRoll(), engine.getPitch(), engine.getYaw());
+    outputPanel.showValues (engine.getScaledRoll(), engine.getScaledPitch(), engine.getScaledYaw());
 
     // The engine's periodic work, once a tick; the status then only reads.
     engine.poll();
@@ -456,7 +347,7 @@ void MainComponent::updateStatus()
     if (inputNote.text.isNotEmpty())
         input = inputNote;
     const auto receivers = session.getRunner().receiverStates (status);
-    auto output = Receivers::overall (StatusText::output (status), receivers);
+    auto output = ReceiverStatus::overall (StatusText::output (status), receivers);
 
     // A refused edit is said for a while; a bad output key for as long as it stays,
     // where the quaternion message is on (only it uses the key).
@@ -465,7 +356,7 @@ void MainComponent::updateStatus()
 
     if (outputNote.text.isNotEmpty())
         output = outputNote;
-    else if (quatsKeyBad && outputPanel.quaternionRow.switchButton.getToggleState())
+    else if (session.isQuatKeyBad() && state.get().quatsOscActive)
         output = { "quaternion key not applied", StatusText::Tone::attention };
 
     if (optionsWindow != nullptr)
@@ -497,16 +388,4 @@ void MainComponent::updateCalibration()
 
     if (optionsWindow != nullptr)
         optionsWindow->getOptions().showCalibration (calibration);
-}
-
-void MainComponent::showIfChanged (juce::Label& label, std::optional<float>& shown, float value,
-                                   juce::String (*format) (float))
-{
-    // The display ticks whether or not the tracker moves: an unchanged value costs
-    // no text formatting. Compared bit for bit, so -0 and NaN show as they would.
-    if (shown.has_value() && std::memcmp (&*shown, &value, sizeof (value)) == 0)
-        return;
-
-    shown = value;
-    label.setText (format (value), juce::dontSendNotification);
 }

@@ -2,9 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <array>
-#include <optional>
-
 #include "engine/session/Session.h"
 #include "logic/config/ConfigValues.h"
 #include "logic/config/EngineSettings.h"
@@ -26,10 +23,11 @@ struct MainComponentTestAccess;
 /** The window's content: the header, the input, orientation and output panels
     and the footer, and what ties them to the Session (the engine, the settings
     file and the presets, as the headless bridge has them) and to the
-    configuration's state. All of it lives on the message thread.
+    configuration's state. It holds no control of a panel: it tells each panel
+    what to show and answers what the panel reports the user did. All of it
+    lives on the message thread.
 */
 class MainComponent : public juce::Component,
-                      public juce::Button::Listener,
                       public juce::Timer
 {
 public:
@@ -52,8 +50,6 @@ public:
     /** [message thread] Places the panels at their fixed places, the footer at the bottom. */
     void resized() override;
 
-    /** [message thread] Input source, Refresh, Connect, Reset and Options. */
-    void buttonClicked (juce::Button*) override;
     /** [message thread] R recentres as Reset does; Ctrl+comma opens the Options window.
         The main window hands on the keys nothing in it used, so these work wherever
         the focus is, except while a field is being edited.
@@ -64,7 +60,7 @@ public:
     /** [message thread] Shows the mounting calibration's steps: opens the Options window
         at its panel when it is not shown, turns to the panel when it is. */
     void showCalibration();
-    /** [message thread] Copies the engine's current angles to the labels and the head view. */
+    /** [message thread] Shows the engine's current angles and values in the panels, and its status. */
     void timerCallback() override;
 
     /** [message thread] The Serial or OSC button: OSC closes the serial port and
@@ -110,16 +106,18 @@ protected:
 private:
     friend struct MainComponentTestAccess;
 
+    /** Serial or OSC pressed: the source chosen runs, and is kept. */
+    void sourceChosen (EngineSettings::InputSource);
+    /** Connect or Disconnect pressed. */
+    void connectPressed();
     /** Closes the port and shows the serial controls as closed. */
     void closeSerialInput();
     /** Shows the serial controls as closed: Connect, the port list and Refresh enabled. */
     void showSerialClosed();
-    /** The name of the port the box shows (the name it is kept by), or empty. */
-    juce::String boxPortName() const;
     /** Shows the port of this name in the box: its item when it is listed (by that
         name or, for older files, by its kernel device's), else its name as text. */
     void showPortInBox (const juce::String& name);
-    /** What Reset does, from the button or the R key: only while the button is enabled. */
+    /** What Reset does, from the button or the R key: only while Reset is offered. */
     void resetOrientation();
     /** Shows the Serial and OSC switch and the input controls of the session's input. */
     void showInputSource();
@@ -135,7 +133,7 @@ private:
     void rememberInput();
     /** A range field's committed edit: applied when it reads as a finite float,
         otherwise refused (the field keeps its last value, the output bar says why). */
-    void rangeFieldEdited (juce::Label& field, const FieldSpec& row);
+    void rangeFieldEdited (const FieldSpec& row, const juce::String& typed);
     /** Reads the engine's status; repaints a title bar whose text changed. */
     void updateStatus();
     /** Follows the mounting calibration: a new start shows its steps (one from the
@@ -149,10 +147,8 @@ private:
     */
     juce::StringArray settingsFooterLines() const;
 
-    void fillPresetsBox();
-    /** Writes value to label through format unless it is the value last shown there. */
-    static void showIfChanged (juce::Label&, std::optional<float>& shown, float value,
-                               juce::String (*format) (float));
+    /** Shows the presets as last read in the presets box. */
+    void showPresets();
 
     VantorelLookAndFeel vantorelLookAndFeel;
     const juce::Font brandFont, textFont, labelFont;
@@ -166,14 +162,6 @@ private:
     OutputPanel outputPanel;
     Footer footer;
 
-    // The port box shows labels; these are the names the ports are kept by: the
-    // listed ports' in item order, and the one resumed that the list does not hold.
-    juce::StringArray listedPortNames;
-    juce::String unlistedPortName;
-
-    // The engine values last shown by the roll, pitch and yaw read-outs and the
-    // three value labels, in that order; empty until the first tick.
-    std::array<std::optional<float>, 6> shownValues;
     // Why the last edit of a range field was refused; shown in the output bar instead
     // of its status until the next change of the configuration or outputNoteUntil.
     StatusText::Short outputNote;
@@ -182,9 +170,6 @@ private:
     StatusText::Short inputNote;
     juce::uint32 inputNoteUntil = 0;
     static constexpr juce::uint32 outputNoteMs = 10000;
-    // The output key as last applied does not parse (the last valid layout serves).
-    bool quatsKeyBad = false;
-    EngineSettings::KeyAlertGate quatsKeyAlert;
     // How often the configuration was applied: each user edit applies it once.
     int configurationRuns = 0;
 

@@ -17,8 +17,8 @@ void MainComponent::applyConfiguration()
     auto values = state.get();
 
     // The port is kept by its name, which does not move when another device comes first.
-    if (inputPanel.portList.getSelectedId() > 0)
-        values.serialPortName = boxPortName();
+    if (const auto listed = inputPanel.getListedPortShown(); listed.isNotEmpty())
+        values.serialPortName = listed;
 
     // A change supersedes the note about a refused edit.
     if (outputNote.text.isNotEmpty())
@@ -32,17 +32,15 @@ void MainComponent::applyConfiguration()
     // With a bad key the switch and the address still apply, as the button and the
     // file show them, and the last valid layout serves. An input key that does not
     // parse leaves the last valid one in force; the Options window shows why, in place.
-    const auto result = session.apply (values);
+    session.apply (values);
     applied = values;
 
     // Repaired texts and the port's name are shown (and kept) as applied.
     state.set (values);
 
-    quatsKeyBad = ! result.quatKeyValid;
-
     // Once for the edit that made the key bad, not at every later change or start;
     // while it stays bad the output bar says so.
-    if (quatsKeyAlert.shouldAlert (values.quatsKey, ! quatsKeyBad))
+    if (session.isBadKeyAlertDue())
     {
         // Asynchronous: the rest of the configuration still goes through.
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon,
@@ -63,9 +61,7 @@ void MainComponent::loadSettings()
 
     if (! SettingsStore::shouldRestore (stored))
     {
-        auto values = state.get();
-        session.getPresets().applyFirstStart (values);
-        state.set (values);
+        state.set (Session::firstStartValues (session.getPresets(), EngineSettings::InputSource::none, state.get()));
         applyConfiguration();
         return;
     }
@@ -75,14 +71,7 @@ void MainComponent::loadSettings()
     // A port kept by name is chosen by name: its place in the list may have changed.
     // Older files only know the place.
     if (const auto name = state.get().serialPortName; name.isNotEmpty())
-    {
-        const auto listed = listedPortNames.indexOf (name) >= 0 ? listedPortNames.indexOf (name)
-                                                                : engine.findListedPort (name);
-
-        // Item IDs are 1, 2, 3 ... in list order; 0 selects nothing.
-        state.setField (ConfigFields::portChoice, juce::isPositiveAndBelow (listed, inputPanel.portList.getNumItems())
-                                                      ? listed + 1 : 0);
-    }
+        state.setField (ConfigFields::portChoice, session.portItemFor (name, inputPanel.getPortNames()));
 
     applyConfiguration();
 }
@@ -107,12 +96,7 @@ void MainComponent::reloadPresetsIfChanged()
         return;
 
     // The preset picked stays shown while the file still has it.
-    const auto selected = outputPanel.presets.getSelectedId();
-    outputPanel.presets.clear (juce::dontSendNotification);
-    fillPresetsBox();
-
-    if (selected > 0 && session.getPresets().findPreset (selected) != nullptr)
-        outputPanel.presets.setSelectedId (selected, juce::dontSendNotification);
+    showPresets();
 
     if (optionsWindow != nullptr)
         optionsWindow->getOptions().setPresets (session.getPresets().getEntries());
@@ -121,9 +105,9 @@ void MainComponent::reloadPresetsIfChanged()
     applyConfiguration();
 }
 
-void MainComponent::rangeFieldEdited (juce::Label& field, const FieldSpec& row)
+void MainComponent::rangeFieldEdited (const FieldSpec& row, const juce::String& typed)
 {
-    const auto problem = EngineSettings::checkRangeBound (field.getText());
+    const auto problem = EngineSettings::checkRangeBound (typed);
 
     if (problem == EngineSettings::BoundProblem::none)
     {
@@ -145,13 +129,9 @@ void MainComponent::rangeFieldEdited (juce::Label& field, const FieldSpec& row)
     updateStatus();
 }
 
-void MainComponent::fillPresetsBox()
+void MainComponent::showPresets()
 {
-    // Each entry's item ID is its preset's ID, whatever the order in the file.
-    for (const auto& entry : session.getPresets().getEntries())
-        outputPanel.presets.addItem (entry.name, entry.id);
-
-    outputPanel.presets.setTextWhenNothingSelected (session.getPresets().getPlaceholderText());
+    outputPanel.showPresets (session.getPresets().getEntries(), session.getPresets().getPlaceholderText());
 }
 
 void MainComponent::applyPreset (int presetId)

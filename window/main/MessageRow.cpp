@@ -1,4 +1,7 @@
 #include "window/main/MessageRow.h"
+#include "logic/config/DisplayText.h"
+#include "logic/config/EngineSettings.h"
+#include "window/controls/FieldControls.h"
 
 MessageRow::MessageRow (const PanelLook& look, const juce::String& switchText, Extras extrasToShow)
     : extras (extrasToShow)
@@ -24,8 +27,58 @@ MessageRow::MessageRow (const PanelLook& look, const juce::String& switchText, E
     else if (extras == Extras::order)
     {
         look.setUpBox (order);
+        order.addItemList (EngineSettings::orderItemTexts(), 1);
+        order.setSelectedId (1, juce::dontSendNotification);
         addAndMakeVisible (order);
     }
+}
+
+void MessageRow::attach (FieldControls& fieldControls, const FieldSpec& active, const FieldSpec& addressField,
+                         std::initializer_list<const FieldSpec*> extraFields)
+{
+    const auto changed = [this] { if (onChange) onChange(); };
+
+    fieldControls.bind (active, switchButton);
+    switchButton.onClick = changed;
+
+    if (extras == Extras::order)
+    {
+        jassert (extraFields.size() == 1);
+        fieldControls.bind (**extraFields.begin(), order);
+        order.onChange = changed;
+    }
+
+    // The labels after the address take the extra fields in order.
+    auto labels = fields();
+    std::vector<const FieldSpec*> labelFields { &addressField };
+
+    if (extras != Extras::order)
+        labelFields.insert (labelFields.end(), extraFields.begin(), extraFields.end());
+
+    jassert (labels.size() == labelFields.size());
+
+    for (size_t i = 0; i < labels.size(); ++i)
+    {
+        auto* label = labels[i];
+        const auto& field = *labelFields[i];
+        fieldControls.bind (field, *label);
+        label->setEditable (false, true, false);
+
+        if (EngineSettings::isRangeField (field))
+        {
+            // Checked before anything is applied: a non-number never reaches the wire.
+            label->onTextChange = [this, label, &field] { if (onRangeEdited) onRangeEdited (field, label->getText()); };
+        }
+        else
+        {
+            label->onTextChange = changed;
+        }
+    }
+}
+
+void MessageRow::showValue (float newValue)
+{
+    PanelLook::showIfChanged (value, shownValue, newValue, DisplayText::value);
 }
 
 std::vector<juce::Label*> MessageRow::fields()

@@ -1,14 +1,15 @@
 #include "window/main/OrientationPanel.h"
+#include "logic/config/DisplayText.h"
 #include "window/look/WholeText.h"
 
-OrientationPanel::OrientationPanel (const PanelLook& lookToUse, juce::Button::Listener& listener)
+OrientationPanel::OrientationPanel (const PanelLook& lookToUse)
     : look (lookToUse)
 {
     // Clicks between the controls reach the window, which takes the focus for its keys.
     setInterceptsMouseClicks (false, true);
 
     look.setUpButton (resetButton, "Reset", false);
-    resetButton.addListener (&listener);
+    resetButton.onClick = [this] { if (onReset) onReset(); };
     addAndMakeVisible (resetButton);
 
     for (auto* readout : { &rollLabel, &pitchLabel, &yawLabel })
@@ -18,6 +19,25 @@ OrientationPanel::OrientationPanel (const PanelLook& lookToUse, juce::Button::Li
     }
 
     addAndMakeVisible (headView);
+}
+
+void OrientationPanel::showOrientation (float roll, float pitch, float yaw)
+{
+    PanelLook::showIfChanged (rollLabel, shownAngles[0], roll, DisplayText::angle);
+    PanelLook::showIfChanged (pitchLabel, shownAngles[1], pitch, DisplayText::angle);
+    PanelLook::showIfChanged (yawLabel, shownAngles[2], yaw, DisplayText::angle);
+
+    headView.setOrientation (roll, pitch, yaw);
+}
+
+void OrientationPanel::offerReset (bool offered)
+{
+    resetButton.setEnabled (offered);
+}
+
+bool OrientationPanel::isResetOffered() const
+{
+    return resetButton.isEnabled();
 }
 
 void OrientationPanel::resized()

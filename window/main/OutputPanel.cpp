@@ -1,4 +1,7 @@
 #include "window/main/OutputPanel.h"
+#include "window/controls/FieldControls.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -17,7 +20,15 @@ OutputPanel::OutputPanel (const PanelLook& lookToUse)
     setInterceptsMouseClicks (false, true);
 
     for (auto* row : rows())
+    {
+        row->onChange = [this] { if (onChange) onChange(); };
+        row->onRangeEdited = [this] (const FieldSpec& field, const juce::String& typed)
+        {
+            if (onRangeEdited)
+                onRangeEdited (field, typed);
+        };
         addAndMakeVisible (row);
+    }
 
     for (auto* field : { &host, &port })
     {
@@ -26,7 +37,52 @@ OutputPanel::OutputPanel (const PanelLook& lookToUse)
     }
 
     look.setUpBox (presets);
+    presets.onChange = [this] { if (onPresetChosen) onPresetChosen (presets.getSelectedId()); };
     addAndMakeVisible (presets);
+}
+
+void OutputPanel::attach (FieldControls& fieldControls)
+{
+    using namespace ConfigFields;
+
+    quaternionRow.attach (fieldControls, quatsOscActive, quatsOscAddress, { &quatsKey });
+    rollRow.attach (fieldControls, rollOscActive, rollOscAddress, { &rollOscMin, &rollOscMax });
+    pitchRow.attach (fieldControls, pitchOscActive, pitchOscAddress, { &pitchOscMin, &pitchOscMax });
+    yawRow.attach (fieldControls, yawOscActive, yawOscAddress, { &yawOscMin, &yawOscMax });
+    combinedRow.attach (fieldControls, combinedOscActive, combinedOscAddress, { &combinedOrder });
+
+    fieldControls.bind (ipAddress, host);
+    fieldControls.bind (portNumber, port);
+
+    for (auto* field : { &host, &port })
+    {
+        field->setEditable (false, true, false);
+        field->onTextChange = [this] { if (onChange) onChange(); };
+    }
+}
+
+void OutputPanel::showPresets (const std::vector<PresetsFile::Entry>& entries, const juce::String& placeholder)
+{
+    const auto selected = presets.getSelectedId();
+    presets.clear (juce::dontSendNotification);
+
+    for (const auto& entry : entries)
+        presets.addItem (entry.name, entry.id);
+
+    presets.setTextWhenNothingSelected (placeholder);
+
+    const auto stillListed = std::any_of (entries.begin(), entries.end(),
+                                          [selected] (const PresetsFile::Entry& e) { return e.id == selected; });
+
+    if (selected > 0 && stillListed)
+        presets.setSelectedId (selected, juce::dontSendNotification);
+}
+
+void OutputPanel::showValues (float roll, float pitch, float yaw)
+{
+    rollRow.showValue (roll);
+    pitchRow.showValue (pitch);
+    yawRow.showValue (yaw);
 }
 
 void OutputPanel::resized()

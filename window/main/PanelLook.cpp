@@ -1,6 +1,8 @@
 #include "window/main/PanelLook.h"
 #include "window/look/WholeText.h"
 
+#include <cstring>
+
 void PanelLook::setUpButton (juce::TextButton& button, const juce::String& text, bool hasOnColour) const
 {
     button.setButtonText (text);
@@ -60,4 +62,16 @@ void PanelLook::drawStatus (juce::Graphics& g, const StatusText::Short& status, 
     g.setColour (status.tone == StatusText::Tone::attention ? Palette::dark : Palette::accent);
     g.setFont (textFont.withPointHeight (13.0f));
     g.drawFittedText (status.text, area, juce::Justification::centredRight, 2, 0.8f);
+}
+
+void PanelLook::showIfChanged (juce::Label& label, std::optional<float>& shown, float value,
+                               juce::String (*format) (float))
+{
+    // The display ticks whether or not the tracker moves: an unchanged value costs
+    // no text formatting. Compared bit for bit, so -0 and NaN show as they would.
+    if (shown.has_value() && std::memcmp (&*shown, &value, sizeof (value)) == 0)
+        return;
+
+    shown = value;
+    label.setText (format (value), juce::dontSendNotification);
 }

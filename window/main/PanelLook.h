@@ -6,6 +6,8 @@
 #include "window/look/Palette.h"
 #include "window/look/VantorelLookAndFeel.h"
 
+#include <optional>
+
 /**
     What the main window's panels share to look alike: the look and feel, the
     fonts, and the ways a command button, a field, a read-out and a title bar
@@ -36,4 +38,8 @@ struct PanelLook
     void drawTitleBar (juce::Graphics&, const juce::String& title) const;
     /** A status text in the title bar, right of its title; nothing when empty. */
     void drawStatus (juce::Graphics&, const StatusText::Short&, const juce::String& title) const;
+
+    /** Writes value to a read-out through format unless it is the value last shown there. */
+    static void showIfChanged (juce::Label&, std::optional<float>& shown, float value,
+                               juce::String (*format) (float));
 };

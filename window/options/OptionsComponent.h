@@ -6,7 +6,7 @@
 #include "window/options/CalibrationPanel.h"
 #include "window/controls/FieldControls.h"
 #include "window/controls/FieldWithHint.h"
-#include "window/options/ReceiverRows.h"
+#include "window/controls/ReceiverRows.h"
 #include "window/look/VantorelLookAndFeel.h"
 
 #include <array>
