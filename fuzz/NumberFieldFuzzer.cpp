@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -42,61 +43,21 @@ namespace
         return (int) std::clamp (value, (long long) INT_MIN, (long long) INT_MAX);
     }
 
-    bool isDigit (char c)
-    {
-        return c >= '0' && c <= '9';
-    }
-
-    /*  juce::String::getFloatValue, asked only what it reads without overflow. JUCE
-        gathers an exponent's digits in an int (ten significant digits may overflow
-        it), and gives a long integer part's extra digits as an exponent of three
-        digits (a thousand and more do not fit). Such a text is given to it with
-        its exponent cut to nine nines, or with an exponent "e0" added, which it
-        reads with the value it means: infinity or zero.
+    /*  The C library's strtod (this process keeps the "C" locale) on the bytes after
+        the white space JUCE's String skips: the number a text begins with, rounded
+        correctly. strtod also reads hexadecimal ("0x1p3"), which a field never
+        means: such a text reads as its "0".
     */
     float numberByTheRules (const juce::String& text)
     {
         const auto whiteSpace = (std::size_t) (text.getCharPointer().findEndOfWhitespace().getAddress() - text.toRawUTF8());
         std::string bytes (text.toRawUTF8() + whiteSpace);
-        std::size_t i = bytes[0] == '-' || bytes[0] == '+' ? 1 : 0;
-        int integerDigits = 0;
-        bool digits = false;
+        const std::size_t i = bytes[0] == '-' || bytes[0] == '+' ? 1 : 0;
 
-        for (; i < bytes.size() && isDigit (bytes[i]); ++i, digits = true)
-            if (integerDigits > 0 || bytes[i] != '0')
-                ++integerDigits;
+        if (bytes.size() > i + 1 && bytes[i] == '0' && (bytes[i + 1] == 'x' || bytes[i + 1] == 'X'))
+            bytes.resize (i + 1);
 
-        if (i < bytes.size() && bytes[i] == '.')
-            for (++i; i < bytes.size() && isDigit (bytes[i]); ++i)
-                digits = true;
-
-        if (digits && i < bytes.size() && (bytes[i] == 'e' || bytes[i] == 'E'))
-        {
-            auto start = i + 1;
-
-            if (start < bytes.size() && (bytes[start] == '-' || bytes[start] == '+'))
-                ++start;
-
-            while (start < bytes.size() && bytes[start] == '0')
-                ++start;
-
-            auto end = start;
-
-            while (end < bytes.size() && isDigit (bytes[end]))
-                ++end;
-
-            if (end - start > 9)
-                bytes.replace (start, end - start, "999999999");
-        }
-        else if (digits && integerDigits >= 18 + 1000)
-        {
-            bytes.insert (i, "e0");
-        }
-
-        // fromUTF8 copies the bytes as they are; String (CharPointer_UTF8) would
-        // count them by decoding, and write past what it counted after an
-        // overlong zero ("\xc0\x80") such as textFrom lets through.
-        return juce::String::fromUTF8 (bytes.data(), (int) bytes.size()).getFloatValue();
+        return (float) std::strtod (bytes.c_str(), nullptr);
     }
 }
 
@@ -114,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     {
         const auto expected = numberByTheRules (text);
         check (std::memcmp (&number, &expected, sizeof (float)) == 0 || (std::isnan (number) && std::isnan (expected)),
-               "a range bound reads bit for bit as juce::String::getFloatValue reads it, or as it would without overflow");
+               "a range bound reads bit for bit as the C library reads its number");
     }
 
     // A range bound the engine is given is finite whatever the text; a text is

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <optional>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -116,12 +118,14 @@ namespace
     }
 
     // The library's reading of what it parsed: a message by its meaning, a bundle by
-    // its first element when that is a message; what gives no event is malformed when
-    // its first message is at a tracker address, other otherwise.
+    // the first message directly in it that means something; what gives no event is
+    // malformed when one of those messages, or its first message, is at a tracker
+    // address, other otherwise.
     TrackerParser::Datagram libraryReading (const juce::OSCBundle::Element& element, const InputKey& key)
     {
         Event event;
         const juce::OSCMessage* first = nullptr;
+        bool atTracker = false;
 
         if (element.isMessage())
         {
@@ -133,15 +137,24 @@ namespace
             const auto& bundle = element.getBundle();
             first = firstMessage (bundle);
 
-            if (! bundle.isEmpty() && bundle[0].isMessage())
-                event = meaningOf (bundle[0].getMessage(), key);
+            for (const auto& inner : bundle)
+            {
+                if (! inner.isMessage())
+                    continue;
+
+                event = meaningOf (inner.getMessage(), key);
+                atTracker = atTracker || isForTracker (inner.getMessage());
+
+                if (event.kind != Event::Kind::nothing)
+                    break;
+            }
         }
 
         if (event.kind != Event::Kind::nothing)
             return { event };
 
         TrackerParser::Datagram reading;
-        reading.malformed = first != nullptr && isForTracker (*first);
+        reading.malformed = atTracker || (first != nullptr && isForTracker (*first));
         reading.other = ! reading.malformed;
         return reading;
     }
@@ -225,9 +238,40 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     if (own[0].event.kind != Event::Kind::nothing && packet.wellFormed)
     {
-        check (packet.firstMessage.has_value() && ! packet.nested, "an event only from a first message");
-        const auto address = packet.firstMessage->address();
-        const auto count = packet.firstMessage->size();
+        // The message that gave it: the datagram's own, or the first directly in its
+        // bundle that means something (nested bundles are not read).
+        std::optional<TrackerParser::Osc::Message> giving;
+
+        if (size > 0 && bytes[0] == '/')
+        {
+            giving = packet.firstMessage;
+        }
+        else
+        {
+            for (std::size_t pos = 16; pos + 4 <= size && ! giving.has_value();)
+            {
+                std::size_t elementSize = 0;
+
+                for (std::size_t b = 0; b < 4; ++b)
+                    elementSize = (elementSize << 8) | (std::uint8_t) bytes[pos + b];
+
+                const auto* element = bytes + pos + 4;
+                pos += 4 + elementSize;
+
+                if (elementSize == 0 || element[0] != '/')
+                    continue;
+
+                if (const auto m = TrackerParser::Osc::Message::read (element, elementSize))
+                    if (TrackerParser::Osc::interpret (*m, keys()[0]).kind != Event::Kind::nothing)
+                        giving = m;
+            }
+        }
+
+        check (giving.has_value(), "an event only from a message the datagram holds, not from a nested bundle");
+        check (sameEvent (TrackerParser::Osc::interpret (*giving, keys()[0]), own[0].event),
+               "the event is the first meaningful message's");
+        const auto address = giving->address();
+        const auto count = giving->size();
 
         if (own[0].event.kind == Event::Kind::reset)
             check (address == TrackerAddresses::reset, "a recentre only from the reset address");
@@ -241,7 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                        || (address == TrackerAddresses::ypr && count == 3),
                    "a sample only from four or three arguments at a tracker address");
 
-            for (const auto argument : *packet.firstMessage)
+            for (const auto argument : *giving)
                 check (argument.number().has_value(), "a sample only from numbers");
         }
     }

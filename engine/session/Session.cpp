@@ -6,12 +6,25 @@ const PresetsFile& Session::loadPresets (const juce::File& presetsSearchStart, c
 {
     presets.load (presetsSearchStart, programFolder);
     presetsPlaces.emplace (presetsSearchStart, programFolder);
+
+    // The apps' forms are kept beside the presets, found the same way.
+    trackers.load (presetsSearchStart, programFolder);
+    engine.setTrackerForms (trackers.getForms());
     return presets;
 }
 
 bool Session::reloadPresetsWhenDue (double nowMs)
 {
     return presetsPlaces.has_value() && presets.reloadWhenDue (nowMs, presetsPlaces->first, presetsPlaces->second);
+}
+
+bool Session::reloadTrackersWhenDue (double nowMs)
+{
+    if (! presetsPlaces.has_value() || ! trackers.reloadWhenDue (nowMs, presetsPlaces->first, presetsPlaces->second))
+        return false;
+
+    engine.setTrackerForms (trackers.getForms());
+    return true;
 }
 
 SettingsFile& Session::openSettingsFile (const juce::File& file, int millisecondsBeforeSaving)

@@ -6,6 +6,7 @@
 #include "logic/config/EngineSettings.h"
 #include "logic/config/PresetsFile.h"
 #include "logic/config/SettingsStore.h"
+#include "logic/config/TrackersFile.h"
 
 #include <functional>
 #include <optional>
@@ -40,6 +41,15 @@ public:
         its own apply), so a receiver whose preset came back sends again and one whose
         preset went stops. Nothing before loadPresets. */
     bool reloadPresetsWhenDue (double nowMs);
+
+    /** [message thread] The tracker apps' forms (trackers.xml), found by loadPresets
+        where presets.xml is looked for and handed to the engine. */
+    const TrackersFile& getTrackers() const noexcept   { return trackers; }
+
+    /** [message thread] Looks at trackers.xml once a second and, when it changed on
+        disk, appeared or went, reads it again and hands its forms to the engine. True
+        when it was read again. Nothing before loadPresets. */
+    bool reloadTrackersWhenDue (double nowMs);
 
     //==============================================================================
     /** What a settings file holds, as read at start. */
@@ -178,6 +188,7 @@ private:
 
     std::unique_ptr<SettingsFile> settingsFile;   // opened by openSettingsFile
     PresetsFile presets;
+    TrackersFile trackers;
     // Where loadPresets looked, for looking again; none before it.
     std::optional<std::pair<juce::File, juce::File>> presetsPlaces;
     ConfigValues running;

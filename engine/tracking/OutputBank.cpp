@@ -177,7 +177,7 @@ void OutputBank::sendPose (const Output& output, const SendRateLimit::Pose& pose
         }
 
         float args[MessageKinds::maxArguments];
-        MessageKinds::kinds[k].arguments (messages, values, args);
+        MessageKinds::kinds[k].arguments (messages.getSettings(), values, args);
         const auto size = message.encoded->getSize();
         message.encoded->write (args, place);
         datagrams[count++] = { place, (int) size };

@@ -24,6 +24,7 @@ bool TrackerInputs::startOscInput()
     trackerPort.stop();
     lastPortTryMs = juce::Time::getMillisecondCounterHiRes();
     meter.restart (activity, lastPortTryMs);
+    activity.forgetSeen();
     lastReading = {};
     return trackerPort.start (oscPort, [this] (const char* data, size_t size) { datagramReceived (data, size); },
                               loopbackOnly, allowed, [this] { activity.countElsewhere(); });
@@ -90,9 +91,22 @@ void TrackerInputs::sendersChanged()
     trackerPort.setSenders (allowed);
 }
 
+void TrackerInputs::setTrackerForms (SharedTrackerForms forms)
+{
+    if (forms == nullptr)
+        forms = std::make_shared<const TrackerForms>();
+
+    formsShown = forms;
+    std::atomic_store (&trackerForms, std::move (forms));
+
+    // The last sample's entry was one of the old table's.
+    activity.noteForm (-1);
+}
+
 void TrackerInputs::datagramReceived (const char* data, size_t size)
 {
-    const auto reading = TrackerParser::readDatagram (data, size, inputKey.load());
+    const auto forms = std::atomic_load (&trackerForms);
+    const auto reading = TrackerParser::readDatagram (data, size, inputKey.load(), forms.get());
 
     // Meant for the tracker, but not what it takes: counted, so the window can say so.
     if (reading.malformed)
@@ -100,7 +114,13 @@ void TrackerInputs::datagramReceived (const char* data, size_t size)
 
     // Another program's OSC on the same port: not the tracker's fault, counted apart.
     if (reading.other)
+    {
         activity.countOther();
+        activity.noteOtherAddress (reading.otherAddress);
+    }
+
+    if (reading.event.kind == TrackerParser::Event::Kind::sample)
+        activity.noteForm (reading.form);
 
     switch (reading.event.kind)
     {
@@ -207,4 +227,14 @@ void TrackerInputs::describe (EngineStatus& status) const
         status.input = EngineStatus::Input::serial;
 
     status.activity = lastReading;
+
+    if (status.input == EngineStatus::Input::osc)
+    {
+        const auto form = activity.getLastForm();
+
+        if (juce::isPositiveAndBelow (form, (int) formsShown->size()))
+            status.trackerApp = juce::String ((*formsShown)[(size_t) form].app);
+
+        status.otherAddresses = activity.getOtherAddresses();
+    }
 }

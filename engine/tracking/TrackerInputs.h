@@ -5,6 +5,7 @@
 #include "engine/serial/SerialReader.h"
 #include "logic/input/DatagramDispatcher.h"
 #include "logic/input/TrackerAddresses.h"
+#include "logic/input/TrackerForms.h"
 #include "logic/status/EngineStatus.h"
 
 #include <juce_core/juce_core.h>
@@ -52,6 +53,10 @@ public:
     /** [message thread] The key the quaternion inputs are read with, from the next
         line or message. */
     void setInputKey (const InputKey& key)   { inputKey.store (key); }
+
+    /** [message thread] The tracker apps' forms the UDP input reads, from the next
+        datagram (null: none). */
+    void setTrackerForms (SharedTrackerForms forms);
 
     /** [any input's thread] Counts a sample that reached the pose path, or one dropped
         for having no direction. */
@@ -128,6 +133,11 @@ private:
 
     // Written on the message thread, read by the input threads.
     std::atomic<InputKey> inputKey { InputKey() };
+
+    // The apps' forms: replaced whole on the message thread, read by the UDP input's
+    // thread through std::atomic_load (a table is never changed once made).
+    SharedTrackerForms trackerForms = std::make_shared<const TrackerForms>();
+    SharedTrackerForms formsShown = trackerForms;   // message thread only: names the app in describe
 
     // Bumped by whichever thread processes samples; read by poll on the message thread.
     InputActivity activity;

@@ -38,6 +38,7 @@ void TrackingEngine::resetOrientation()                  { pipeline.reset(); }
 double TrackingEngine::steadyClock()                     { return OutputBank::steadyClock(); }
 void TrackingEngine::setClock (Clock newClock)           { bank.setClock (newClock); }
 void TrackingEngine::setInputKey (const InputKey& key)   { inputs.setInputKey (key); }
+void TrackingEngine::setTrackerForms (SharedTrackerForms forms)   { inputs.setTrackerForms (std::move (forms)); }
 void TrackingEngine::setResetYawOnly (bool yawOnly)      { pipeline.setResetYawOnly (yawOnly); }
 
 float TrackingEngine::getRoll() const noexcept          { return rollDegrees.load(); }

@@ -77,6 +77,10 @@ public:
         "/bridge/quat") are read with. Takes effect from the next line or message. */
     void setInputKey (const InputKey& key);
 
+    /** [message thread] The tracker apps' forms (trackers.xml) the tracker port reads
+        besides its own addresses and opentrack, from the next datagram. */
+    void setTrackerForms (SharedTrackerForms forms);
+
     /** [message thread] When on, Reset re-references the heading alone: yaw reads zero
         afterwards while pitch and roll stay measured against gravity. */
     void setResetYawOnly (bool yawOnly);

@@ -61,8 +61,8 @@
            described)                                                                                                             \
     FIELD (yawOscMax,          "yawOscMax",          number,       "",               nullptr,           whenGiven, mainWindow,    \
            described)                                                                                                             \
-    FIELD (combinedOrder,      "yprOrderCB",         itemId,       1,                nullptr,           whenGiven, mainWindow,    \
-           described)                                                                                                             \
+    FIELD (combinedOrder,      "yprOrderCB",         itemId,       CombinedOrder::rpy, nullptr,         whenGiven, mainWindow,    \
+           described.withChoices (combinedOrderNames))                                                                                                         \
     FIELD (ipAddress,          "ipAddress",          text,         "",               nullptr,           never,     mainWindow,    \
            described.withFirstStart ("127.0.0.1")                                                                                 \
                     .withFlag ("host", "HOST", "a host name or IP address", "send to this host name or IP address"))              \
@@ -184,7 +184,7 @@ namespace ConfigFields
 
 /**
     The whole configuration: texts as typed, item IDs as numbers, named choices as
-    their enum (a SmoothingStrength), switches as bools. Each member is a row of the
+    their enum (a SmoothingStrength, a CombinedOrder), switches as bools. Each member is a row of the
     table above.
 
     A plain value: copy it, compare it, hand it to any thread.

@@ -2,14 +2,56 @@
 #include "logic/output/OscFormat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
 #include <type_traits>
 
 namespace EngineSettings
 {
+namespace
+{
+constexpr bool sameText (const char* a, const char* b)
+{
+    while (*a != 0 && *a == *b)
+    {
+        ++a;
+        ++b;
+    }
+
+    return *a == *b;
+}
+
+constexpr bool namesItsOrder (CombinedOrder order, const char* code)
+{
+    return sameText (combinedOrderNames[(size_t) order - 1], code);
+}
+
+// The value of a field of the configuration table, of the type its kind gives it.
+template <typename Value>
+Value valueOf (const ConfigValues& values, const FieldSpec* field)
+{
+    jassert (field != nullptr);
+    Value found {};
+
+    values.forEachField ([&] (const FieldSpec& f, const auto& value)
+    {
+        if constexpr (std::is_same_v<std::decay_t<decltype (value)>, Value>)
+            if (&f == field)
+                found = value;
+    });
+
+    return found;
+}
+
+// The enumerators are spelled as the codes they stand for.
+static_assert (namesItsOrder (CombinedOrder::rpy, "rpy") && namesItsOrder (CombinedOrder::ypr, "ypr")
+               && namesItsOrder (CombinedOrder::pry, "pry") && namesItsOrder (CombinedOrder::yrp, "yrp")
+               && namesItsOrder (CombinedOrder::ryp, "ryp") && namesItsOrder (CombinedOrder::pyr, "pyr"));
+} // namespace
 
 bool repairTexts (ConfigValues& values)
 {
@@ -69,90 +111,142 @@ bool parseQuatsKey (const juce::String& key, juce::Array<int>& order, juce::Arra
     return true;
 }
 
-float readLeadingNumber (const juce::String& text)
+double readLeadingDouble (const juce::String& text)
 {
-    // JUCE gathers an exponent's digits into an int without a bound, so that
-    // "1e4294967297" overflows it (and reads as 10), and it spells the exponent
-    // of a long integer part with three digits, so that one of a thousand digits
-    // or more reads as its first eighteen. It is asked only about numbers it
-    // reads right; for the others the value is the one it would give with wide
-    // enough integers. The same steps as its reading, to find the parts.
+    // White space as JUCE's String judges it (any a text of the field may begin with),
+    // then the decimal number's characters, gathered as bytes for std::from_chars,
+    // which rounds correctly and knows no locale.
     auto p = text.getCharPointer().findEndOfWhitespace();
     const bool negative = *p == '-';
 
     if (*p == '-' || *p == '+')
         ++p;
 
-    int significantDigits = 0;
-    bool pointFound = false, digitsFound = false;
+    const auto letters = [&p] (const char* word)
+    {
+        auto q = p;
+
+        for (; *word != 0; ++word, ++q)
+            if (juce::CharacterFunctions::toLowerCase (*q) != (juce::juce_wchar) *word)
+                return false;
+
+        return true;
+    };
+
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+
+    if (letters ("nan"))
+        return std::numeric_limits<double>::quiet_NaN();
+
+    if (letters ("inf"))
+        return negative ? -infinity : infinity;
+
+    const auto isDigit = [] (juce::juce_wchar c)   { return c >= '0' && c <= '9'; };
+    std::string number;
+    int integerDigits = 0, zerosAfterPoint = 0;
+    bool pointFound = false, digitsFound = false, significantFound = false;
 
     for (;; ++p)
     {
-        if (p.isDigit())
+        if (isDigit (*p))
         {
-            // Leading zeros are not significant; those after the point do not
-            // lengthen the integer part.
-            if (! pointFound && (significantDigits > 0 || *p != '0'))
-                ++significantDigits;
-
             digitsFound = true;
+            significantFound = significantFound || *p != '0';
+
+            if (! pointFound && significantFound)
+                ++integerDigits;
+            else if (pointFound && ! significantFound)
+                ++zerosAfterPoint;
         }
-        else if (! pointFound && *p == '.')
-        {
-            pointFound = true;
-        }
-        else
+        else if (pointFound || *p != '.')
         {
             break;
         }
+        else
+        {
+            pointFound = true;
+        }
+
+        number += (char) *p;
     }
 
-    constexpr auto infinity = std::numeric_limits<float>::infinity();
-
-    // Without digits JUCE stops before any exponent: 0, or "inf" and "nan".
+    // No digits, no number: the exponent is never read.
     if (! digitsFound)
-        return text.getFloatValue();
+        return 0.0;
 
-    if (*p == 'e' || *p == 'E')
+    // Beyond what any double holds either way, and small enough to add to.
+    constexpr long exponentLimit = 100000;
+    long exponent = 0;
+
+    if ((*p == 'e' || *p == 'E') && (isDigit (p[1]) || ((p[1] == '-' || p[1] == '+') && isDigit (p[2]))))
     {
-        auto e = p + 1;
-        const bool negativeExponent = *e == '-';
+        number += 'e';
+        const bool negativeExponent = *++p == '-';
 
-        if (*e == '-' || *e == '+')
-            ++e;
+        if (*p == '-' || *p == '+')
+            number += (char) *p++;
 
-        while (e.isDigit() && *e == '0')
-            ++e;
-
-        int exponentDigits = 0;
-
-        while (e.isDigit())
+        for (; isDigit (*p); ++p)
         {
-            ++e;
-            ++exponentDigits;
+            number += (char) *p;
+            exponent = std::min (exponentLimit, exponent * 10 + (long) (*p - '0'));
         }
 
-        // A nine-digit exponent plus the integer part's extra digits still fits
-        // an int; a longer one is far beyond what a double holds either way.
-        if (exponentDigits > 9)
-        {
-            if (negativeExponent)
-                return negative ? -0.0f : 0.0f;
-
-            return negative ? -infinity : infinity;
-        }
+        if (negativeExponent)
+            exponent = -exponent;
     }
-    else if (significantDigits >= 18 + 1000)
+
+    double value = 0.0;
+    const auto* first = number.data();
+    const auto result = std::from_chars (first, first + number.size(), value);
+
+    // Out of range: beyond the largest double (infinity), or below the smallest (zero),
+    // as the place of the first significant digit says.
+    if (result.ec == std::errc::result_out_of_range)
+        value = (integerDigits > 0 ? integerDigits : -zerosAfterPoint) + exponent > 0 ? infinity : 0.0;
+
+    return negative ? -value : value;
+}
+
+float readLeadingNumber (const juce::String& text)
+{
+    return (float) readLeadingDouble (text);
+}
+
+const MessageFields& messageFields (size_t k)
+{
+    static const auto fields = []
     {
-        return negative ? -infinity : infinity;
-    }
+        std::array<MessageFields, MessageKinds::count> found;
 
-    return text.getFloatValue();
+        for (size_t i = 0; i < found.size(); ++i)
+        {
+            const auto& kind = MessageKinds::kinds[i];
+            const auto key = [&kind] (const char* suffix) { return ConfigFields::find (juce::String (kind.keyPrefix) + suffix); };
+            auto& f = found[i];
+            f.switchField = key ("OscActive");
+            f.address = key ("OscAddress");
+
+            if (kind.angleOf != nullptr)
+            {
+                f.minimum = key ("OscMin");
+                f.maximum = key ("OscMax");
+            }
+        }
+
+        return found;
+    }();
+
+    return fields[k];
 }
 
 bool isRangeField (const FieldSpec& field)
 {
-    return std::find (rangeFields.begin(), rangeFields.end(), &field) != rangeFields.end();
+    for (size_t k = 0; k < MessageKinds::count; ++k)
+        if (const auto& f = messageFields (k); f.minimum == &field || f.maximum == &field)
+            return true;
+
+    return false;
 }
 
 BoundProblem checkRangeBound (const juce::String& text)
@@ -252,6 +346,11 @@ juce::String orderCodeForId (int itemId)
     return orderCodeForIndex (itemId - 1);
 }
 
+juce::String orderCode (CombinedOrder order)
+{
+    return orderCodeForId ((int) order);
+}
+
 int orderIdForCode (const juce::String& code)
 {
     return OscFormat::findCombinedOrder (code) + 1;
@@ -293,7 +392,7 @@ std::optional<OneEuroFilter::Strength> namedStrength (SmoothingStrength choice)
 double readNumber (const juce::String& text, const FieldSpec& field)
 {
     // Doubles, not readLeadingNumber's floats: an expert's 0.4 stays 0.4.
-    const auto value = text.getDoubleValue();
+    const auto value = readLeadingDouble (text);
     return std::isfinite (value) && text.trim().isNotEmpty() ? juce::jlimit (field.range.lowest, field.range.highest, value)
                                                              : field.range.fallback;
 }
@@ -379,17 +478,24 @@ EngineValues toEngineValues (const ConfigValues& v)
 
     b.portIndex = v.portChoice > 0 ? v.portChoice - 1 : -1;
 
+    // Each message's switch, address and range, from the settings its row names.
+    for (size_t k = 0; k < MessageKinds::count; ++k)
+    {
+        const auto& kind = MessageKinds::kinds[k];
+        const auto& fields = messageFields (k);
+        kind.switchOf (b) = valueOf<bool> (v, fields.switchField);
+        kind.addressOf (b) = valueOf<juce::String> (v, fields.address);
+
+        if (kind.angleOf != nullptr)
+        {
+            kind.angleOf (b)->min = readRangeBound (valueOf<juce::String> (v, fields.minimum));
+            kind.angleOf (b)->max = readRangeBound (valueOf<juce::String> (v, fields.maximum));
+        }
+    }
+
+    // What only the quaternion and the combined message have.
     b.quatKeyValid = parseQuatsKey (v.quatsKey, b.quatOrder, b.quatSigns);
-    b.quatEnabled = v.quatsOscActive;
-    b.quatAddress = v.quatsOscAddress;
-
-    b.roll  = { v.rollOscActive,  v.rollOscAddress,  readRangeBound (v.rollOscMin),  readRangeBound (v.rollOscMax) };
-    b.pitch = { v.pitchOscActive, v.pitchOscAddress, readRangeBound (v.pitchOscMin), readRangeBound (v.pitchOscMax) };
-    b.yaw   = { v.yawOscActive,   v.yawOscAddress,   readRangeBound (v.yawOscMin),   readRangeBound (v.yawOscMax) };
-
-    b.combinedEnabled = v.combinedOscActive;
-    b.combinedAddress = v.combinedOscAddress;
-    b.combinedOrder = orderCodeForId (v.combinedOrder);
+    b.combinedOrder = orderCode (v.combinedOrder);
 
     b.host = v.ipAddress;
     b.port = readInteger (v.portNumber);

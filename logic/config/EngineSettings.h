@@ -2,6 +2,7 @@
 
 #include "logic/config/ConfigValues.h"
 #include "logic/orientation/InputKey.h"
+#include "logic/output/MessageKinds.h"
 #include "logic/output/OutputSettings.h"
 #include "logic/motion/MotionSettings.h"
 
@@ -30,13 +31,22 @@ namespace EngineSettings
     */
     bool repairTexts (ConfigValues& values);
 
-    /** The six range bounds of the angle messages (rollOscMin ... yawOscMax). */
-    inline constexpr std::array<const FieldSpec*, 6> rangeFields {
-        &ConfigFields::rollOscMin, &ConfigFields::pitchOscMin, &ConfigFields::yawOscMin,
-        &ConfigFields::rollOscMax, &ConfigFields::pitchOscMax, &ConfigFields::yawOscMax
+    /** A message kind's settings in the configuration table, found by the kind's key
+        prefix: its switch (prefix + "OscActive") and address ("OscAddress"), and an
+        angle's range bounds ("OscMin", "OscMax"; nullptr for another kind).
+    */
+    struct MessageFields
+    {
+        const FieldSpec* switchField = nullptr;
+        const FieldSpec* address = nullptr;
+        const FieldSpec* minimum = nullptr;
+        const FieldSpec* maximum = nullptr;
     };
 
-    /** True for a field of rangeFields. */
+    /** The settings of kind k of MessageKinds::kinds. */
+    const MessageFields& messageFields (size_t k);
+
+    /** True for a range bound of an angle message (rollOscMin ... yawOscMax). */
     bool isRangeField (const FieldSpec& field);
 
     /** Why a range bound's text cannot be a bound: what readLeadingNumber reads from it is
@@ -92,16 +102,17 @@ namespace EngineSettings
     */
     bool parseQuatsKey (const juce::String& key, juce::Array<int>& order, juce::Array<int>& signs);
 
-    /** Reads a number the way juce::String::getFloatValue does: leading white
-        space, sign, digits, "." fraction, exponent, "inf" and "nan"; reading stops at
-        the first character that does not fit, and a text without a number gives 0.
-        Where JUCE's reading goes wrong (an exponent of ten significant digits or
-        more, which overflows its int, or an integer part of 1018 significant digits
-        or more without an exponent) the value is infinity or zero, signed, as that
-        reading would give it with integers wide enough; every other text reads
-        exactly as getFloatValue reads it. (A tracker's serial fields are read by the
-        opposite rule: TrackerParser::readStrictDecimal.)
+    /** Reads the number a text begins with: leading white space (as juce::String
+        judges it), sign, digits, "." fraction, exponent, or "inf" and "nan" (any
+        case); reading stops at the first character that does not fit, and a text
+        without a number gives 0. The value is the number's, correctly rounded; one
+        beyond a double is an infinity, one below its smallest is zero, signed.
+        (A tracker's serial fields are read by the opposite rule:
+        TrackerParser::readStrictDecimal.)
     */
+    double readLeadingDouble (const juce::String& text);
+
+    /** readLeadingDouble's value as a float. */
     float readLeadingNumber (const juce::String& text);
 
     /** Reads a port the way C's atoi does: leading white space, optional sign,
@@ -120,6 +131,9 @@ namespace EngineSettings
 
     /** The same for an item ID (1 to 6); "" for any other ID, INT_MIN included. */
     juce::String orderCodeForId (int itemId);
+
+    /** The code of a combined order choice; "" for a number that names none. */
+    juce::String orderCode (CombinedOrder order);
 
     /** The item ID (1 to 6) of an order code, or 0 for an unknown code. */
     int orderIdForCode (const juce::String& code);
@@ -147,7 +161,7 @@ namespace EngineSettings
         and any number that names no choice. */
     std::optional<OneEuroFilter::Strength> namedStrength (SmoothingStrength choice);
 
-    /** A number field's value as the engine takes it: the text read as a double,
+    /** A number field's value as the engine takes it: the text read by readLeadingDouble,
         kept within the field's range; the range's fallback for an empty text or one
         that does not read as a finite number. */
     double readNumber (const juce::String& text, const FieldSpec& field);

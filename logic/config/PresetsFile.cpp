@@ -6,6 +6,11 @@
 
 juce::Array<juce::File> PresetsFile::programPlaces (const juce::File& programFolder)
 {
+    return programPlacesNamed ("presets.xml", programFolder);
+}
+
+juce::Array<juce::File> PresetsFile::programPlacesNamed (const juce::String& fileName, const juce::File& programFolder)
+{
     if (programFolder == juce::File())
         return {};
 
@@ -14,27 +19,32 @@ juce::Array<juce::File> PresetsFile::programPlaces (const juce::File& programFol
     // (bin/../share/vantorel) do not move.
     const auto dataFolder = programFolder.getParentDirectory().getChildFile ("share").getChildFile ("vantorel");
 
-    return { programFolder.getChildFile ("presets.xml"),
-             programFolder.getChildFile ("Resources").getChildFile ("presets.xml"),
-             dataFolder.getChildFile ("presets.xml"),
-             dataFolder.getChildFile ("Resources").getChildFile ("presets.xml") };
+    return { programFolder.getChildFile (fileName),
+             programFolder.getChildFile ("Resources").getChildFile (fileName),
+             dataFolder.getChildFile (fileName),
+             dataFolder.getChildFile ("Resources").getChildFile (fileName) };
 }
 
 juce::File PresetsFile::locate (const juce::File& startFolder, const juce::File& programFolder)
 {
-    if (auto found = locateFromWorkingFolder (startFolder); found != juce::File())
+    return locateNamed ("presets.xml", startFolder, programFolder);
+}
+
+juce::File PresetsFile::locateNamed (const juce::String& fileName, const juce::File& startFolder, const juce::File& programFolder)
+{
+    if (auto found = locateFromWorkingFolder (fileName, startFolder); found != juce::File())
         return found;
 
-    for (const auto& candidate : programPlaces (programFolder))
+    for (const auto& candidate : programPlacesNamed (fileName, programFolder))
         if (candidate.existsAsFile())
             return candidate;
 
     return {};
 }
 
-juce::File PresetsFile::locateFromWorkingFolder (const juce::File& startFolder)
+juce::File PresetsFile::locateFromWorkingFolder (const juce::String& fileName, const juce::File& startFolder)
 {
-    const auto here = startFolder.getChildFile ("presets.xml");
+    const auto here = startFolder.getChildFile (fileName);
 
     if (here.existsAsFile())
         return here;
@@ -43,7 +53,7 @@ juce::File PresetsFile::locateFromWorkingFolder (const juce::File& startFolder)
 
     for (int level = 0; level <= maxLevelsUp; ++level)
     {
-        const auto candidate = dir.getChildFile ("Resources").getChildFile ("presets.xml");
+        const auto candidate = dir.getChildFile ("Resources").getChildFile (fileName);
 
         if (candidate.existsAsFile())
             return candidate;

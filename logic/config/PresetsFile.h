@@ -57,6 +57,12 @@ public:
     */
     static juce::Array<juce::File> programPlaces (const juce::File& programFolder);
 
+    /** locate and programPlaces for another file kept beside presets.xml (trackers.xml):
+        the same places in the same order, with this file name. [any thread] */
+    static juce::File locateNamed (const juce::String& fileName, const juce::File& startFolder,
+                                   const juce::File& programFolder = {});
+    static juce::Array<juce::File> programPlacesNamed (const juce::String& fileName, const juce::File& programFolder);
+
     /** Locates and parses the file; the search starts at the working directory,
         then looks where the program is (see locate). Replaces whatever was loaded.
         [message thread]
@@ -137,7 +143,7 @@ public:
     const juce::XmlElement* getRoot() const noexcept    { return root.get(); }
 
 private:
-    static juce::File locateFromWorkingFolder (const juce::File& startFolder);
+    static juce::File locateFromWorkingFolder (const juce::String& fileName, const juce::File& startFolder);
     static bool isCanonicalId (const juce::String& text, int& id);
 
     // What the file on disk looked like when it was read: a change means a new version.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logic/output/OscArguments.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -66,6 +68,32 @@ enum class TrackerListenOn : int
 };
 
 inline constexpr std::array<const char*, 2> trackerListenOnNames { "all", "loopback" };
+
+/** The combined message's order, as its item numbers in the settings file: index + 1
+    in OscFormat::combinedOrders, whose codes name the choices. A file may hold any
+    other number: it is kept as it is, and no combined message is sent.
+*/
+enum class CombinedOrder : int
+{
+    rpy = 1,
+    ypr,
+    pry,
+    yrp,
+    ryp,
+    pyr
+};
+
+inline constexpr auto combinedOrderNames = []
+{
+    std::array<const char*, OscFormat::combinedOrders.size()> names {};
+
+    for (size_t i = 0; i < names.size(); ++i)
+        names[i] = OscFormat::combinedOrders[i].code;
+
+    return names;
+}();
+
+static_assert (combinedOrderNames.size() == (size_t) CombinedOrder::pyr, "one enumerator for each order");
 
 /** A number's range and the value an empty text (or one that reads as no finite
     number) stands for. The engine keeps a value within the range; the headless

@@ -29,7 +29,7 @@ namespace
 } // namespace
 
 //==============================================================================
-Datagram readDatagram (const char* data, size_t size, const InputKey& key)
+Datagram readDatagram (const char* data, size_t size, const InputKey& key, const TrackerForms* forms)
 {
     // An empty datagram carries no data to judge.
     if (size == 0)
@@ -42,7 +42,7 @@ Datagram readDatagram (const char* data, size_t size, const InputKey& key)
         return tooShort;
     }
 
-    if (const auto osc = Osc::read (data, size, key))
+    if (const auto osc = Osc::read (data, size, key, forms))
         return *osc;
 
     for (const auto parse : otherFormats)
@@ -56,6 +56,6 @@ Datagram readDatagram (const char* data, size_t size, const InputKey& key)
         }
     }
 
-    return Osc::unread (data, size);
+    return Osc::unread (data, size, forms);
 }
 } // namespace TrackerParser

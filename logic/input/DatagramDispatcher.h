@@ -2,6 +2,8 @@
 
 #include "logic/input/TrackerEvent.h"
 
+class TrackerForms;
+
 /**
     One datagram on the tracker port, handed to the reader of its format. A pure
     function of its arguments, so any thread may call it (the UDP input's thread, a
@@ -10,7 +12,8 @@
 namespace TrackerParser
 {
     /** One datagram from UDP 8888, whatever it holds, read without allocating:
-        - well-formed OSC as Osc::read reads it;
+        - well-formed OSC as Osc::read reads it, with the tracker apps' forms (which
+          may be null: the built-in addresses alone);
         - then the first other format that claims the bytes: opentrack's datagram of
           exactly 48 bytes that does not open as OSC does (see Opentrack::parse);
         - what gives no event is judged by the address it begins with (Osc::unread).
@@ -18,5 +21,5 @@ namespace TrackerParser
         empty one holds nothing to judge. Whatever gives no event is malformed or
         other (see Datagram).
     */
-    Datagram readDatagram (const char* data, size_t size, const InputKey& key);
+    Datagram readDatagram (const char* data, size_t size, const InputKey& key, const TrackerForms* forms = nullptr);
 }

@@ -1,6 +1,7 @@
 #include "logic/input/OscReader.h"
 
 #include "logic/input/TrackerAddresses.h"
+#include "logic/input/TrackerForms.h"
 
 #include <cstdint>
 #include <cstring>
@@ -273,23 +274,88 @@ Event interpret (const Message& message, const InputKey& key) noexcept
     return Event::sampleOf (Orientation::fromEulerAngles (numbers[0], numbers[1], numbers[2]));
 }
 
-std::optional<Datagram> read (const char* data, size_t size, const InputKey& key) noexcept
+bool isReadAddress (std::string_view address, const TrackerForms* forms) noexcept
+{
+    return isTrackerAddress (address) || (forms != nullptr && forms->find (address) >= 0);
+}
+
+namespace
+{
+    // One message: the built-in addresses first, then the first entry that matches.
+    struct MessageReading
+    {
+        Event event;
+        int form = -1;
+        bool forTracker = false;   // at an address the tracker input reads
+    };
+
+    MessageReading readMessage (const Message& message, const InputKey& key, const TrackerForms* forms) noexcept
+    {
+        if (const auto event = interpret (message, key); event.kind != Event::Kind::nothing)
+            return { event, -1, true };
+
+        if (isTrackerAddress (message.address()))
+            return { {}, -1, true };
+
+        if (forms != nullptr)
+            if (const auto form = forms->find (message.address()); form >= 0)
+                return { (*forms)[(size_t) form].read (message), form, true };
+
+        return {};
+    }
+} // namespace
+
+std::optional<Datagram> read (const char* data, size_t size, const InputKey& key, const TrackerForms* forms) noexcept
 {
     const auto packet = Packet::read (data, size);
 
     if (! packet.wellFormed)
         return std::nullopt;
 
-    // A bundle nested first holds nothing the tracker input reads.
-    const auto event = packet.firstMessage.has_value() && ! packet.nested ? interpret (*packet.firstMessage, key)
-                                                                           : Event {};
+    bool forTracker = false;
 
-    if (event.kind != Event::Kind::nothing)
-        return Datagram { event };
+    if (! isBundle (data, size))
+    {
+        const auto reading = readMessage (*packet.firstMessage, key, forms);
+
+        if (reading.event.kind != Event::Kind::nothing)
+            return Datagram { reading.event, false, false, reading.form, {} };
+
+        forTracker = reading.forTracker;
+    }
+    else
+    {
+        // Every message the bundle holds, in order (Packet::read has checked that the
+        // elements' sizes fill it): an app may send its sample after other messages,
+        // as ZIG SIM sends its device's details first.
+        for (auto pos = bundleHeaderSize; pos + elementSizeBytes <= size;)
+        {
+            const auto elementSize = (size_t) bigEndian (data + pos, elementSizeBytes);
+            const auto* element = data + pos + elementSizeBytes;
+            pos += elementSizeBytes + elementSize;
+
+            if (elementSize == 0 || element[0] != '/')
+                continue;
+
+            if (const auto message = Message::read (element, elementSize))
+            {
+                const auto reading = readMessage (*message, key, forms);
+
+                if (reading.event.kind != Event::Kind::nothing)
+                    return Datagram { reading.event, false, false, reading.form, {} };
+
+                forTracker = forTracker || reading.forTracker;
+            }
+        }
+    }
 
     Datagram reading;
-    reading.malformed = packet.firstMessage.has_value() && isTrackerAddress (packet.firstMessage->address());
+    reading.malformed = forTracker || (packet.firstMessage.has_value() && isReadAddress (packet.firstMessage->address(), forms));
     reading.other = ! reading.malformed;
+
+    if (reading.other && packet.firstMessage.has_value())
+        reading.otherAddress = packet.firstMessage->address();
+
     return reading;
 }
 
@@ -315,7 +381,7 @@ bool opensAsOsc (const char* data, size_t size) noexcept
     return pos < size && data[pos] == ',';
 }
 
-Datagram unread (const char* data, size_t size) noexcept
+Datagram unread (const char* data, size_t size, const TrackerForms* forms) noexcept
 {
     Datagram malformed;
     malformed.malformed = true;
@@ -334,11 +400,12 @@ Datagram unread (const char* data, size_t size) noexcept
 
     const auto* end = static_cast<const char*> (std::memchr (data + pos, 0, size - pos));
 
-    if (end == nullptr || isTrackerAddress (std::string_view (data + pos, (size_t) (end - (data + pos)))))
+    if (end == nullptr || isReadAddress (std::string_view (data + pos, (size_t) (end - (data + pos))), forms))
         return malformed;
 
     Datagram other;
     other.other = true;
+    other.otherAddress = std::string_view (data + pos, (size_t) (end - (data + pos)));
     return other;
 }
 } // namespace TrackerParser::Osc

@@ -2,6 +2,8 @@
 
 #include "logic/input/TrackerEvent.h"
 
+class TrackerForms;
+
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -131,12 +133,17 @@ namespace TrackerParser::Osc
     bool isTrackerAddress (std::string_view address) noexcept;
 
     /** A well-formed OSC packet as the tracker input reads it: a message by its
-        meaning, a bundle by its first element when that is a message. What gives no
-        event is malformed when its first message is at one of the tracker's
-        addresses, and other otherwise (another program's, or an empty bundle).
-        Nothing for bytes that are not a well-formed packet.
+        meaning (the built-in addresses first, then the first entry of forms whose
+        pattern matches its address), a bundle by each message it holds directly, in
+        order, the first that gives an event winning (a bundle nested in it is not
+        read). What gives no event is malformed when one of its messages (or its
+        first, through nested bundles) is at an address the tracker input reads, and
+        other otherwise (another program's, or an empty bundle). Nothing for bytes
+        that are not a well-formed packet. forms may be null: the built-in addresses
+        alone.
     */
-    std::optional<Datagram> read (const char* data, size_t size, const InputKey& key) noexcept;
+    std::optional<Datagram> read (const char* data, size_t size, const InputKey& key,
+                                  const TrackerForms* forms = nullptr) noexcept;
 
     /** Whether bytes open as an OSC packet does: a bundle's tag, or an address (a
         slash, bytes up to a zero, zero padding to four) and then the type tags' comma.
@@ -147,8 +154,12 @@ namespace TrackerParser::Osc
 
     /** Whom bytes that no format read were meant for, judged by the address of the
         first message they begin with (through bundle headers, up to its zero byte):
-        malformed when it is one of the tracker's addresses or when they do not begin
+        malformed when it is an address the tracker input reads (isReadAddress) or when they do not begin
         as OSC at all, other for another program's OSC. The rest need not be readable.
     */
-    Datagram unread (const char* data, size_t size) noexcept;
+    Datagram unread (const char* data, size_t size, const TrackerForms* forms = nullptr) noexcept;
+
+    /** Whether the tracker input reads an address: a built-in one, or one an entry of
+        forms (which may be null) matches. */
+    bool isReadAddress (std::string_view address, const TrackerForms* forms) noexcept;
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace TrackerParser
@@ -25,6 +27,42 @@ namespace
 
         return s;
     }
+
+    // A line format: how many numbers its lines hold, and the sample they make.
+    struct LineFormat
+    {
+        size_t fields;
+        Quaternion (*read) (const double* numbers, const InputKey& key) noexcept;
+    };
+
+    Quaternion quaternionLine (const double* numbers, const InputKey& key) noexcept
+    {
+        const double q[4] { numbers[0], numbers[1], numbers[2], numbers[3] };
+        return key.apply (q);
+    }
+
+    Quaternion yawPitchRollLine (const double* numbers, const InputKey&) noexcept
+    {
+        return Orientation::fromEulerAngles (numbers[0], numbers[1], numbers[2]);
+    }
+
+    // The serial line formats, told apart by their number of fields. A new one is a
+    // reader of this shape and one line here (with a count no other format has).
+    constexpr LineFormat lineFormats[] =
+    {
+        { 4, quaternionLine },
+        { 3, yawPitchRollLine },
+    };
+
+    constexpr size_t maxFields = []
+    {
+        size_t most = 0;
+
+        for (const auto& format : lineFormats)
+            most = std::max (most, format.fields);
+
+        return most;
+    }();
 } // namespace
 
 //==============================================================================
@@ -86,12 +124,12 @@ std::optional<Quaternion> parseSerialLine (std::string_view line, const InputKey
 {
     line = line.substr (0, line.find ('\0'));
 
-    std::string_view fields[4];
+    std::string_view fields[maxFields];
     size_t count = 0;
 
     auto add = [&] (std::string_view field)
     {
-        if (count < 4)
+        if (count < maxFields)
             fields[count] = field;
 
         ++count;
@@ -99,7 +137,7 @@ std::optional<Quaternion> parseSerialLine (std::string_view line, const InputKey
 
     if (line.find_first_of (",;") != std::string_view::npos)
     {
-        for (size_t start = 0; count <= 4;)
+        for (size_t start = 0; count <= maxFields;)
         {
             const auto end = line.find_first_of (",;", start);
             add (trimBlanks (line.substr (start, end - start)));
@@ -112,7 +150,7 @@ std::optional<Quaternion> parseSerialLine (std::string_view line, const InputKey
     }
     else
     {
-        for (size_t pos = 0; count <= 4;)
+        for (size_t pos = 0; count <= maxFields;)
         {
             while (pos < line.size() && isBlank (line[pos]))
                 ++pos;
@@ -129,10 +167,13 @@ std::optional<Quaternion> parseSerialLine (std::string_view line, const InputKey
         }
     }
 
-    if (count != 3 && count != 4)
+    const auto* format = std::find_if (std::begin (lineFormats), std::end (lineFormats),
+                                       [count] (const LineFormat& f) { return f.fields == count; });
+
+    if (format == std::end (lineFormats))
         return std::nullopt;
 
-    double numbers[4] {};
+    double numbers[maxFields] {};
 
     for (size_t i = 0; i < count; ++i)
     {
@@ -145,9 +186,6 @@ std::optional<Quaternion> parseSerialLine (std::string_view line, const InputKey
         numbers[i] = (double) (float) *number;
     }
 
-    if (count == 4)
-        return key.apply (numbers);
-
-    return Orientation::fromEulerAngles (numbers[0], numbers[1], numbers[2]);
+    return format->read (numbers, key);
 }
 } // namespace TrackerParser

@@ -20,6 +20,7 @@ namespace TrackerParser
         a quaternion in the order the key gives; three are yaw, pitch and roll in
         degrees, in the program's own convention (Orientation::fromEulerAngles). Any
         other count, an empty field or a field that is not a number gives nothing.
+        (The formats are a table in SerialLineParser.cpp, one line each.)
         Four comma-separated numbers with the default key give exactly the sample
         the first release read from them.
     */

@@ -15,10 +15,14 @@ float finite (float bound) noexcept
 OutputMessages::OutputMessages (const OutputSettings& s)
     : settings (s)
 {
-    for (auto* angle : { &settings.roll, &settings.pitch, &settings.yaw })
+    for (const auto& kind : MessageKinds::kinds)
     {
-        angle->min = finite (angle->min);
-        angle->max = finite (angle->max);
+        if (kind.angleOf != nullptr)
+        {
+            auto* angle = kind.angleOf (settings);
+            angle->min = finite (angle->min);
+            angle->max = finite (angle->max);
+        }
     }
 
     settings.maxRate = std::isfinite (s.maxRate) && s.maxRate > 0.0 ? s.maxRate : 0.0;
@@ -30,7 +34,7 @@ OutputMessages::OutputMessages (const OutputSettings& s)
         auto& message = messages[k];
         message.sent = MessageKinds::isSent (kind, settings);
 
-        if (const auto pattern = OscFormat::makeAddressPattern (kind.address (settings)))
+        if (const auto pattern = OscFormat::makeAddressPattern (MessageKinds::address (kind, settings)))
             message.encoded.emplace (*pattern, kind.numArguments);
     }
 }
@@ -40,7 +44,8 @@ MessageKinds::Values OutputMessages::valuesFor (const Quaternion& pose, const Eu
     return { pose,
              Orientation::scaleAngle (angles.roll, settings.roll.min, settings.roll.max),
              Orientation::scaleAngle (angles.pitch, settings.pitch.min, settings.pitch.max),
-             Orientation::scaleAngle (angles.yaw, settings.yaw.min, settings.yaw.max) };
+             Orientation::scaleAngle (angles.yaw, settings.yaw.min, settings.yaw.max),
+             combinedOrder };
 }
 
 void OutputMessages::describe (bool& anyMessageOn, juce::StringArray& rejectedAddresses) const
@@ -53,6 +58,6 @@ void OutputMessages::describe (bool& anyMessageOn, juce::StringArray& rejectedAd
         anyMessageOn = true;
 
         if (! messages[k].encoded)
-            rejectedAddresses.addIfNotAlreadyThere (MessageKinds::kinds[k].address (settings));
+            rejectedAddresses.addIfNotAlreadyThere (MessageKinds::address (MessageKinds::kinds[k], settings));
     }
 }

@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 
 /**
-    One output as the engine takes it: its five messages and where they go. The
+    One output as the engine takes it: its messages (MessageKinds) and where they go. The
     main output and every extra receiver are described the same way, so a receiver
     whose settings equal the main output's sends exactly what the main output sends.
 

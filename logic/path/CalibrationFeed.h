@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logic/motion/MountingCalibration.h"
+#include "logic/path/StageSteps.h"
 
 /**
     The first stop of a sample's path while a mounting calibration runs: the sample as
@@ -41,6 +42,17 @@ public:
 
     /** [message thread, under the owner's lock] The calibration's state now. */
     State state() const;
+
+    /** As the first stage of PoseStages (StageSteps.h): the sample fed, then passed on
+        unchanged. Settings and Reset are not its business. */
+    Quaternion process (const Quaternion& sample, double timeSeconds)
+    {
+        add (sample, timeSeconds);
+        return sample;
+    }
+
+    bool configure (const MotionSettings&, bool newFrame) noexcept   { return newFrame; }
+    void reset (const PoseReset&) noexcept                           {}
 
 private:
     CalibrationSteps steps;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logic/motion/DriftPull.h"
+#include "logic/path/StageSteps.h"
 
 /**
     The drift pull stage, after the Reset reference: while switched on, a creeping
@@ -21,6 +22,10 @@ public:
 
     /** The pose relative to the reference at timeSeconds, pulled while the stage is on. */
     Quaternion process (const Quaternion& relative, double timeSeconds) noexcept;
+
+    /** As a stage of PoseStages (StageSteps.h). A new frame keeps what it learned. */
+    bool configure (const MotionSettings& motion, bool newFrame) noexcept   { set (motion.drift); return newFrame; }
+    void reset (const PoseReset&) noexcept                                  { restart(); }
 
 private:
     DriftPull pull;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "logic/orientation/Orientation.h"
+#include "logic/path/StageSteps.h"
 
 #include <optional>
 
@@ -23,6 +23,17 @@ public:
     /** The sample as the head is turned. */
     Quaternion process (const Quaternion& sample) const noexcept;
 
+    /** As a stage of PoseStages (StageSteps.h): the sample as the head is turned, kept
+        for Reset. */
+    Quaternion process (const Quaternion& sample, double) noexcept   { return lastMounted = process (sample); }
+    /** Its mounting; a new one is a new frame. */
+    bool configure (const MotionSettings& motion, bool newFrame) noexcept   { return set (motion.mounting) || newFrame; }
+    void reset (const PoseReset&) noexcept   {}
+
+    /** The last sample process turned: what Reset takes. */
+    const Quaternion& lastSample() const noexcept   { return lastMounted; }
+
 private:
     std::optional<Quaternion> mounting;
+    Quaternion lastMounted;
 };

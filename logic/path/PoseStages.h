@@ -7,6 +7,8 @@
 #include "logic/path/ReferenceStage.h"
 #include "logic/path/SmoothingStage.h"
 
+#include <tuple>
+
 /**
     A sample's way through the program, top to bottom:
 
@@ -20,8 +22,10 @@
       5. per destination: its messages (OutputMessages, MessageKinds) and its send,
          now or at its rate limit's slot (the engine).
 
-    A new pose stage is a member here and one line in process (and its settings in
-    MotionSettings); neither the inputs nor the outputs change.
+    A new pose stage is its class (with the steps of StageSteps.h) and one entry in
+    the list of stages below, where it stands on the path (and its settings in
+    MotionSettings, where it has any); process, reset and setMotion walk the list,
+    and neither the inputs nor the outputs change.
 
     [one input thread at a time; reset and startCalibration from any thread; setMotion
     and the rest of the calibration on the message thread] Not thread-safe by itself:
@@ -47,16 +51,21 @@ public:
 
     /** The mounting calibration fed from here (see CalibrationFeed for which thread
         calls what, all under the owner's lock). */
-    CalibrationFeed& calibration() noexcept               { return calibrationFeed; }
+    CalibrationFeed& calibration() noexcept               { return std::get<CalibrationFeed> (stages); }
     /** See calibration. */
-    const CalibrationFeed& calibration() const noexcept   { return calibrationFeed; }
+    const CalibrationFeed& calibration() const noexcept   { return std::get<CalibrationFeed> (stages); }
 
 private:
-    CalibrationFeed calibrationFeed;
-    MountingStage mounting;
-    SmoothingStage smoothing;
-    ReferenceStage reference;
-    DriftStage drift;
+    // The stages in the order a sample passes them.
+    std::tuple<CalibrationFeed,
+               MountingStage,
+               SmoothingStage,
+               ReferenceStage,
+               DriftStage> stages;
 
-    Quaternion lastMounted;   // what Reset takes
+    template <typename Step>
+    void forEachStage (Step&& step)
+    {
+        std::apply ([&step] (auto&... stage) { (step (stage), ...); }, stages);
+    }
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "logic/orientation/Orientation.h"
+#include "logic/path/StageSteps.h"
 
 /**
     The Reset reference: every pose is expressed relative to the pose Reset took (the
@@ -18,6 +18,11 @@ public:
 
     /** The pose relative to the reference. */
     Quaternion process (const Quaternion& pose) const noexcept;
+
+    /** As a stage of PoseStages (StageSteps.h). */
+    Quaternion process (const Quaternion& pose, double) const noexcept   { return process (pose); }
+    bool configure (const MotionSettings&, bool newFrame) noexcept       { return newFrame; }
+    void reset (const PoseReset& r) noexcept                             { reset (r.mounted, r.yawOnly); }
 
 private:
     Quaternion reference;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "logic/motion/OneEuroFilter.h"
+#include "logic/path/StageSteps.h"
 
 /**
     The smoothing stage: the One Euro filter over the mounted pose while switched on;
@@ -21,6 +21,20 @@ public:
 
     /** The pose at timeSeconds, smoothed while the stage is on. */
     Quaternion process (const Quaternion& pose, double timeSeconds) noexcept;
+
+    /** As a stage of PoseStages (StageSteps.h). A new frame is not a motion: the
+        smoothing starts afresh rather than glide from a pose long gone. */
+    bool configure (const MotionSettings& motion, bool newFrame) noexcept
+    {
+        if (newFrame)
+            restart();
+
+        set (motion.smoothingEnabled, motion.smoothing);
+        return newFrame;
+    }
+
+    /** Reset: the next pose reads the new reference without a swing. */
+    void reset (const PoseReset&) noexcept   { restart(); }
 
 private:
     bool enabled = false;

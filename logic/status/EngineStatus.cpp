@@ -74,6 +74,12 @@ namespace
         return "from elsewhere: " + juce::String ((juce::int64) a.elsewhereLastSecond);
     }
 
+    // Only OSC input reads the apps' forms; nothing for the built-in ones.
+    juce::String appPrefix (const EngineStatus& s)
+    {
+        return s.input == EngineStatus::Input::osc && s.trackerApp.isNotEmpty() ? s.trackerApp + ", " : juce::String();
+    }
+
     Short running (const EngineStatus& s, const juce::String& idle)
     {
         const auto& a = s.activity;
@@ -93,16 +99,17 @@ namespace
         if (! a.hadSample)
             return { idle, Tone::fine };
 
+        // An app's form (trackers.xml) names the app before the rate: "ZIG SIM, 60 Hz".
+        const auto shownRate = appPrefix (s) + rate (a.samplesPerSecond);
         const auto elsewhere = a.elsewhereLastSecond > 0 ? ", " + fromElsewhere (a) : juce::String();
 
         if (a.malformedLastSecond > 0)
-            return { rate (a.samplesPerSecond) + ", " + juce::String (a.malformedLastSecond) + " malformed" + elsewhere,
-                     Tone::attention };
+            return { shownRate + ", " + juce::String (a.malformedLastSecond) + " malformed" + elsewhere, Tone::attention };
 
         if (elsewhere.isNotEmpty())
-            return { rate (a.samplesPerSecond) + elsewhere, Tone::attention };
+            return { shownRate + elsewhere, Tone::attention };
 
-        return { rate (a.samplesPerSecond), Tone::fine };
+        return { shownRate, Tone::fine };
     }
 
     // A title bar has room for "/dev/ttyACM0" but not for a long path such as
@@ -317,6 +324,8 @@ juce::String inputLine (const EngineStatus& s)
             line << "; only other messages (OSC at addresses the tracker input does not read)";
         else if (isSilent (s))
             line << "; no data for " << juce::String ((int) silentAfterSeconds) << " s or more";
+        else if (s.input == EngineStatus::Input::osc && s.trackerApp.isNotEmpty())
+            line << "; reading " << s.trackerApp << "'s messages";
     }
 
     return line;
@@ -336,13 +345,17 @@ juce::String rateLine (const EngineStatus& s)
 {
     const auto& a = s.activity;
     juce::String line;
-    line << "rate: " << juce::String (a.samplesPerSecond, 1) << " samples/s"
+    line << "rate: " << appPrefix (s) << juce::String (a.samplesPerSecond, 1) << " samples/s"
          << ", malformed: " << juce::String ((juce::int64) a.malformedLastSecond) << " in the last second, "
          << juce::String ((juce::int64) a.malformedSinceStart) << " since the input started";
 
     if (a.otherSinceStart > 0)
         line << ", other messages: " << juce::String ((juce::int64) a.otherLastSecond) << " in the last second, "
              << juce::String ((juce::int64) a.otherSinceStart) << " since the input started";
+
+    // The addresses, so that a user can write the entry that reads them.
+    if (a.otherSinceStart > 0 && s.input == EngineStatus::Input::osc && ! s.otherAddresses.isEmpty())
+        line << " (at " << s.otherAddresses.joinIntoString (", ") << ")";
 
     if (a.elsewhereSinceStart > 0)
         line << ", from elsewhere: " << juce::String ((juce::int64) a.elsewhereLastSecond) << " in the last second, "

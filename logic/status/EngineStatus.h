@@ -42,6 +42,14 @@ struct EngineStatus
     /** How busy the running input is, since it started. */
     InputActivity::Reading activity;
 
+    /** With OSC input: the tracker app whose form (trackers.xml) read the last sample;
+        empty for the built-in addresses, opentrack, or none yet. */
+    juce::String trackerApp;
+
+    /** With OSC input: the first few addresses of other programs' messages since it
+        started (InputActivity::maxAddressesKept), for writing an entry. */
+    juce::StringArray otherAddresses;
+
     //==============================================================================
     enum class Output
     {

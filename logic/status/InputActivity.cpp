@@ -1,5 +1,7 @@
 #include "logic/status/InputActivity.h"
 
+#include <cstring>
+
 namespace
 {
     constexpr double rateWindowMs = 1000.0;
@@ -66,4 +68,50 @@ InputActivity::Reading InputActivity::Meter::read (const InputActivity& activity
     reading.hadSample = hadSample;
     reading.secondsSinceSample = juce::jmax (0.0, (nowMs - lastSampleMs) / 1000.0);
     return reading;
+}
+
+//==============================================================================
+void InputActivity::noteOtherAddress (std::string_view address) noexcept
+{
+    if (address.empty() || addressesKept.load (std::memory_order_relaxed) >= maxAddressesKept)
+        return;
+
+    const auto cut = address.size() > longestAddressKept;
+    const auto length = cut ? longestAddressKept : address.size();
+    const std::lock_guard<std::mutex> lock (addressLock);
+
+    for (int i = 0; i < addressCount; ++i)
+    {
+        const auto* kept = addresses[(size_t) i].data();
+
+        if (std::strncmp (kept, address.data(), length) == 0 && kept[length] == (cut ? '.' : '\0'))
+            return;
+    }
+
+    if (addressCount >= maxAddressesKept)
+        return;
+
+    auto& slot = addresses[(size_t) addressCount];
+    std::memcpy (slot.data(), address.data(), length);
+    std::memcpy (slot.data() + length, cut ? "...\0" : "\0", cut ? 4 : 1);
+    addressesKept.store (++addressCount, std::memory_order_relaxed);
+}
+
+juce::StringArray InputActivity::getOtherAddresses() const
+{
+    juce::StringArray kept;
+    const std::lock_guard<std::mutex> lock (addressLock);
+
+    for (int i = 0; i < addressCount; ++i)
+        kept.add (juce::String::fromUTF8 (addresses[(size_t) i].data()));
+
+    return kept;
+}
+
+void InputActivity::forgetSeen() noexcept
+{
+    lastForm.store (-1, std::memory_order_relaxed);
+    const std::lock_guard<std::mutex> lock (addressLock);
+    addressCount = 0;
+    addressesKept.store (0, std::memory_order_relaxed);
 }

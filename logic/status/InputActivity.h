@@ -2,8 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string_view>
 
 /**
     How busy the tracker input is: samples taken, samples dropped as malformed, and
@@ -33,6 +36,29 @@ public:
     /** [input thread] One datagram came from a sender the tracker port does not take
         (trackerFrom): ignored unread. */
     void countElsewhere() noexcept  { elsewhere.fetch_add (1, std::memory_order_relaxed); }
+
+    /** [input thread] The entry of the tracker apps' forms that read the last OSC
+        sample; -1 for the built-in addresses and opentrack. */
+    void noteForm (int form) noexcept   { lastForm.store (form, std::memory_order_relaxed); }
+
+    /** [any thread] See noteForm; -1 also before any sample. */
+    int getLastForm() const noexcept    { return lastForm.load (std::memory_order_relaxed); }
+
+    /** How many different addresses of other programs' messages are kept, and the
+        longest kept whole (a longer one is cut, with "..."). */
+    static constexpr int maxAddressesKept = 3;
+    static constexpr size_t longestAddressKept = 60;
+
+    /** [input thread] Keeps an address of another program's message when it is among
+        the first maxAddressesKept different ones since forgetSeen. Allocates nothing;
+        once they are kept, not even a lock is taken. */
+    void noteOtherAddress (std::string_view address) noexcept;
+
+    /** [message thread] The addresses kept, in the order they first came. */
+    juce::StringArray getOtherAddresses() const;
+
+    /** [message thread] A new input: no form read yet, no address kept. */
+    void forgetSeen() noexcept;
 
     /** [any thread] Totals since the engine was made. */
     std::uint64_t getSamples() const noexcept     { return samples.load (std::memory_order_relaxed); }
@@ -99,4 +125,12 @@ public:
 
 private:
     std::atomic<std::uint64_t> samples { 0 }, malformed { 0 }, others { 0 }, elsewhere { 0 };
+    std::atomic<int> lastForm { -1 };
+
+    // The addresses kept: written by the input thread, read by the message thread,
+    // both under addressLock; addressesKept lets the input thread skip the lock once full.
+    mutable std::mutex addressLock;
+    std::array<std::array<char, longestAddressKept + 4>, maxAddressesKept> addresses {};
+    int addressCount = 0;
+    std::atomic<int> addressesKept { 0 };
 };

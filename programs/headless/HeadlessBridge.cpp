@@ -121,6 +121,18 @@ void HeadlessBridge::start (const juce::File& settingsFile, const juce::File& pr
     run (loadSettings (settingsFile));
 }
 
+void HeadlessBridge::printTrackers()
+{
+    const auto& trackers = session.getTrackers();
+
+    // A missing or unreadable file says it in its one line; otherwise each entry skipped.
+    print (trackers.describe());
+
+    if (trackers.getStatus() == TrackersFile::Status::loaded)
+        for (const auto& problem : trackers.getProblems())
+            print (problem);
+}
+
 void HeadlessBridge::run (ConfigValues values)
 {
     const auto applied = session.apply (values);
@@ -158,6 +170,7 @@ void HeadlessBridge::run (ConfigValues values)
 
     print (MessageKinds::describe (applied.engineValues, applied.quatKeyValid));
     print (motionLine (values));
+    printTrackers();
 
     if (const auto resumed = session.resumeInput(); resumed.problem.isNotEmpty())
         print (resumed.problem);
@@ -234,6 +247,12 @@ void HeadlessBridge::timerCallback()
 
 void HeadlessBridge::followPresets (double now)
 {
+    if (session.reloadTrackersWhenDue (now))
+    {
+        print ("trackers: trackers.xml changed, read again");
+        printTrackers();
+    }
+
     if (! session.reloadPresetsWhenDue (now))
         return;
 

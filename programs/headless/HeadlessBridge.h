@@ -100,6 +100,7 @@ private:
     void report (bool withRate);
     void followCalibration();
     void followPresets (double now);
+    void printTrackers();
 
     Print print;
     // The presets, the configuration run, the engine and the calibration followed.

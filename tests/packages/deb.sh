@@ -49,7 +49,7 @@ done
 # The headless bridge's systemd template unit, where Debian 12's systemd looks.
 bridgeUnit="/usr/lib/systemd/system/vantorel-bridge@.service"
 dpkg-deb -c "$deb" | awk '{ print substr ($6, 2) }' > "$work/contents"
-for path in /usr/bin/Vantorel /usr/share/vantorel/presets.xml /usr/share/applications/vantorel.desktop \
+for path in /usr/bin/Vantorel /usr/share/vantorel/presets.xml /usr/share/vantorel/trackers.xml /usr/share/applications/vantorel.desktop \
             /usr/share/icons/hicolor/scalable/apps/vantorel.svg /usr/share/doc/vantorel/README \
             /usr/share/doc/vantorel/copyright /usr/bin/vantorel-bridge "$bridgeUnit"; do
     grep -qxF "$path" "$work/contents" || fail "the package lacks $path"
@@ -60,6 +60,8 @@ unexpected="$(grep -vE '^/usr/(bin/.*|share/vantorel/.*|share/doc/vantorel/.*|sh
 dpkg-deb -x "$deb" "$work/unpacked"
 cmp -s "$work/unpacked/usr/share/vantorel/presets.xml" "$root/resources/Resources/presets.xml" \
     || fail "the packaged presets.xml is not the project's"
+cmp -s "$work/unpacked/usr/share/vantorel/trackers.xml" "$root/resources/Resources/trackers.xml" \
+    || fail "the packaged trackers.xml is not the project's"
 grep -qxF "Exec=/usr/bin/Vantorel" "$work/unpacked/usr/share/applications/vantorel.desktop" \
     || fail "the desktop entry does not start /usr/bin/Vantorel"
 file "$work/unpacked/usr/bin/Vantorel" | grep -q ", stripped" || fail "the program is not stripped"

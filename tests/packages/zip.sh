@@ -34,13 +34,13 @@ cleanup()
 }
 trap cleanup EXIT
 
-# What the zip holds: one folder with the four files, nothing else.
+# What the zip holds: one folder with the five files, nothing else.
 version="$(sed -nE 's/^project \(Vantorel VERSION ([0-9.]+).*/\1/p' "$root/CMakeLists.txt")"
 top="Vantorel-$version-windows-x64"
 unzip -Z1 "$zip" | grep -v '/$' | sort > "$work/contents"
-printf '%s\n' "$top/LICENSE.txt" "$top/README.txt" "$top/Vantorel.exe" "$top/presets.xml" | sort > "$work/expected"
+printf '%s\n' "$top/LICENSE.txt" "$top/README.txt" "$top/Vantorel.exe" "$top/presets.xml" "$top/trackers.xml" | sort > "$work/expected"
 diff -u "$work/expected" "$work/contents" > "$work/contents.diff" \
-    || fail "the zip does not hold exactly the four files: $(cat "$work/contents.diff")"
+    || fail "the zip does not hold exactly the five files: $(cat "$work/contents.diff")"
 
 # Unpacked into an empty folder, as a person does.
 mkdir "$work/unpacked" "$work/elsewhere"
@@ -52,12 +52,13 @@ for dll in $dlls; do
     [[ ! "${dll,,}" =~ ^(lib|zlib) ]] || fail "Vantorel.exe needs $dll, which the zip does not hold"
 done
 cmp -s "$folder/presets.xml" "$root/resources/Resources/presets.xml" || fail "the zipped presets.xml is not the project's"
+cmp -s "$folder/trackers.xml" "$root/resources/Resources/trackers.xml" || fail "the zipped trackers.xml is not the project's"
 for text in README.txt LICENSE.txt; do
     problem="$(windowsLineEndProblem "$folder/$text")" || fail "$text lacks Windows line ends: $problem"
 done
 grep -qF '%APPDATA%\Vantorel' "$folder/README.txt" || fail "README.txt does not say where settings go when the folder is read-only"
 grep -q "GNU GENERAL PUBLIC LICENSE" "$folder/LICENSE.txt" || fail "LICENSE.txt is not the licence"
-echo "the zip holds $top with Vantorel.exe (imports only: $dlls), presets.xml, README.txt and LICENSE.txt"
+echo "the zip holds $top with Vantorel.exe (imports only: $dlls), presets.xml, trackers.xml, README.txt and LICENSE.txt"
 
 if [[ ! -d "$WINEPREFIX/drive_c" ]]; then
     echo "creating the Wine prefix $WINEPREFIX"

@@ -99,8 +99,8 @@ namespace TrackerParser
         return reading.has_value() ? reading->event : Event {};
     }
 
-    /** A bundle made with the OSC library, as the tracker input reads it: by its first
-        element, when that is a message. */
+    /** A bundle made with the OSC library, as the tracker input reads it: by the first
+        message directly in it that means something to the tracker input. */
     inline Event readOscBundle (const juce::OSCBundle& bundle, const InputKey& key)
     {
         const auto bytes = OscWriting::bundle (bundle);

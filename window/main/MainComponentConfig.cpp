@@ -89,7 +89,9 @@ bool MainComponent::loadPresetsFile()
 
 void MainComponent::reloadPresetsIfChanged()
 {
-    // Once a second: a few file lookups.
+    // Once a second: a few file lookups. The apps' forms go to the engine as they change.
+    session.reloadTrackersWhenDue (juce::Time::getMillisecondCounterHiRes());
+
     if (! session.reloadPresetsWhenDue (juce::Time::getMillisecondCounterHiRes()))
         return;
 

@@ -34,7 +34,7 @@ MessageRow::MessageRow (const PanelLook& look, const juce::String& switchText, E
 }
 
 void MessageRow::attach (FieldControls& fieldControls, const FieldSpec& active, const FieldSpec& addressField,
-                         std::initializer_list<const FieldSpec*> extraFields)
+                         const std::vector<const FieldSpec*>& extraFields)
 {
     const auto changed = [this] { if (onChange) onChange(); };
 

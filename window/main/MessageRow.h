@@ -43,7 +43,7 @@ public:
     /** [message thread] Attaches the switch and the address to their fields, and the
         extras, in the order they are shown (the key; minimum and maximum; the order). */
     void attach (FieldControls&, const FieldSpec& active, const FieldSpec& address,
-                 std::initializer_list<const FieldSpec*> extraFields);
+                 const std::vector<const FieldSpec*>& extraFields);
 
     /** [message thread] The value last sent, for a row with a range; only a change is
         written. */

@@ -1,5 +1,6 @@
 #include "window/main/OutputPanel.h"
 #include "window/controls/FieldControls.h"
+#include "logic/config/EngineSettings.h"
 
 #include <algorithm>
 
@@ -45,11 +46,23 @@ void OutputPanel::attach (FieldControls& fieldControls)
 {
     using namespace ConfigFields;
 
-    quaternionRow.attach (fieldControls, quatsOscActive, quatsOscAddress, { &quatsKey });
-    rollRow.attach (fieldControls, rollOscActive, rollOscAddress, { &rollOscMin, &rollOscMax });
-    pitchRow.attach (fieldControls, pitchOscActive, pitchOscAddress, { &pitchOscMin, &pitchOscMax });
-    yawRow.attach (fieldControls, yawOscActive, yawOscAddress, { &yawOscMin, &yawOscMax });
-    combinedRow.attach (fieldControls, combinedOscActive, combinedOscAddress, { &combinedOrder });
+    // Each message's row: its switch, its address and an angle's range, from the
+    // message table; then what only one row has.
+    for (size_t k = 0; k < MessageKinds::count; ++k)
+    {
+        const auto& fields = EngineSettings::messageFields (k);
+        auto* row = rows()[k];
+        std::vector<const FieldSpec*> extras;
+
+        if (fields.minimum != nullptr)
+            extras = { fields.minimum, fields.maximum };
+        else if (row == &quaternionRow)
+            extras = { &quatsKey };
+        else if (row == &combinedRow)
+            extras = { &combinedOrder };
+
+        row->attach (fieldControls, *fields.switchField, *fields.address, extras);
+    }
 
     fieldControls.bind (ipAddress, host);
     fieldControls.bind (portNumber, port);

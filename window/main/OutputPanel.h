@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logic/output/MessageKinds.h"
 #include "window/main/MessageRow.h"
 #include "window/main/PanelLook.h"
 #include "logic/config/PresetsFile.h"
@@ -64,8 +65,8 @@ public:
 private:
     friend struct MainComponentTestAccess;
 
-    /** The five rows, top to bottom. */
-    std::array<MessageRow*, 5> rows()   { return { &quaternionRow, &rollRow, &pitchRow, &yawRow, &combinedRow }; }
+    /** The rows, top to bottom: one for each of MessageKinds::kinds, in its order. */
+    std::array<MessageRow*, MessageKinds::count> rows()   { return { &quaternionRow, &rollRow, &pitchRow, &yawRow, &combinedRow }; }
 
     MessageRow quaternionRow, rollRow, pitchRow, yawRow, combinedRow;
     juce::Label host, port;

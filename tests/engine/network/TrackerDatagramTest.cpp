@@ -71,9 +71,10 @@ Datagram unreadFor (bool tracker)
 }
 
 /** How the program read a datagram when juce::OSCReceiver received it, for what the
-    library read: a message by its meaning, a bundle by its first element when that is
-    a message. What gives no event is malformed when its first message is at a tracker
-    address, otherwise another program's. Each reading also says whether the datagram
+    library read: a message by its meaning, a bundle by the first message directly in
+    it that means something. What gives no event is malformed when one of those
+    messages, or its first message, is at a tracker address, otherwise another
+    program's. Each reading also says whether the datagram
     is what the library's sender writes for it, byte for byte: what a correct sender
     sends. Each datagram is followed by a marker message, so a datagram the library
     drops unread or refuses shows as no reading. */
@@ -165,10 +166,25 @@ private:
 
     void oscBundleReceived (const juce::OSCBundle& bundle) override
     {
-        const auto event = ! bundle.isEmpty() && bundle[0].isMessage() ? meaningOf (bundle[0].getMessage(), key) : Event {};
+        // Each message directly in the bundle, in order: the first that means something.
+        Event event;
+        bool atTrackerAddress = false;
+
+        for (const auto& element : bundle)
+        {
+            if (! element.isMessage())
+                continue;
+
+            event = meaningOf (element.getMessage(), key);
+            atTrackerAddress = atTrackerAddress || isTrackerAddress (element.getMessage().getAddressPattern().toString());
+
+            if (event.kind != Event::Kind::nothing)
+                break;
+        }
+
         const auto* first = firstMessage (bundle);
         record (event.kind == Event::Kind::nothing
-                    ? unreadFor (first != nullptr && isTrackerAddress (first->getAddressPattern().toString()))
+                    ? unreadFor (atTrackerAddress || (first != nullptr && isTrackerAddress (first->getAddressPattern().toString())))
                     : Datagram { event },
                 TrackerParser::OscWriting::bundle (bundle),
                 first == nullptr || isAscii (first->getAddressPattern().toString()));
@@ -290,7 +306,7 @@ std::vector<std::string> seedDatagrams()
         RawOsc::message ("/bridge/reset", ",b").i (2).raw ("ab").bytes,
         RawOsc::message ("/bridge/reset", ",b").i (2).raw (std::string ("ab\0\0", 4)).bytes,
 
-        // Bundles: the first element counts.
+        // Bundles: the first message that means something counts.
         RawOsc::bundle ({ quat ("/bridge/quat"), RawOsc::message ("/bridge/reset", ",") }).bytes,
         RawOsc::bundle ({ RawOsc::message ("/bridge/reset", ","), quat ("/bridge/quat") }).bytes,
         RawOsc::bundle ({ quat ("/bridge/quat"), RawOsc::message ("/x", ",dd").d (1).d (2) }).bytes,

@@ -205,7 +205,7 @@ TEST_F (EngineInput, SamplesWithoutDirectionAreDropped)
     EXPECT_NEAR (engine.getScaledRoll(), 0.75f, 1e-4f);
 }
 
-TEST_F (EngineInput, ABundleYieldsOneSampleFromItsFirstMessage)
+TEST_F (EngineInput, ABundleYieldsOneSampleFromItsFirstMessageThatIsOne)
 {
     juce::OSCBundle two;
     two.addElement (juce::OSCMessage ("/bridge/quat", 0.70710677f, 0.0f, -0.70710677f, 0.0f));
@@ -214,10 +214,17 @@ TEST_F (EngineInput, ABundleYieldsOneSampleFromItsFirstMessage)
     expectNext (peer, "/roll", { 0.25f }, 1e-4f);
     expectNothingBeforeMarker();
 
+    // A nested bundle is not read; the message after it is.
     juce::OSCBundle nested;
     nested.addElement (two);
     nested.addElement (juce::OSCMessage ("/bridge/quat", 1.0f, 0.0f, 0.0f, 0.0f));
     ASSERT_TRUE (tracker.send (nested));
+    expectNext (peer, "/roll", { 0.5f }, 1e-4f);
+    expectNothingBeforeMarker();
+
+    juce::OSCBundle onlyNested;
+    onlyNested.addElement (two);
+    ASSERT_TRUE (tracker.send (onlyNested));
     expectNothingBeforeMarker();
 
     ASSERT_TRUE (tracker.send (juce::OSCBundle()));

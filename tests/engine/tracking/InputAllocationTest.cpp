@@ -1,5 +1,6 @@
 #include "engine/tracking/TrackingEngine.h"
 #include "engine/network/DatagramReceiver.h"
+#include "logic/config/TrackersFile.h"
 #include "logic/input/DatagramDispatcher.h"
 #include "engine/network/UdpSockets.h"
 #include "support/TestOutputs.h"
@@ -160,6 +161,41 @@ TEST (InputAllocations, ReadingADatagramAllocatesNothing)
         for (int round = 0; round < 10; ++round)
             for (const auto& d : datagrams)
                 TrackerParser::readDatagram (d.data(), d.size(), key);
+    }
+
+    EXPECT_EQ (allocations.load(), 0);
+}
+
+TEST (InputAllocations, ReadingADatagramWithTheAppsFormsAllocatesNothing)
+{
+    // The shipped table, made before counting as the message thread makes it.
+    TrackersFile trackers;
+    ASSERT_EQ (trackers.loadFile (juce::File (VANTOREL_SOURCE_DIR).getChildFile ("resources/Resources/trackers.xml")),
+               TrackersFile::Status::loaded);
+    const auto forms = trackers.getForms();
+    ASSERT_GT (forms->size(), 0u);
+
+    auto datagrams = everyKindOfDatagram();
+    const auto info = RawOsc::message ("/Q7ZK2M9XWB41TD0E/deviceinfo", ",ssssii")
+                          .string ("iPhone").string ("Q7ZK2M9XWB41TD0E").string ("ios").string ("17").i (1179).i (2556);
+    datagrams.push_back (RawOsc::bundle ({ info, RawOsc::message ("/ZIGSIM/Q7ZK2M9XWB41TD0E/quaternion", ",dddd")
+                                                     .d (0).d (0).d (0).d (1) }).bytes);
+    datagrams.push_back (RawOsc::bundle ({ info }).bytes);
+    datagrams.push_back (RawOsc::message ("/rotationvector/", ",fffff").f (0).f (0).f (0).f (1).f (-1).bytes);
+    datagrams.push_back (RawOsc::message ("/gamerotationvector", ",fff").f (0).f (0).f (0.5f).bytes);
+    datagrams.push_back (RawOsc::message ("/orientation", ",fff").f (30).f (20).f (15).bytes);
+    datagrams.push_back (RawOsc::message ("/orientation", ",ff").f (30).f (20).bytes);
+    datagrams.push_back (std::string ("/orientation\0\0\0\0,fff", 20));
+
+    const auto key = InputKey::parse (InputKeys::wLast).key.value();
+    allocations = 0;
+
+    {
+        const CountingScope counting;
+
+        for (int round = 0; round < 10; ++round)
+            for (const auto& d : datagrams)
+                TrackerParser::readDatagram (d.data(), d.size(), key, forms.get());
     }
 
     EXPECT_EQ (allocations.load(), 0);

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -193,9 +194,9 @@ TEST (NumberReading, FloatsReadLikeJuce)
 TEST (NumberReading, EveryOrdinaryNumberReadsBitForBitAsJuceReadsIt)
 {
     const char* texts[] = {
-        "0", "-0", "1", "-1.5e2", "0.1", "3.14159265358979323846", "1e38", "3.4028235e38", "3.4028236e38", "1e39",
+        "0", "1", "-1.5e2", "0.1", "3.14159265358979323846", "1e38", "3.4028235e38", "3.4028236e38", "1e39",
         "1e-45", "1.4e-45", "7e-46", "-1e-50", "1e308", "1e309", "1e-400", "123456789012345678901234567890",
-        "0.000000000000000000000000000001", "00000000000000000000001e0", "1e+5", "1E-5", "1e", "1e+", "5.e3",
+        "00000000000000000000001e0", "1e+5", "1E-5", "1e", "1e+", "5.e3",
         "12abc", " \t\n42", "+.5", "-.", ".", "e5", "inf", "-INF", "nan", "NaN", "infinity", "0x1p3",
         "1e999999999", "1e-999999999", "9e000000000000000000000000001",
         "\xe2\x80\x83" "7",   // white space beyond ASCII, as JUCE judges it
@@ -210,11 +211,13 @@ TEST (NumberReading, EveryOrdinaryNumberReadsBitForBitAsJuceReadsIt)
     }
 }
 
-TEST (NumberReading, WhereJuceOverflowsTheValueIsItsLimit)
+TEST (NumberReading, NumbersJuceMisreadsReadAsTheirValue)
 {
-    // JUCE gathers the exponent in an int ("1e4294967297" read as 10) and spells
+    // JUCE gathers the exponent in an int ("1e4294967297" read as 10), spells
     // a long integer part's exponent with three digits (the 1100-digit number
-    // below read as 1e17).
+    // below read as 1e17), keeps eighteen digits after the point even when they
+    // are all zeros (1e-30 read as 0) and takes any mantissa with an exponent
+    // past 309 for an infinity (0e400 read as one); "-0" loses its sign there.
     const auto ones = std::string (1100, '1');
     constexpr auto infinity = std::numeric_limits<float>::infinity();
 
@@ -223,7 +226,10 @@ TEST (NumberReading, WhereJuceOverflowsTheValueIsItsLimit)
         { "1e4294967297", infinity },    { "-1e4294967297", -infinity },
         { "1e-4294967297", 0.0f },       { "-1e-4294967297", -0.0f },
         { "2.5e99999999999999999999", infinity },
-        { "0e4294967297", infinity },    // as JUCE reads "0e400"
+        { "-0", -0.0f },                 { "-0e5", -0.0f },
+        { "0e4294967297", 0.0f },        { "0e400", 0.0f },    { "-0.0e400", -0.0f },
+        { "0.000000000000000000000000000001", 1.0e-30f },    { "-0.0000000000000000000000025e3", -2.5e-21f },
+        { "0.0000000000000000000001e310", infinity },        { "0.00000000000000000000001e-300", 0.0f },
         { ".e4294967297", 0.0f },        // no digits: no number, the exponent is never read
         { ones, infinity },              { "-" + ones + "x", -infinity },
         { ones + "e-1090", (float) 1.11111111111111111e9 },   // with an exponent JUCE reads it right
@@ -330,6 +336,78 @@ TEST (NumberReading, IntegersReadLikeAtoi)
         EXPECT_EQ (EngineSettings::readInteger (c.text), c.expected) << c.text;
 }
 
+TEST (OrderTable, TheChoiceIsNamedByItsCodeAndTheEngineGetsThatCode)
+{
+    const char* codes[] = { "rpy", "ypr", "pry", "yrp", "ryp", "pyr" };
+
+    for (int id = 1; id <= 6; ++id)
+    {
+        SCOPED_TRACE (codes[id - 1]);
+        EXPECT_EQ (ConfigFields::choiceName (ConfigFields::combinedOrder, id), codes[id - 1]);
+        EXPECT_EQ (ConfigFields::findChoice (ConfigFields::combinedOrder, codes[id - 1]), id);
+
+        ConfigValues v;
+        v.combinedOrder = (CombinedOrder) id;
+        EXPECT_EQ (EngineSettings::toEngineValues (v).combinedOrder, codes[id - 1]);
+    }
+
+    EXPECT_EQ (ConfigFields::choiceName (ConfigFields::combinedOrder, 7), "");
+    EXPECT_EQ (ConfigFields::valueWords (ConfigFields::combinedOrder), "rpy, ypr, pry, yrp, ryp or pyr");
+}
+
+TEST (MessageFields, EachMessageKindFindsItsSwitchAddressAndRangeInTheTable)
+{
+    struct Expected { const FieldSpec* switchField; const FieldSpec* address; const FieldSpec* minimum; const FieldSpec* maximum; };
+    const Expected expected[] = {
+        { &ConfigFields::quatsOscActive, &ConfigFields::quatsOscAddress, nullptr, nullptr },
+        { &ConfigFields::rollOscActive, &ConfigFields::rollOscAddress, &ConfigFields::rollOscMin, &ConfigFields::rollOscMax },
+        { &ConfigFields::pitchOscActive, &ConfigFields::pitchOscAddress, &ConfigFields::pitchOscMin, &ConfigFields::pitchOscMax },
+        { &ConfigFields::yawOscActive, &ConfigFields::yawOscAddress, &ConfigFields::yawOscMin, &ConfigFields::yawOscMax },
+        { &ConfigFields::combinedOscActive, &ConfigFields::combinedOscAddress, nullptr, nullptr },
+    };
+
+    ASSERT_EQ (MessageKinds::count, std::size (expected));
+    int rangeFields = 0;
+
+    for (size_t k = 0; k < MessageKinds::count; ++k)
+    {
+        SCOPED_TRACE (MessageKinds::kinds[k].name);
+        const auto& found = EngineSettings::messageFields (k);
+        EXPECT_EQ (found.switchField, expected[k].switchField);
+        EXPECT_EQ (found.address, expected[k].address);
+        EXPECT_EQ (found.minimum, expected[k].minimum);
+        EXPECT_EQ (found.maximum, expected[k].maximum);
+    }
+
+    for (const auto* field : ConfigFields::all)
+        rangeFields += EngineSettings::isRangeField (*field) ? 1 : 0;
+
+    EXPECT_EQ (rangeFields, 6);
+
+    // Each switch and address reaches its own message in what the engine is given.
+    for (size_t k = 0; k < MessageKinds::count; ++k)
+    {
+        SCOPED_TRACE (MessageKinds::kinds[k].name);
+        ConfigValues v;
+        v.forEachField ([&] (const FieldSpec& field, auto& value)
+        {
+            if constexpr (std::is_same_v<std::decay_t<decltype (value)>, bool>)
+                value = &field == expected[k].switchField;
+            else if constexpr (std::is_same_v<std::decay_t<decltype (value)>, juce::String>)
+                if (&field == expected[k].address)
+                    value = "/mine";
+        });
+
+        auto engine = EngineSettings::toEngineValues (v);
+
+        for (size_t other = 0; other < MessageKinds::count; ++other)
+        {
+            EXPECT_EQ (MessageKinds::switchedOn (MessageKinds::kinds[other], engine), other == k) << other;
+            EXPECT_EQ (MessageKinds::address (MessageKinds::kinds[other], engine) == "/mine", other == k) << other;
+        }
+    }
+}
+
 TEST (OrderTable, IdsIndicesTextsAndCodesAgree)
 {
     const char* codes[] = { "rpy", "ypr", "pry", "yrp", "ryp", "pyr" };
@@ -360,7 +438,7 @@ TEST (OrderTable, IdsIndicesTextsAndCodesAgree)
     EXPECT_EQ (EngineSettings::toEngineValues (SettingsStore::fromProperties (stored)).combinedOrder, "");
 
     ConfigValues lowest;
-    lowest.combinedOrder = INT_MIN;
+    lowest.combinedOrder = (CombinedOrder) INT_MIN;
     EXPECT_EQ (EngineSettings::toEngineValues (lowest).combinedOrder, "");
     EXPECT_EQ (EngineSettings::orderIdForCode ("RPY"), 0);
 }
@@ -378,7 +456,7 @@ TEST (EngineValues, DerivedFromTheControls)
     v.rollOscMax = "1";
     v.pitchOscMin = "-1.5e2";
     v.pitchOscMax = "abc";
-    v.combinedOrder = 4;
+    v.combinedOrder = CombinedOrder::yrp;
     v.combinedOscActive = true;
     v.ipAddress = "10.0.0.2";
     v.portNumber = "9000abc";
@@ -408,7 +486,7 @@ TEST (EngineValues, DerivedFromTheControls)
     EXPECT_TRUE (b.resetYawOnly);
 
     v.portChoice = 0;
-    v.combinedOrder = 0;
+    v.combinedOrder = (CombinedOrder) 0;
     v.quatsKey = "qW, qX, qY";
     v.inputKey = "qX, qY, qZ, qX";
     const auto none = EngineSettings::toEngineValues (v);

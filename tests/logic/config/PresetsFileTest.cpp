@@ -385,7 +385,7 @@ TEST (PresetsApply, SwitchesAlwaysTextsOnlyWhenGiven)
     EXPECT_EQ (v.rollOscMax, "5");           // absent: kept
     EXPECT_EQ (v.rollOscMin, "-1");
     EXPECT_EQ (v.quatsKey, "qW, qX, qY, qZ");
-    EXPECT_EQ (v.combinedOrder, 4);
+    EXPECT_EQ (v.combinedOrder, CombinedOrder::yrp);
     EXPECT_EQ (v.portNumber, "9000");
     EXPECT_EQ (v.ipAddress, "127.0.0.1");    // never taken from a preset
     EXPECT_EQ (v.portChoice, 2);
@@ -393,7 +393,7 @@ TEST (PresetsApply, SwitchesAlwaysTextsOnlyWhenGiven)
     EXPECT_EQ (v.serialPortName, "COM3");
 
     ASSERT_TRUE (presets.applyTo (2, v));
-    EXPECT_EQ (v.combinedOrder, 0);             // no leading number: nothing selected
+    EXPECT_EQ (v.combinedOrder, (CombinedOrder) 0);             // no leading number: nothing selected
 
     const auto before = v;
     EXPECT_FALSE (presets.applyTo (9, v));   // no such preset: nothing changes

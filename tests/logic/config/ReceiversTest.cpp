@@ -204,7 +204,7 @@ protected:
         main.combinedOscAddress = "/rpy";
         main.pitchOscMin = "-90";
         main.pitchOscMax = "90";
-        main.combinedOrder = 2;
+        main.combinedOrder = CombinedOrder::ypr;
         main.ipAddress = "10.0.0.1";
         main.portNumber = "9000";
 

@@ -27,7 +27,7 @@ ConfigValues sampleValues()
     v.rollOscMax = "180";
     v.pitchOscMax = "<b>";
     v.yawOscMax = " 1 ";
-    v.combinedOrder = 6;
+    v.combinedOrder = CombinedOrder::pyr;
     v.ipAddress = "192.168.1.20";
     v.portNumber = "9000";
     v.inputKey = "qX, qY, qZ, qW";
@@ -80,7 +80,7 @@ TEST (SettingsKeys, RoundTripRestoresEveryControl)
     // Nothing selected survives as nothing selected.
     auto none = original;
     none.portChoice = 0;
-    none.combinedOrder = 0;
+    none.combinedOrder = (CombinedOrder) 0;
     EXPECT_EQ (SettingsStore::fromProperties (SettingsStore::toProperties (none)), none);
 }
 
@@ -119,7 +119,7 @@ TEST (SettingsKeys, MissingKeysRestoreAsNothing)
     EXPECT_TRUE (v.quatsOscActive);
     EXPECT_TRUE (v.receivers.isEmpty()) << "no extra receivers";
     EXPECT_FALSE (v.rollOscActive);
-    EXPECT_EQ (v.combinedOrder, 7);
+    EXPECT_EQ (v.combinedOrder, (CombinedOrder) 7);
     EXPECT_TRUE (v.quatsOscAddress.isEmpty());
     EXPECT_TRUE (v.ipAddress.isEmpty());
     EXPECT_TRUE (v.portNumber.isEmpty());

@@ -284,7 +284,7 @@ TEST (ShippedPresets, FileHoldsExactlyTheDocumentedTable)
         EXPECT_EQ (v.pitchOscAddress, t.pitchOscAddress);
         EXPECT_EQ (v.yawOscAddress, t.yawOscAddress);
         EXPECT_EQ (v.combinedOscAddress, t.combinedOscAddress);
-        EXPECT_EQ (v.combinedOrder, t.combinedOrder);
+        EXPECT_EQ (v.combinedOrder, (CombinedOrder) t.combinedOrder);
         EXPECT_EQ (v.rollOscMin, t.rollMin);
         EXPECT_EQ (v.rollOscMax, t.rollMax);
         EXPECT_EQ (v.pitchOscMin, t.pitchMin);

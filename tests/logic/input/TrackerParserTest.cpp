@@ -113,7 +113,7 @@ TEST (OscTrackerMessages, OtherTypesCountsAndAddressesGiveNothing)
         EXPECT_EQ (TrackerParser::readOscMessage (c.message, InputKey()).kind, Event::Kind::nothing) << c.what;
 }
 
-TEST (OscTrackerMessages, BundlesCountByTheirFirstElementOnly)
+TEST (OscTrackerMessages, BundlesCountByTheirFirstMessageThatMeansSomething)
 {
     using A = juce::OSCArgument;
     const auto first = messageOf ("/bridge/quat", { A (1.0f), A (0.0f), A (0.0f), A (0.0f) });
@@ -133,13 +133,22 @@ TEST (OscTrackerMessages, BundlesCountByTheirFirstElementOnly)
 
     juce::OSCBundle otherFirst;
     otherFirst.addElement (messageOf ("/other", { A (1.0f) }));
-    otherFirst.addElement (first);
-    EXPECT_EQ (TrackerParser::readOscBundle (otherFirst, InputKey()).kind, Event::Kind::nothing);
+    otherFirst.addElement (second);
+    const auto afterOther = TrackerParser::readOscBundle (otherFirst, InputKey());
+    ASSERT_EQ (afterOther.kind, Event::Kind::sample) << "a sample after another program's message";
+    EXPECT_TRUE (same (afterOther.sample, { 0, 1, 0, 0 }));
 
+    // A nested bundle is not read; the message after it is.
     juce::OSCBundle nested;
     nested.addElement (two);
-    nested.addElement (first);
-    EXPECT_EQ (TrackerParser::readOscBundle (nested, InputKey()).kind, Event::Kind::nothing);
+    nested.addElement (second);
+    const auto afterNested = TrackerParser::readOscBundle (nested, InputKey());
+    ASSERT_EQ (afterNested.kind, Event::Kind::sample);
+    EXPECT_TRUE (same (afterNested.sample, { 0, 1, 0, 0 }));
+
+    juce::OSCBundle onlyNested;
+    onlyNested.addElement (two);
+    EXPECT_EQ (TrackerParser::readOscBundle (onlyNested, InputKey()).kind, Event::Kind::nothing);
 
     EXPECT_EQ (TrackerParser::readOscBundle (juce::OSCBundle(), InputKey()).kind, Event::Kind::nothing);
 }
@@ -319,7 +328,9 @@ TEST (Datagrams, EachIsASampleAResetMalformedOrAnotherProgramsMessage)
         { "another address, cut short", RawOsc::message ("/mixer/fader", ",ff").f (0.5).bytes, Outcome::other },
         { "48 bytes of OSC at another address", RawOsc::message ("/other", ",dddd").d (1).d (0).d (0).d (0).bytes,
           Outcome::other },
-        { "a bundle for another program", RawOsc::bundle ({ quat ("/other"), quat ("/bridge/quat") }).bytes, Outcome::other },
+        { "a bundle for another program", RawOsc::bundle ({ quat ("/other"), quat ("/mixer") }).bytes, Outcome::other },
+        { "a bundle with the tracker's sample after another program's",
+          RawOsc::bundle ({ quat ("/other"), quat ("/bridge/quat") }).bytes, Outcome::sample },
         { "an empty bundle", RawOsc::bundle ({}).bytes, Outcome::other },
         { "an address the library refuses", quat ("/bridge/qu t").bytes, Outcome::other },
 

@@ -32,7 +32,7 @@ OutputSettings everyMessageTellingValuesApart()
 std::vector<float> argumentsOf (const OutputMessages& m, size_t k, const MessageKinds::Values& values)
 {
     std::vector<float> args ((size_t) MessageKinds::kinds[k].numArguments);
-    MessageKinds::kinds[k].arguments (m, values, args.data());
+    MessageKinds::kinds[k].arguments (m.getSettings(), values, args.data());
     return args;
 }
 }

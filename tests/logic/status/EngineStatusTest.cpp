@@ -382,6 +382,78 @@ TEST (StatusText, LogLinesChangeOnlyWithTheState)
                "only other messages (OSC at addresses the tracker input does not read)");
 }
 
+TEST (StatusText, TheAppWhoseFormArrivesAndOtherProgramsAddressesAreNamed)
+{
+    using StatusText::Tone;
+    const auto fromApp = [] (EngineStatus s)
+    {
+        s.trackerApp = "ZIG SIM";
+        return s;
+    };
+
+    const struct
+    {
+        const char* what;
+        EngineStatus status;
+        const char* text;
+        Tone tone;
+    } cases[] = {
+        { "an app's samples", fromApp (oscListening (59.7, 0.01)), "ZIG SIM, 60 Hz", Tone::fine },
+        { "an app's, some malformed", fromApp (oscListening (25, 0, true, 2)), "ZIG SIM, 25 Hz, 2 malformed", Tone::attention },
+        { "an app's, gone silent", fromApp (oscListening (0, 4)), "no data for 4 s", Tone::attention },
+        { "the built-in form", oscListening (59.7, 0.01), "60 Hz", Tone::fine },
+        { "serial, whatever the last OSC was", fromApp (serialIn (State::connected, {}, true, 0.0)), "0 Hz", Tone::fine },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto shown = StatusText::input (c.status);
+        EXPECT_EQ (shown.text, c.text);
+        EXPECT_EQ (shown.tone, c.tone);
+    }
+
+    const auto zigSim = fromApp (oscListening (60, 0.01));
+    EXPECT_EQ (StatusText::inputLine (zigSim),
+               "input: OSC, listening on UDP port 8888 for /bridge/quat; reading ZIG SIM's messages");
+    EXPECT_EQ (StatusText::rateLine (zigSim),
+               "rate: ZIG SIM, 60.0 samples/s, malformed: 0 in the last second, 0 since the input started, "
+               "last sample 0.0 s ago");
+
+    auto crowded = oscListening (0, 0, false);
+    crowded.activity.otherLastSecond = 25;
+    crowded.activity.otherSinceStart = 250;
+    crowded.otherAddresses = { "/Q7ZK/deviceinfo", "/Q7ZK/accel", "/Q7ZK/gyro" };
+    EXPECT_EQ (StatusText::input (crowded).text, "other messages only");
+    EXPECT_EQ (StatusText::rateLine (crowded),
+               "rate: 0.0 samples/s, malformed: 0 in the last second, 0 since the input started, "
+               "other messages: 25 in the last second, 250 since the input started "
+               "(at /Q7ZK/deviceinfo, /Q7ZK/accel, /Q7ZK/gyro), no sample yet");
+}
+
+TEST (InputActivity, TheFirstFewAddressesOfOtherProgramsAreKept)
+{
+    InputActivity activity;
+    const std::string longest (InputActivity::longestAddressKept + 10, 'a');
+
+    for (const auto* a : { "/a", "/b", "/a", "", "/c", "/d" })
+        activity.noteOtherAddress (a);
+
+    EXPECT_EQ (activity.getOtherAddresses(), juce::StringArray ({ "/a", "/b", "/c" })) << "different ones, the first three";
+
+    activity.forgetSeen();
+    activity.noteOtherAddress ("/" + longest);
+    activity.noteOtherAddress ("/" + longest + "b");
+    ASSERT_EQ (activity.getOtherAddresses().size(), 1) << "the same once cut";
+    EXPECT_EQ (activity.getOtherAddresses()[0], juce::String ("/" + longest.substr (0, InputActivity::longestAddressKept - 1)) + "...");
+
+    activity.noteForm (2);
+    EXPECT_EQ (activity.getLastForm(), 2);
+    activity.forgetSeen();
+    EXPECT_EQ (activity.getLastForm(), -1);
+    EXPECT_TRUE (activity.getOtherAddresses().isEmpty());
+}
+
 TEST (InputActivity, DatagramsFromElsewhereAreCountedApartPerSecondAndSinceTheInputStarted)
 {
     InputActivity activity;

@@ -221,6 +221,65 @@ TEST_F (BridgeProgram, ABadTrackerPortIsRefusedWithItsRange)
         << bridge.output();
 }
 
+TEST_F (BridgeProgram, AnAppsFormIsReadFromTrackersXmlAndNamedInItsLines)
+{
+    const auto trackers = folder.getChildFile ("Resources").getChildFile ("trackers.xml");
+    ASSERT_TRUE (juce::File (VANTOREL_SOURCE_DIR "/resources/Resources/trackers.xml").copyFileTo (trackers));
+
+    TestSupport::OscSink sink;
+    juce::DatagramSocket probe (false);
+    ASSERT_TRUE (probe.bindToPort (0));
+    const auto chosen = juce::String (probe.getBoundPort());
+    probe.shutdown();
+
+    ProgramWithoutDisplay bridge (program, folder);
+    ASSERT_TRUE (bridge.start ({ "--port", juce::String (sink.port()), "--tracker-port", chosen }));
+    ASSERT_TRUE (bridge.printsLine ([&] (const juce::String& line)
+    {
+        return line == "trackers: " + trackers.getFullPathName() + ": the forms of ZIG SIM, Sensors2OSC, M1-AirPodOSC";
+    })) << bridge.output();
+
+    // Only ZIG SIM's other messages first: the rate line names them.
+    juce::OSCSender app;
+    ASSERT_TRUE (app.connect ("127.0.0.1", chosen.getIntValue()));
+    const juce::String id ("Q7ZK2M9XWB41TD0E");
+    const auto deviceInfo = juce::OSCMessage ("/" + id + "/deviceinfo", juce::String ("iPhone"), id, juce::String ("ios"),
+                                              juce::String ("17.2"), 1179, 2556);
+    ASSERT_TRUE (bridge.printsLine (startsWith ("input: OSC, listening on UDP port " + chosen))) << bridge.output();
+
+    ASSERT_TRUE (waitUntil ([&]
+    {
+        app.send (deviceInfo);
+        app.send (juce::OSCMessage ("/" + id + "/accel", 0.0f, 0.0f, -1.0f));
+
+        for (const auto& line : bridge.lines())
+            if (line.startsWith ("rate: ") && line.contains ("(at /" + id + "/deviceinfo, /" + id + "/accel)"))
+                return true;
+
+        return false;
+    })) << bridge.output();
+
+    // Then its bundles with the quaternion: read, and the input's line names it.
+    ASSERT_TRUE (waitUntil ([&]
+    {
+        juce::OSCBundle bundle;
+        bundle.addElement (deviceInfo);
+        bundle.addElement (juce::OSCMessage ("/ZIGSIM/" + id + "/quaternion", 0.0f, 0.0f, 0.0f, 1.0f));
+        app.send (bundle);
+        return sink.count() > 0;
+    })) << bridge.output();
+
+    EXPECT_EQ (sink.messages()[0].address, "/SceneRotator/quaternions");
+    ASSERT_TRUE (bridge.printsLine ([&] (const juce::String& line)
+    {
+        return line == "input: OSC, listening on UDP port " + chosen + " for /bridge/quat; reading ZIG SIM's messages";
+    })) << bridge.output();
+
+    bridge.sendSignal (SIGTERM);
+    ASSERT_TRUE (bridge.ends());
+    EXPECT_EQ (bridge.exitCode(), 0) << bridge.output();
+}
+
 TEST_F (BridgeProgram, ABadSendersListOrInterfaceIsRefusedWithItsReason)
 {
     ProgramWithoutDisplay bridge (program, folder);

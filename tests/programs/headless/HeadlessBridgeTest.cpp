@@ -401,6 +401,32 @@ TEST_F (HeadlessBridgeTest, CalibrateHandsOverTheResultAndSaveMountingChangesOnl
     EXPECT_TRUE (bridge.saveMounting (juce::File ("/proc/vantorel/none.conf"), rotation).failed());
 }
 
+TEST_F (HeadlessBridgeTest, TrackersXmlIsSaidAtTheStartAndFollowedAsItChanges)
+{
+    const juce::File folder (ports.path());
+    const auto trackersFile = folder.getChildFile ("trackers.xml");
+    ASSERT_TRUE (trackersFile.replaceWithText ("<trackers><tracker app='Phone' address='/phone' quaternion='x, y, z, w'/>"
+                                               "<tracker app='Broken' address='/b' angles='yaw, yaw, roll'/></trackers>"));
+    const auto settings = writeSettings ({ { "rollOscActive", "1" }, { "ipAddress", "127.0.0.1" },
+                                           { "portNumber", juce::String (sink.port()) }, { "loadSettingsFile", "1" } });
+    bridge.start (settings, folder, {});
+
+    EXPECT_TRUE (printed.contains ("trackers: " + trackersFile.getFullPathName() + ": the forms of Phone"))
+        << printed.joinIntoString ("\n");
+    EXPECT_TRUE (printed.contains ("trackers.xml entry 2 (\"Broken\"): angles \"yaw, yaw, roll\" name yaw twice: skipped"))
+        << printed.joinIntoString ("\n");
+
+    // Mended on disk: read again within a second, and said.
+    ASSERT_TRUE (trackersFile.replaceWithText ("<trackers><tracker app='Phone' address='/phone' quaternion='x, y, z, w'/>"
+                                               "<tracker app='Mended' address='/b' angles='yaw, pitch, roll'/></trackers>"));
+    ASSERT_TRUE (prints ("trackers: " + trackersFile.getFullPathName() + ": the forms of Phone, Mended"))
+        << printed.joinIntoString ("\n");
+    EXPECT_TRUE (printed.contains ("trackers: trackers.xml changed, read again"));
+
+    ASSERT_TRUE (trackersFile.deleteFile());
+    EXPECT_TRUE (prints ("trackers.xml is missing: only /bridge/... and opentrack are read")) << printed.joinIntoString ("\n");
+}
+
 TEST_F (HeadlessBridgeTest, TheStartSaysWhichSendersAreTakenAndEachEntryLeftOut)
 {
     const auto settings = writeSettings ({ { "rollOscActive", "1" }, { "ipAddress", "127.0.0.1" },

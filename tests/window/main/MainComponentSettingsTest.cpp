@@ -215,7 +215,7 @@ ConfigValues releasedSettingsValues()
     v.rollOscMax = "180";
     v.pitchOscMax = "<b>&\"x\"";
     v.yawOscMax = " 1 ";
-    v.combinedOrder = 6;
+    v.combinedOrder = CombinedOrder::pyr;
     v.ipAddress = "studio-mac.local";
     v.portNumber = "9000";
     v.inputKey = "";   // the first release had none: a missing key reads empty
