@@ -40,6 +40,8 @@ void ConfigurationRunner::handOver (TrackingEngine& target, const EngineSettings
     target.setResetYawOnly (values.resetYawOnly);
     target.setMotion (values.motion);
     target.setTrackerPort (values.trackerPort);
+    target.setTrackerListenOn (values.trackerLoopbackOnly);
+    target.setTrackerFrom (values.trackerFrom);
 }
 
 ConfigurationRunner::Resumed ConfigurationRunner::resumeInput (const ConfigValues& values)

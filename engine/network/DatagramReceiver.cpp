@@ -3,13 +3,17 @@
 
 #if JUCE_WINDOWS
  #include <winsock2.h>
+ #include <ws2tcpip.h>
 #else
  #include <cerrno>
  #include <fcntl.h>
+ #include <netinet/in.h>
  #include <poll.h>
  #include <sys/socket.h>
  #include <unistd.h>
 #endif
+
+#include <cstring>
 
 namespace
 {
@@ -29,7 +33,8 @@ DatagramReceiver::~DatagramReceiver()
     stop();
 }
 
-bool DatagramReceiver::start (juce::DatagramSocket& socket, Callback callback)
+bool DatagramReceiver::start (juce::DatagramSocket& socket, Callback callback,
+                              const SenderFilter& senders, Refused refused)
 {
     stop();
 
@@ -41,6 +46,8 @@ bool DatagramReceiver::start (juce::DatagramSocket& socket, Callback callback)
 
     socketHandle = socket.getRawSocketHandle();
     onDatagram = std::move (callback);
+    allowed = senders;
+    onRefused = std::move (refused);
 
    #if JUCE_WINDOWS
     // The socket turns non-blocking here; only this receiver reads it.
@@ -93,6 +100,27 @@ void DatagramReceiver::stop()
     closeWakeUp();
     socketHandle = -1;
     onDatagram = nullptr;
+    onRefused = nullptr;
+}
+
+bool DatagramReceiver::takes (const void* address, int length) const noexcept
+{
+    if (allowed.takesAny())
+        return true;
+
+    sockaddr_storage from {};
+    std::memcpy (&from, address, (size_t) juce::jlimit (0, (int) sizeof (from), length));
+
+    if (from.ss_family == AF_INET && length >= (int) sizeof (sockaddr_in))
+        return allowed.takes (SenderAddress::fromIPv4 (reinterpret_cast<const std::uint8_t*> (
+                                  &reinterpret_cast<const sockaddr_in*> (&from)->sin_addr)));
+
+    if (from.ss_family == AF_INET6 && length >= (int) sizeof (sockaddr_in6))
+        return allowed.takes (SenderAddress::fromIPv6 (reinterpret_cast<const std::uint8_t*> (
+                                  &reinterpret_cast<const sockaddr_in6*> (&from)->sin6_addr)));
+
+    // A sender the system did not name is no sender the list names.
+    return false;
 }
 
 #if JUCE_WINDOWS
@@ -138,11 +166,18 @@ void DatagramReceiver::run()
 
         for (int i = 0; i < batchSize; ++i)
         {
-            const auto count = ::recv (socket, buffer.data(), (int) maxDatagramSize, 0);
+            sockaddr_storage from {};
+            int fromLength = (int) sizeof (from);
+            const auto count = ::recvfrom (socket, buffer.data(), (int) maxDatagramSize, 0,
+                                           reinterpret_cast<sockaddr*> (&from), &fromLength);
 
             if (count >= 0)
             {
-                onDatagram (buffer.data(), (size_t) count);
+                if (takes (&from, fromLength))
+                    onDatagram (buffer.data(), (size_t) count);
+                else if (onRefused != nullptr)
+                    onRefused();
+
                 continue;
             }
 
@@ -190,6 +225,7 @@ void DatagramReceiver::run()
    #if JUCE_LINUX
     mmsghdr messages[slotsPerRead] {};
     iovec slots[slotsPerRead] {};
+    sockaddr_storage senders[slotsPerRead] {};
 
     for (int i = 0; i < slotsPerRead; ++i)
     {
@@ -197,6 +233,7 @@ void DatagramReceiver::run()
         slots[i].iov_len = maxDatagramSize;
         messages[i].msg_hdr.msg_iov = &slots[i];
         messages[i].msg_hdr.msg_iovlen = 1;
+        messages[i].msg_hdr.msg_name = &senders[i];
     }
    #endif
 
@@ -218,19 +255,34 @@ void DatagramReceiver::run()
         // One batch, then the wait again: it returns at once while more is waiting,
         // and a stop request is seen within a batch however hard the port is flooded.
        #if JUCE_LINUX
+        // The system writes each sender's length over the room it was given.
+        for (auto& message : messages)
+            message.msg_hdr.msg_namelen = sizeof (sockaddr_storage);
+
         const int count = ::recvmmsg (socketHandle, messages, slotsPerRead, MSG_DONTWAIT, nullptr);
 
         for (int i = 0; i < count; ++i)
-            onDatagram (static_cast<const char*> (slots[i].iov_base), messages[i].msg_len);
+        {
+            if (takes (&senders[i], (int) messages[i].msg_hdr.msg_namelen))
+                onDatagram (static_cast<const char*> (slots[i].iov_base), messages[i].msg_len);
+            else if (onRefused != nullptr)
+                onRefused();
+        }
        #else
         for (int i = 0; i < batchSize; ++i)
         {
-            const auto size = ::recv (socketHandle, buffer.data(), maxDatagramSize, MSG_DONTWAIT);
+            sockaddr_storage from {};
+            socklen_t fromLength = sizeof (from);
+            const auto size = ::recvfrom (socketHandle, buffer.data(), maxDatagramSize, MSG_DONTWAIT,
+                                          reinterpret_cast<sockaddr*> (&from), &fromLength);
 
             if (size < 0)
                 break;
 
-            onDatagram (buffer.data(), (size_t) size);
+            if (takes (&from, (int) fromLength))
+                onDatagram (buffer.data(), (size_t) size);
+            else if (onRefused != nullptr)
+                onRefused();
         }
        #endif
     }

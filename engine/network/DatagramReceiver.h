@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logic/input/SenderFilter.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -25,6 +27,10 @@ public:
         are valid only during the call. */
     using Callback = std::function<void (const char* data, size_t size)>;
 
+    /** Called on the receiving thread, in place of the callback, for each datagram
+        from a sender the filter given to start does not take. */
+    using Refused = std::function<void()>;
+
     /** The largest datagram read whole, as juce::OSCReceiver read them; IPv4 carries
         no larger. */
     static constexpr size_t maxDatagramSize = 65535;
@@ -38,9 +44,11 @@ public:
     ~DatagramReceiver();
 
     /** [message thread] Starts reading socket, which must be bound, and calls callback
-        for each datagram. A receiver already running is stopped first. False when
+        for each datagram whose sender senders takes (by default every sender), refused
+        for each other one. A receiver already running is stopped first. False when
         the thread could not be set up; nothing runs then. */
-    bool start (juce::DatagramSocket& socket, Callback callback);
+    bool start (juce::DatagramSocket& socket, Callback callback,
+                const SenderFilter& senders = {}, Refused refused = {});
 
     /** [message thread] Wakes the thread and waits for it to end: once this returns no
         callback runs and the socket is no longer touched. Harmless when stopped. */
@@ -60,10 +68,15 @@ private:
     };
 
     void run();
+    bool takes (const void* address, int length) const noexcept;
     bool openWakeUp();
     void closeWakeUp();
 
+    // Set by start before the thread runs, and only read by it: they never change
+    // while it runs.
     Callback onDatagram;
+    SenderFilter allowed;
+    Refused onRefused;
     int socketHandle = -1;
     std::unique_ptr<ReceivingThread> thread;
 

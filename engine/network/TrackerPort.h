@@ -32,6 +32,17 @@ public:
         thread could not be set up. */
     bool start (int port, DatagramReceiver::Callback onDatagram);
 
+    /** [message thread] The same, bound to 127.0.0.1 alone when loopbackOnly, taking
+        datagrams only from the senders allowed takes; refused is called for each other
+        one, on the receiving thread. */
+    bool start (int port, DatagramReceiver::Callback onDatagram, bool loopbackOnly,
+                const SenderFilter& allowed, DatagramReceiver::Refused refused);
+
+    /** [message thread] The senders taken from the next datagram on. While it runs the
+        receiving thread is stopped and started again on the same socket, so the port
+        is held throughout and what waits in its buffer is read with the new filter. */
+    void setSenders (const SenderFilter& allowed);
+
     /** [message thread] Waits for the receiving thread to end and releases the port. */
     void stop();
 
@@ -45,6 +56,10 @@ private:
     // the receiver has stopped.
     std::unique_ptr<juce::DatagramSocket> socket;
     DatagramReceiver receiver;
+
+    // What the receiver was started with, to start it again with other senders.
+    DatagramReceiver::Callback callback;
+    DatagramReceiver::Refused onRefused;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackerPort)
 };

@@ -26,7 +26,8 @@ bool TrackerInputs::startOscInput()
     meter.restart (activity, lastPortTryMs);
     activity.forgetSeen();
     lastReading = {};
-    return trackerPort.start (oscPort, [this] (const char* data, size_t size) { datagramReceived (data, size); });
+    return trackerPort.start (oscPort, [this] (const char* data, size_t size) { datagramReceived (data, size); },
+                              loopbackOnly, allowed, [this] { activity.countElsewhere(); });
 }
 
 void TrackerInputs::stopOscInput()
@@ -44,6 +45,50 @@ void TrackerInputs::setOscPort (int port)
     // On (listening, or waiting for a held port): moved at once, so the old port is free.
     if (trackerPort.getState() != EngineStatus::OscInput::off)
         startOscInput();
+}
+
+void TrackerInputs::setListenOn (bool loopback)
+{
+    if (loopback == loopbackOnly)
+        return;
+
+    loopbackOnly = loopback;
+
+    // Bound again at once, as a new port is.
+    if (trackerPort.getState() != EngineStatus::OscInput::off)
+        startOscInput();
+}
+
+void TrackerInputs::setSenders (const juce::String& list)
+{
+    if (list == sendersText)
+        return;
+
+    sendersText = list;
+    sendersRead = SenderFilter::parse (list);
+    namesFound.clear();
+
+    if (sendersRead.names.isEmpty())
+        senderNames.cancel();
+    else
+        senderNames.lookUp (sendersRead.names);
+
+    lastNamesLookUpMs = juce::Time::getMillisecondCounterHiRes();
+    sendersChanged();
+}
+
+void TrackerInputs::sendersChanged()
+{
+    auto filter = sendersRead.filter;
+
+    for (const auto& network : namesFound)
+        filter.add (network);
+
+    if (filter == allowed)
+        return;
+
+    allowed = filter;
+    trackerPort.setSenders (allowed);
 }
 
 void TrackerInputs::setTrackerForms (SharedTrackerForms forms)
@@ -144,6 +189,22 @@ void TrackerInputs::poll (double now)
         meter.restartFrom (activity, samplesAtOpening.load(), malformedAtOpening.load(), now);
     }
 
+    // The names of the senders' list, found or found again.
+    if (! sendersRead.names.isEmpty())
+    {
+        if (auto found = senderNames.takeResult())
+        {
+            namesFound = std::move (*found);
+            sendersChanged();
+        }
+
+        if (now - lastNamesLookUpMs >= (double) senderNamesRefreshMs)
+        {
+            lastNamesLookUpMs = now;
+            senderNames.lookUp (sendersRead.names);
+        }
+    }
+
     lastReading = meter.read (activity, now);
 }
 
@@ -151,6 +212,7 @@ void TrackerInputs::describe (EngineStatus& status) const
 {
     status.osc = trackerPort.getState();
     status.oscPort = oscPort;
+    status.oscLoopbackOnly = loopbackOnly;
 
     auto serial = serialReader.getStatus();
     status.serial = serial.state;

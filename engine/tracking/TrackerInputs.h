@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/network/SenderNames.h"
 #include "engine/network/TrackerPort.h"
 #include "engine/serial/SerialReader.h"
 #include "logic/input/DatagramDispatcher.h"
@@ -73,8 +74,17 @@ public:
     /** [message thread] See TrackingEngine::setTrackerPort. */
     void setOscPort (int port);
 
+    /** [message thread] See TrackingEngine::setTrackerFrom. */
+    void setSenders (const juce::String& list);
+
+    /** [message thread] See TrackingEngine::setTrackerListenOn. */
+    void setListenOn (bool loopbackOnly);
+
     /** How often OSC input tries again for its port while another program holds it. */
     static constexpr int portRetryIntervalMs = 2000;
+
+    /** How often the host names of the senders' list are looked up again. */
+    static constexpr int senderNamesRefreshMs = 30000;
 
     //==============================================================================
     /** [message thread] See TrackingEngine::getPortNames. */
@@ -117,6 +127,7 @@ private:
     void serialLineReceived (const std::string& line);
     void serialPortOpened();
     void datagramReceived (const char* data, size_t size);
+    void sendersChanged();
 
     Listener& listener;
 
@@ -142,6 +153,17 @@ private:
 
     double lastPortTryMs = 0.0;   // when the port was last asked for; message thread only
     int oscPort = TrackerAddresses::port;   // message thread only
+    bool loopbackOnly = false;              // message thread only
+
+    // The senders' list (message thread only): as set, read, the addresses its names
+    // had at their last lookup, and the filter of them all that the UDP input's
+    // thread has its own copy of.
+    juce::String sendersText;
+    SenderList sendersRead;
+    std::vector<SenderFilter::Network> namesFound;
+    SenderFilter allowed;
+    SenderNames senderNames;
+    double lastNamesLookUpMs = 0.0;
     int portIndex = -1;           // message thread only
 
     // Last, so that their threads, which call the listener, stop first.

@@ -81,6 +81,8 @@ TrackingEngine::CalibrationState TrackingEngine::getCalibration() const
 //==============================================================================
 bool TrackingEngine::startOscInput()   { return inputs.startOscInput(); }
 void TrackingEngine::setTrackerPort (int port)   { inputs.setOscPort (port); }
+void TrackingEngine::setTrackerFrom (const juce::String& list)   { inputs.setSenders (list); }
+void TrackingEngine::setTrackerListenOn (bool loopbackOnly)   { inputs.setListenOn (loopbackOnly); }
 
 bool TrackingEngine::stopOscInput()
 {

@@ -190,6 +190,17 @@ public:
         another program holds) moves it: the old port is released, the new one bound. */
     void setTrackerPort (int port);
 
+    /** [message thread] The senders the tracker port takes datagrams from: a
+        trackerFrom list (SenderFilter::parse), empty for any. Datagrams from any other
+        sender are counted (the status's "from elsewhere") and never read; host names
+        are looked up on a thread of their own and again now and then. Takes effect
+        without letting go of the port. */
+    void setTrackerFrom (const juce::String& list);
+
+    /** [message thread] True: the tracker port is bound to 127.0.0.1 alone, false: to
+        every interface. A change while OSC input is on binds the port again. */
+    void setTrackerListenOn (bool loopbackOnly);
+
     /** [message thread] Stops listening; waits for the receiving thread to end and
         releases the port. */
     bool stopOscInput();

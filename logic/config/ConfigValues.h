@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logic/config/SettingTypes.h"
+#include "logic/input/SenderFilter.h"
 #include "logic/input/TrackerAddresses.h"
 #include "logic/motion/DriftPull.h"
 #include "logic/motion/OneEuroFilter.h"
@@ -71,7 +72,7 @@
     FIELD (inputKey,           "inputKey",           text,         "qW, qX, qY, qZ", "qW, qX, qY, qZ",  never,     optionsWindow, \
            described.withLabel ("Input key, in the order the tracker sends").onOptionsPage (OptionsPage::general).withOwnControl())                                                     \
     FIELD (resetYawOnly,       "resetYawOnly",       flag,         false,            nullptr,           never,     optionsWindow, \
-           described.withLabel ("Recentre (Reset, R key, /bridge/reset)").onOptionsPage (OptionsPage::general)              \
+           described.withLabel ("Recentre").onOptionsPage (OptionsPage::general)              \
                     .withButtonText ("Yaw only"))                                                        \
     FIELD (inputSource,        "inputSource",        text,         "",               nullptr,           never,     nowhere,       \
            described)                                                                                                             \
@@ -119,7 +120,18 @@
     FIELD (trackerPort,        "trackerPort",        number,       "",               nullptr,           never,     optionsWindow, \
            described.withLabel ("UDP port").onOptionsPage (OptionsPage::general).withOwnControl()                              \
                     .withRange (1.0, 65535.0, TrackerAddresses::port).withWholeNumbers()                                          \
-                    .withFlag ("tracker-port", "PORT", "a UDP port", "listen for the tracker on this UDP port ({range}; {default})"))
+                    .withFlag ("tracker-port", "PORT", "a UDP port", "listen for the tracker on this UDP port ({range}; {default})")) \
+    FIELD (trackerListenOn,    "trackerListenOn",    itemId,       TrackerListenOn::all, nullptr,       never,     optionsWindow, \
+           described.withLabel ("Listen on").withChoices (trackerListenOnNames)                                                  \
+                    .onOptionsPage (OptionsPage::general).onRowOfPrevious()                                                       \
+                    .withFlag ("tracker-listen-on", "all|loopback", nullptr,                                                      \
+                               "listen for the tracker on every interface (all), or on\n127.0.0.1 alone (loopback: a tracker on this machine)")) \
+    FIELD (trackerFrom,        "trackerFrom",        text,         "",               nullptr,           never,     optionsWindow, \
+           described.withLabel ("Accept from").withHint ("any sender").withCheck (SenderFilter::problemIn)                       \
+                    .onOptionsPage (OptionsPage::general).onRowOfPrevious()                                                       \
+                    .withFlag ("tracker-from", "LIST", "a list of hosts or networks",                                             \
+                               "take the tracker's datagrams only from these senders:\naddresses, networks (192.168.1.0/24, fd00::/8) or host\n"  \
+                               "names, comma-separated (\"\": from any, as when not set)"))
 
 /** The C++ type that holds a field of each kind: an item ID with named choices
     holds the choice's enum (the type of its initial value).

@@ -506,6 +506,8 @@ EngineValues toEngineValues (const ConfigValues& v)
     b.resetYawOnly = v.resetYawOnly;
     b.motion = toMotionSettings (v);
     b.trackerPort = (int) readNumber (v.trackerPort, ConfigFields::trackerPort);
+    b.trackerFrom = v.trackerFrom.trim();
+    b.trackerLoopbackOnly = v.trackerListenOn == TrackerListenOn::loopback;
 
     return b;
 }

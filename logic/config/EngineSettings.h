@@ -214,6 +214,13 @@ namespace EngineSettings
 
         /** The UDP port the tracker input listens on. */
         int trackerPort = TrackerAddresses::port;
+
+        /** The senders the tracker port takes datagrams from, as the setting lists
+            them (SenderFilter::parse); empty: any. */
+        juce::String trackerFrom;
+
+        /** True: the tracker port listens on 127.0.0.1 alone. */
+        bool trackerLoopbackOnly = false;
     };
 
     /** Derives the engine's values from control values that have already been

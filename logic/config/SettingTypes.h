@@ -57,6 +57,18 @@ enum class SmoothingStrength : int
 
 inline constexpr std::array<const char*, 5> smoothingStrengthNames { "off", "light", "medium", "strong", "custom" };
 
+/** Where the tracker port listens, as its item numbers in the settings file: every
+    interface, or 127.0.0.1 alone (a tracker program on this machine). Any other
+    number reads as all.
+*/
+enum class TrackerListenOn : int
+{
+    all = 1,
+    loopback
+};
+
+inline constexpr std::array<const char*, 2> trackerListenOnNames { "all", "loopback" };
+
 /** The combined message's order, as its item numbers in the settings file: index + 1
     in OscFormat::combinedOrders, whose codes name the choices. A file may hold any
     other number: it is kept as it is, and no combined message is sent.
@@ -137,6 +149,10 @@ struct FieldDetails
     const char* buttonText = nullptr;   // a switch's text
     const char* hint = nullptr;         // what an empty control shows, where not its default
 
+    // A text's check: what is wrong with a value in words, empty when it reads. The
+    // Options field keeps its value and the bridge ends on a value it refuses.
+    juce::String (*check) (const juce::String&) = nullptr;
+
     constexpr FieldDetails onOptionsPage (OptionsPage optionsPage) const
     {
         auto d = *this;
@@ -176,6 +192,13 @@ struct FieldDetails
     {
         auto d = *this;
         d.hint = text;
+        return d;
+    }
+
+    constexpr FieldDetails withCheck (juce::String (*checkText) (const juce::String&)) const
+    {
+        auto d = *this;
+        d.check = checkText;
         return d;
     }
 

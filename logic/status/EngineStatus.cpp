@@ -61,6 +61,19 @@ namespace
         return a.secondsSinceSample >= silentAfterSeconds;
     }
 
+    // Datagrams from senders the tracker port does not take came during the last
+    // second, and no sample.
+    bool onlyElsewhere (const InputActivity::Reading& a)
+    {
+        return a.elsewhereLastSecond > 0 && a.malformedLastSecond == 0 && a.otherLastSecond == 0
+            && juce::roundToInt (a.samplesPerSecond * 10.0) == 0;
+    }
+
+    juce::String fromElsewhere (const InputActivity::Reading& a)
+    {
+        return "from elsewhere: " + juce::String ((juce::int64) a.elsewhereLastSecond);
+    }
+
     // Only OSC input reads the apps' forms; nothing for the built-in ones.
     juce::String appPrefix (const EngineStatus& s)
     {
@@ -70,6 +83,9 @@ namespace
     Short running (const EngineStatus& s, const juce::String& idle)
     {
         const auto& a = s.activity;
+
+        if (onlyElsewhere (a))
+            return { fromElsewhere (a), Tone::attention };
 
         if (onlyMalformed (a))
             return { "malformed data", Tone::attention };
@@ -85,9 +101,13 @@ namespace
 
         // An app's form (trackers.xml) names the app before the rate: "ZIG SIM, 60 Hz".
         const auto shownRate = appPrefix (s) + rate (a.samplesPerSecond);
+        const auto elsewhere = a.elsewhereLastSecond > 0 ? ", " + fromElsewhere (a) : juce::String();
 
         if (a.malformedLastSecond > 0)
-            return { shownRate + ", " + juce::String (a.malformedLastSecond) + " malformed", Tone::attention };
+            return { shownRate + ", " + juce::String (a.malformedLastSecond) + " malformed" + elsewhere, Tone::attention };
+
+        if (elsewhere.isNotEmpty())
+            return { shownRate + elsewhere, Tone::attention };
 
         return { shownRate, Tone::fine };
     }
@@ -198,9 +218,9 @@ Short input (const EngineStatus& s)
     {
         case EngineStatus::Input::osc:
             if (s.osc == EngineStatus::OscInput::portInUse)
-                return { "port " + juce::String (s.oscPort) + " in use", Tone::attention };
+                return { "port " + trackerPort (s) + " in use", Tone::attention };
 
-            return running (s, "listening on " + juce::String (s.oscPort));
+            return running (s, "listening on " + trackerPort (s));
 
         case EngineStatus::Input::serial:
             switch (s.serial)
@@ -258,10 +278,10 @@ juce::String inputLine (const EngineStatus& s)
 
         case EngineStatus::Input::osc:
             if (s.osc == EngineStatus::OscInput::portInUse)
-                return "input: OSC, UDP port " + juce::String (s.oscPort)
+                return "input: OSC, UDP port " + trackerPort (s)
                      + " is in use by another program: nothing is received";
 
-            line = "input: OSC, listening on UDP port " + juce::String (s.oscPort) + " for /bridge/quat";
+            line = "input: OSC, listening on UDP port " + trackerPort (s) + " for /bridge/quat";
             break;
 
         case EngineStatus::Input::serial:
@@ -296,7 +316,9 @@ juce::String inputLine (const EngineStatus& s)
 
     if (isRunning (s))
     {
-        if (onlyMalformed (s.activity))
+        if (onlyElsewhere (s.activity))
+            line << "; only datagrams from elsewhere (senders trackerFrom does not list)";
+        else if (onlyMalformed (s.activity))
             line << "; only malformed data (nothing the tracker input reads as a sample)";
         else if (onlyOther (s.activity))
             line << "; only other messages (OSC at addresses the tracker input does not read)";
@@ -335,6 +357,10 @@ juce::String rateLine (const EngineStatus& s)
     if (a.otherSinceStart > 0 && s.input == EngineStatus::Input::osc && ! s.otherAddresses.isEmpty())
         line << " (at " << s.otherAddresses.joinIntoString (", ") << ")";
 
+    if (a.elsewhereSinceStart > 0)
+        line << ", from elsewhere: " << juce::String ((juce::int64) a.elsewhereLastSecond) << " in the last second, "
+             << juce::String ((juce::int64) a.elsewhereSinceStart) << " since the input started";
+
     if (a.hadSample)
         line << ", last sample " << juce::String (a.secondsSinceSample, 1) << " s ago";
     else
@@ -344,5 +370,10 @@ juce::String rateLine (const EngineStatus& s)
         line << ", " << juce::String ((juce::int64) s.droppedForAddress) << " messages dropped for a rejected address";
 
     return line;
+}
+
+juce::String trackerPort (const EngineStatus& s)
+{
+    return (s.oscLoopbackOnly ? juce::String ("127.0.0.1:") : juce::String()) + juce::String (s.oscPort);
 }
 }

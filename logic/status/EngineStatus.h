@@ -32,6 +32,7 @@ struct EngineStatus
 
     OscInput osc = OscInput::off;
     int oscPort = 0;
+    bool oscLoopbackOnly = false;   // the port is bound to 127.0.0.1 alone (trackerListenOn)
 
     SerialReconnect::State serial = SerialReconnect::State::closed;
     juce::String serialPort;     // the port wanted or open
@@ -149,4 +150,8 @@ namespace StatusText
     /** The running numbers as one log line: rate, malformed samples, other programs'
         messages (once there were any), last sample. */
     juce::String rateLine (const EngineStatus&);
+
+    /** The tracker's port as the texts above name it: "8888", or "127.0.0.1:8888"
+        while it listens on loopback alone. */
+    juce::String trackerPort (const EngineStatus&);
 }

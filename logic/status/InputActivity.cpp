@@ -18,6 +18,8 @@ void InputActivity::Meter::restartFrom (const InputActivity& activity, std::uint
     startSamples = windowSamples = lastSeenSamples = samplesAtStart;
     startMalformed = windowMalformed = malformedAtStart;
     startOthers = windowOthers = activity.getOthers();
+    startElsewhere = windowElsewhere = activity.getElsewhere();
+    elsewhereInWindow = 0;
     windowStartMs = lastSampleMs = nowMs;
     hadSample = false;
     rate = 0.0;
@@ -30,6 +32,7 @@ InputActivity::Reading InputActivity::Meter::read (const InputActivity& activity
     const auto samplesNow = activity.getSamples();
     const auto malformedNow = activity.getMalformed();
     const auto othersNow = activity.getOthers();
+    const auto elsewhereNow = activity.getElsewhere();
 
     if (samplesNow != lastSeenSamples)
     {
@@ -49,6 +52,8 @@ InputActivity::Reading InputActivity::Meter::read (const InputActivity& activity
         windowMalformed = malformedNow;
         othersInWindow = othersNow - windowOthers;
         windowOthers = othersNow;
+        elsewhereInWindow = elsewhereNow - windowElsewhere;
+        windowElsewhere = elsewhereNow;
         windowStartMs = nowMs;
     }
 
@@ -58,6 +63,8 @@ InputActivity::Reading InputActivity::Meter::read (const InputActivity& activity
     reading.malformedSinceStart = malformedNow - startMalformed;
     reading.otherLastSecond = othersInWindow;
     reading.otherSinceStart = othersNow - startOthers;
+    reading.elsewhereLastSecond = elsewhereInWindow;
+    reading.elsewhereSinceStart = elsewhereNow - startElsewhere;
     reading.hadSample = hadSample;
     reading.secondsSinceSample = juce::jmax (0.0, (nowMs - lastSampleMs) / 1000.0);
     return reading;

@@ -33,6 +33,10 @@ public:
         at an address the tracker input does not read); it is ignored. */
     void countOther() noexcept      { others.fetch_add (1, std::memory_order_relaxed); }
 
+    /** [input thread] One datagram came from a sender the tracker port does not take
+        (trackerFrom): ignored unread. */
+    void countElsewhere() noexcept  { elsewhere.fetch_add (1, std::memory_order_relaxed); }
+
     /** [input thread] The entry of the tracker apps' forms that read the last OSC
         sample; -1 for the built-in addresses and opentrack. */
     void noteForm (int form) noexcept   { lastForm.store (form, std::memory_order_relaxed); }
@@ -60,6 +64,7 @@ public:
     std::uint64_t getSamples() const noexcept     { return samples.load (std::memory_order_relaxed); }
     std::uint64_t getMalformed() const noexcept   { return malformed.load (std::memory_order_relaxed); }
     std::uint64_t getOthers() const noexcept      { return others.load (std::memory_order_relaxed); }
+    std::uint64_t getElsewhere() const noexcept   { return elsewhere.load (std::memory_order_relaxed); }
 
     /** What a Meter makes of the counts. */
     struct Reading
@@ -74,6 +79,10 @@ public:
         /** Other programs' messages during that same second, and since the input started. */
         std::uint64_t otherLastSecond = 0;
         std::uint64_t otherSinceStart = 0;
+
+        /** Datagrams from senders not taken during that same second, and since the input started. */
+        std::uint64_t elsewhereLastSecond = 0;
+        std::uint64_t elsewhereSinceStart = 0;
 
         /** True once a sample has come since the input started. */
         bool hadSample = false;
@@ -111,10 +120,11 @@ public:
         bool hadSample = false;
         double rate = 0.0;
         std::uint64_t malformedInWindow = 0, othersInWindow = 0;
+        std::uint64_t startElsewhere = 0, windowElsewhere = 0, elsewhereInWindow = 0;
     };
 
 private:
-    std::atomic<std::uint64_t> samples { 0 }, malformed { 0 }, others { 0 };
+    std::atomic<std::uint64_t> samples { 0 }, malformed { 0 }, others { 0 }, elsewhere { 0 };
     std::atomic<int> lastForm { -1 };
 
     // The addresses kept: written by the input thread, read by the message thread,

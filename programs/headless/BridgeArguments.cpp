@@ -218,6 +218,16 @@ namespace
         {
             case FieldKind::text:
             {
+                // A text its description checks is what the check takes, empty included.
+                if (field.check != nullptr)
+                {
+                    if (const auto problem = field.check (value); problem.isNotEmpty())
+                        return " (" + problem + ")";
+
+                    stored = value.trim();
+                    return std::nullopt;
+                }
+
                 // One word, as a host name is: a space is a typo or a lost quote.
                 if (value.trim().isEmpty() || value.containsAnyOf (" \t\r\n"))
                     return bad;

@@ -4,6 +4,7 @@
 #include "engine/settings/SettingsFile.h"
 #include "logic/config/SettingsStore.h"
 #include "logic/output/MessageKinds.h"
+#include "logic/input/SenderFilter.h"
 #include "logic/status/CalibrationText.h"
 #include "programs/headless/BridgeArguments.h"
 
@@ -151,6 +152,19 @@ void HeadlessBridge::run (ConfigValues values)
         print ("inputKey \"" + values.inputKey + "\" cannot be read (" + InputKey::parse (values.inputKey).problem
                + "): the tracker's numbers are read as w, x, y, z");
 
+    // The senders the tracker port takes, once there is a list; an entry edited by hand
+    // that cannot be read is said, and takes nobody.
+    if (values.trackerFrom.trim().isNotEmpty())
+    {
+        const auto senders = SenderFilter::parse (values.trackerFrom);
+
+        for (const auto& problem : senders.problems)
+            print ("trackerFrom: " + problem + ": left out, it takes no sender");
+
+        print ("trackerFrom: the tracker's datagrams are taken only from " + values.trackerFrom.trim()
+               + "; others are counted as from elsewhere");
+    }
+
     if (const auto leftOut = Receivers::describeLeftOut (Receivers::read (values.receivers)); leftOut.isNotEmpty())
         print ("receivers: " + leftOut);
 
@@ -280,7 +294,7 @@ void HeadlessBridge::report (bool withRate)
 
         // Got the port after waiting for it: said once, in place of the usual line.
         if (waitingForPort && status.input == EngineStatus::Input::osc && status.osc == EngineStatus::OscInput::listening)
-            print ("input: OSC, has UDP port " + juce::String (status.oscPort) + " now, listening for /bridge/quat");
+            print ("input: OSC, has UDP port " + StatusText::trackerPort (status) + " now, listening for /bridge/quat");
         else
             print (input);
     }

@@ -200,8 +200,9 @@ void OptionsComponent::addStandardRows (Page pageToFill)
 
         auto& control = makeStandardControl (*field);
 
+        // One beside the one before it with a label of its own has it over itself.
         if (field->besidePrevious && ! rows.empty())
-            rows.back().parts.push_back ({ &control });
+            rows.back().parts.push_back ({ &control, 1, field->label });
         else
             addRowFor (pageToFill, *field, { { &control } }, field->kind == FieldKind::flag ? 30 : 25);
     }
@@ -268,6 +269,19 @@ juce::Component& OptionsComponent::makeStandardControl (const FieldSpec& field)
                 userChanged();
             else
                 onRefused (field, juce::String (field.label) + " kept: " + ConfigFields::rangeWords (field));
+        };
+    }
+    else if (field.check != nullptr)
+    {
+        // A text its description checks: one that does not read is kept out, with why.
+        text->onTextChange = [this, &field, control = text.get()]
+        {
+            const auto problem = field.check (control->getText());
+
+            if (problem.isEmpty() || onRefused == nullptr)
+                userChanged();
+            else
+                onRefused (field, juce::String (field.label) + " kept: " + problem);
         };
     }
     else

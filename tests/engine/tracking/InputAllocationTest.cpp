@@ -315,3 +315,56 @@ TEST (InputAllocations, TheReceivingThreadAllocatesNothingPerDatagram)
     EXPECT_EQ (countedFrom.load(), 0);
     EXPECT_EQ (allocations.load(), 0);
 }
+
+TEST (InputAllocations, CheckingEachDatagramsSenderAllocatesNothing)
+{
+    juce::DatagramSocket socket (false);
+    ASSERT_TRUE (UdpSockets::bindExclusively (socket, 0, "127.0.0.1"));
+    UdpSockets::setReceiveBufferSize (socket, 1024 * 1024);
+
+    // Two networks and an address, the sender's last, so every datagram is checked in full.
+    const auto senders = SenderFilter::parse ("10.0.0.0/8, fd00::/8, 127.0.0.1");
+    ASSERT_TRUE (senders.problems.isEmpty());
+
+    std::atomic<int> taken { 0 }, refused { 0 };
+    DatagramReceiver receiver;
+
+    ASSERT_TRUE (receiver.start (socket, [&] (const char* data, size_t size)
+    {
+        countingThisThread = true;
+        TrackerParser::readDatagram (data, size, InputKey());
+        ++taken;
+    }, senders.filter, [&]
+    {
+        countingThisThread = true;
+        ++refused;
+    }));
+
+    allocations = 0;
+    juce::DatagramSocket listed (false), other (false);
+    ASSERT_TRUE (listed.bindToPort (0, "127.0.0.1") && other.bindToPort (0, "127.0.0.2"));
+    const auto datagrams = everyKindOfDatagram();
+    int sent = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+    // The listed sender's datagram first in each round, so the thread counts from it on.
+    for (int round = 0; round < 40; ++round)
+    {
+        for (const auto& d : datagrams)
+        {
+            ASSERT_EQ (listed.write ("127.0.0.1", socket.getBoundPort(), d.data(), (int) d.size()), (int) d.size());
+            ASSERT_EQ (other.write ("127.0.0.1", socket.getBoundPort(), d.data(), (int) d.size()), (int) d.size());
+        }
+
+        sent += (int) datagrams.size();
+
+        while ((taken < sent || refused < sent) && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (1);
+    }
+
+    receiver.stop();
+
+    EXPECT_EQ (taken.load(), sent);
+    EXPECT_EQ (refused.load(), sent);
+    EXPECT_EQ (allocations.load(), 0);
+}

@@ -39,7 +39,7 @@ ConfigValues sampleValues()
 }
 }
 
-TEST (SettingsKeys, ThirtySixInWritingOrder)
+TEST (SettingsKeys, ThirtyEightInWritingOrder)
 {
     // The first release's 21 keys keep their order; the keys added since follow them.
     const juce::StringArray expected {
@@ -49,7 +49,8 @@ TEST (SettingsKeys, ThirtySixInWritingOrder)
         "rollOscMin", "pitchOscMin", "yawOscMin", "rollOscMax", "pitchOscMax", "yawOscMax",
         "yprOrderCB", "ipAddress", "portNumber", "inputKey", "resetYawOnly", "inputSource", "serialPortName",
         "receivers", "mountingRotation", "smoothing", "smoothingMinCutoff", "smoothingBeta", "driftPull",
-        "driftWindow", "driftTimeConstant", "sendRateLimit", "trackerPort", "loadSettingsFile"
+        "driftWindow", "driftTimeConstant", "sendRateLimit", "trackerPort",
+        "trackerListenOn", "trackerFrom", "loadSettingsFile"
     };
 
     EXPECT_EQ (SettingsStore::keys(), expected);

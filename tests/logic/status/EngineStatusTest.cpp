@@ -453,3 +453,83 @@ TEST (InputActivity, TheFirstFewAddressesOfOtherProgramsAreKept)
     EXPECT_EQ (activity.getLastForm(), -1);
     EXPECT_TRUE (activity.getOtherAddresses().isEmpty());
 }
+
+TEST (InputActivity, DatagramsFromElsewhereAreCountedApartPerSecondAndSinceTheInputStarted)
+{
+    InputActivity activity;
+    InputActivity::Meter meter;
+    activity.countElsewhere();   // before this input started: not its own
+    meter.restart (activity, 1000.0);
+
+    for (int i = 0; i < 12; ++i)
+        activity.countElsewhere();
+
+    auto reading = meter.read (activity, 2000.0);
+    EXPECT_EQ (reading.elsewhereLastSecond, 12u);
+    EXPECT_EQ (reading.elsewhereSinceStart, 12u);
+    EXPECT_EQ (reading.malformedSinceStart + reading.otherSinceStart, 0u);
+    EXPECT_FALSE (reading.hadSample);
+
+    reading = meter.read (activity, 3000.0);
+    EXPECT_EQ (reading.elsewhereLastSecond, 0u);
+    EXPECT_EQ (reading.elsewhereSinceStart, 12u);
+}
+
+TEST (StatusText, DatagramsFromElsewhereAndALoopbackPortAreNamed)
+{
+    using StatusText::Tone;
+
+    const auto withElsewhere = [] (EngineStatus s, std::uint64_t lastSecond, std::uint64_t sinceStart)
+    {
+        s.activity.elsewhereLastSecond = lastSecond;
+        s.activity.elsewhereSinceStart = sinceStart;
+        return s;
+    };
+
+    const auto onLoopback = [] (EngineStatus s)
+    {
+        s.oscLoopbackOnly = true;
+        return s;
+    };
+
+    auto inUse = oscListening (0, 0);
+    inUse.osc = EngineStatus::OscInput::portInUse;
+
+    const struct
+    {
+        const char* what;
+        EngineStatus status;
+        const char* bar;
+        Tone tone;
+        const char* line;
+    } cases[] = {
+        { "only from elsewhere", withElsewhere (oscListening (0, 5, false), 12, 40), "from elsewhere: 12", Tone::attention,
+          "input: OSC, listening on UDP port 8888 for /bridge/quat; only datagrams from elsewhere (senders trackerFrom does not list)" },
+        { "samples beside", withElsewhere (oscListening (99.6, 0.01), 12, 40), "100 Hz, from elsewhere: 12", Tone::attention,
+          "input: OSC, listening on UDP port 8888 for /bridge/quat" },
+        { "malformed beside", withElsewhere (oscListening (98, 0, true, 2), 3, 3), "98 Hz, 2 malformed, from elsewhere: 3",
+          Tone::attention, "input: OSC, listening on UDP port 8888 for /bridge/quat" },
+        { "none this second", withElsewhere (oscListening (99.6, 0.01), 0, 40), "100 Hz", Tone::fine,
+          "input: OSC, listening on UDP port 8888 for /bridge/quat" },
+        { "loopback, no sender yet", onLoopback (oscListening (0, 42, false)), "listening on 127.0.0.1:8888", Tone::fine,
+          "input: OSC, listening on UDP port 127.0.0.1:8888 for /bridge/quat" },
+        { "loopback, held", onLoopback (inUse), "port 127.0.0.1:8888 in use", Tone::attention,
+          "input: OSC, UDP port 127.0.0.1:8888 is in use by another program: nothing is received" },
+        { "all, held", inUse, "port 8888 in use", Tone::attention,
+          "input: OSC, UDP port 8888 is in use by another program: nothing is received" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (StatusText::input (c.status), (StatusText::Short { c.bar, c.tone }));
+        EXPECT_EQ (StatusText::inputLine (c.status), c.line);
+    }
+
+    EXPECT_EQ (StatusText::rateLine (withElsewhere (oscListening (100, 0.02), 12, 340)),
+               "rate: 100.0 samples/s, malformed: 0 in the last second, 0 since the input started, "
+               "from elsewhere: 12 in the last second, 340 since the input started, last sample 0.0 s ago");
+    EXPECT_EQ (StatusText::rateLine (oscListening (100, 0.02)),
+               "rate: 100.0 samples/s, malformed: 0 in the last second, 0 since the input started, last sample 0.0 s ago");
+    EXPECT_EQ (StatusText::trackerPort (onLoopback (oscListening (0, 0))), "127.0.0.1:8888");
+}

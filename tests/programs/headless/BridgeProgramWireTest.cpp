@@ -279,3 +279,93 @@ TEST_F (BridgeProgram, AnAppsFormIsReadFromTrackersXmlAndNamedInItsLines)
     ASSERT_TRUE (bridge.ends());
     EXPECT_EQ (bridge.exitCode(), 0) << bridge.output();
 }
+
+TEST_F (BridgeProgram, ABadSendersListOrInterfaceIsRefusedWithItsReason)
+{
+    ProgramWithoutDisplay bridge (program, folder);
+
+    const struct
+    {
+        const char* option;
+        const char* value;
+        const char* error;
+    } cases[] = {
+        { "--tracker-from", "10.0.0.1/33",
+          "--tracker-from 10.0.0.1/33: not a list of hosts or networks (10.0.0.1/33: a prefix of 0 to 32 bits)" },
+        { "--tracker-from", "192.168.1.0/24, phone!",
+          "--tracker-from 192.168.1.0/24, phone!: not a list of hosts or networks (phone!: not an address, a network or a host name)" },
+        { "--tracker-from", "10.0.0.1 10.0.0.2",
+          "--tracker-from 10.0.0.1 10.0.0.2: not a list of hosts or networks (10.0.0.1 10.0.0.2: separate the entries with commas)" },
+        { "--tracker-from", "fd00::zz",
+          "--tracker-from fd00::zz: not a list of hosts or networks (fd00::zz: not an IPv6 address)" },
+        { "--tracker-listen-on", "eth0", "--tracker-listen-on eth0: not all or loopback" },
+        { "--tracker-listen-on", "", "--tracker-listen-on \"\": not all or loopback" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.error);
+        ASSERT_TRUE (runToEnd (bridge, { c.option, c.value, "--save" }));
+        EXPECT_EQ (bridge.exitCode(), 2) << bridge.output();
+        EXPECT_EQ (bridge.lines()[0], "vantorel-bridge: " + juce::String (c.error)) << bridge.output();
+        EXPECT_FALSE (bridge.output().contains ("input:")) << bridge.output();
+    }
+
+    EXPECT_FALSE (settingsFile().exists());
+
+    ASSERT_TRUE (runToEnd (bridge, { "--help" }));
+    EXPECT_TRUE (bridge.output().contains ("  --tracker-listen-on all|loopback\n")) << bridge.output();
+    EXPECT_TRUE (bridge.output().contains ("  --tracker-from LIST  take the tracker's datagrams only from these senders:\n"))
+        << bridge.output();
+}
+
+TEST_F (BridgeProgram, OnLoopbackItTakesOnlyTheListedSenderAndCountsTheOthers)
+{
+    TestSupport::OscSink sink;
+    const auto port = [] { juce::DatagramSocket probe (false); return probe.bindToPort (0) ? probe.getBoundPort() : -1; }();
+    ASSERT_GT (port, 0);
+    const auto portText = juce::String (port);
+
+    ProgramWithoutDisplay bridge (program, folder);
+    ASSERT_TRUE (bridge.start ({ "--port", juce::String (sink.port()), "--tracker-port", portText,
+                                 "--tracker-listen-on", "loopback", "--tracker-from", "127.0.0.2" }));
+    ASSERT_TRUE (bridge.printsLine ([&] (const juce::String& line)
+    {
+        return line == "input: OSC, listening on UDP port 127.0.0.1:" + portText + " for /bridge/quat";
+    })) << bridge.output();
+    EXPECT_TRUE (bridge.lines().contains ("trackerFrom: the tracker's datagrams are taken only from 127.0.0.2; "
+                                          "others are counted as from elsewhere")) << bridge.output();
+
+    // A quaternion with its w first, as /bridge/quat takes it.
+    const auto quat = [] (float w, float x, float y, float z)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("/bridge/quat\0\0\0\0,ffff\0\0\0", 24);
+
+        for (const auto v : { w, x, y, z })
+            out.writeFloatBigEndian (v);
+
+        return out.getMemoryBlock();
+    };
+
+    // From 127.0.0.1, not listed: never read. Then from 127.0.0.2, which is: the first
+    // thing the receiver gets is its straight ahead.
+    juce::DatagramSocket other (false), listed (false);
+    ASSERT_TRUE (other.bindToPort (0, "127.0.0.1") && listed.bindToPort (0, "127.0.0.2"));
+    const auto turned = quat (0.0f, 1.0f, 0.0f, 0.0f), ahead = quat (1.0f, 0.0f, 0.0f, 0.0f);
+    ASSERT_EQ (other.write ("127.0.0.1", port, turned.getData(), (int) turned.getSize()), (int) turned.getSize());
+    ASSERT_EQ (listed.write ("127.0.0.1", port, ahead.getData(), (int) ahead.getSize()), (int) ahead.getSize());
+    ASSERT_TRUE (waitUntil ([&] { return sink.count() > 0; })) << bridge.output();
+    ASSERT_FALSE (sink.messages()[0].values.empty());
+    EXPECT_FLOAT_EQ (sink.messages()[0].values[0], 1.0f) << "the sender not listed was read";
+
+    ASSERT_TRUE (bridge.printsLine ([&] (const juce::String& line)
+    {
+        return line.startsWith ("rate: ") && line.contains (", from elsewhere: ")
+            && line.contains (" in the last second, 1 since the input started, last sample");
+    })) << bridge.output();
+
+    bridge.sendSignal (SIGTERM);
+    ASSERT_TRUE (bridge.ends());
+    EXPECT_EQ (bridge.exitCode(), 0) << bridge.output();
+}

@@ -426,3 +426,19 @@ TEST_F (HeadlessBridgeTest, TrackersXmlIsSaidAtTheStartAndFollowedAsItChanges)
     ASSERT_TRUE (trackersFile.deleteFile());
     EXPECT_TRUE (prints ("trackers.xml is missing: only /bridge/... and opentrack are read")) << printed.joinIntoString ("\n");
 }
+
+TEST_F (HeadlessBridgeTest, TheStartSaysWhichSendersAreTakenAndEachEntryLeftOut)
+{
+    const auto settings = writeSettings ({ { "rollOscActive", "1" }, { "ipAddress", "127.0.0.1" },
+                                           { "portNumber", juce::String (sink.port()) },
+                                           { "trackerFrom", " 127.0.0.1, 10.0.0.1/33, phone! " },
+                                           { "inputSource", "none" }, { "loadSettingsFile", "1" } });
+    bridge.start (settings);
+
+    EXPECT_TRUE (printed.contains ("trackerFrom: 10.0.0.1/33: a prefix of 0 to 32 bits: left out, it takes no sender"))
+        << printed.joinIntoString ("\n");
+    EXPECT_TRUE (printed.contains ("trackerFrom: phone!: not an address, a network or a host name: left out, it takes no sender"))
+        << printed.joinIntoString ("\n");
+    EXPECT_TRUE (printed.contains ("trackerFrom: the tracker's datagrams are taken only from 127.0.0.1, 10.0.0.1/33, phone!;"
+                                   " others are counted as from elsewhere")) << printed.joinIntoString ("\n");
+}

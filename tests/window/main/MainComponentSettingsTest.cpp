@@ -59,7 +59,8 @@ TEST_F (MainComponentTest, RestoresEveryKeyWithoutCallbacksAndAppliesOnce)
 
     for (const auto& pair : Pairs { { "mountingRotation", "" }, { "smoothing", "0" }, { "smoothingMinCutoff", "" },
                                     { "smoothingBeta", "" }, { "driftPull", "0" }, { "driftWindow", "" },
-                                    { "driftTimeConstant", "" }, { "sendRateLimit", "" }, { "trackerPort", "" } })
+                                    { "driftTimeConstant", "" }, { "sendRateLimit", "" }, { "trackerPort", "" },
+                                    { "trackerListenOn", "0" }, { "trackerFrom", "" } })
         expected.push_back (pair);
 
     EXPECT_EQ (readSettingsFile (settingsFile()), expected);
@@ -219,6 +220,7 @@ ConfigValues releasedSettingsValues()
     v.portNumber = "9000";
     v.inputKey = "";   // the first release had none: a missing key reads empty
     v.smoothing = (SmoothingStrength) 0;   // nor smoothing: no choice, which reads as off
+    v.trackerListenOn = (TrackerListenOn) 0;   // nor where the tracker listens: reads as all
     return v;
 }
 
@@ -273,6 +275,8 @@ TEST (ReleasedSettingsFile, ReadsIntoTheSameValuesAndKeepsItsBytesWhenWrittenBac
                          "  <VALUE name=\"driftTimeConstant\" val=\"\"/>\r\n"
                          "  <VALUE name=\"sendRateLimit\" val=\"\"/>\r\n"
                          "  <VALUE name=\"trackerPort\" val=\"\"/>\r\n"
+                         "  <VALUE name=\"trackerListenOn\" val=\"0\"/>\r\n"
+                         "  <VALUE name=\"trackerFrom\" val=\"\"/>\r\n"
                          "</PROPERTIES>");
     EXPECT_EQ (rewritten.loadFileAsString(), expected);
 }

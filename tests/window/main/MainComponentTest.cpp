@@ -34,7 +34,8 @@ const juce::StringArray keysInWriteOrder {
     "rollOscMin",    "pitchOscMin",    "yawOscMin",       "rollOscMax",     "pitchOscMax",    "yawOscMax",
     "yprOrderCB",    "ipAddress",      "portNumber",      "inputKey",       "resetYawOnly",   "inputSource",
     "serialPortName", "receivers",    "mountingRotation", "smoothing",    "smoothingMinCutoff", "smoothingBeta",
-    "driftPull",     "driftWindow",    "driftTimeConstant", "sendRateLimit", "trackerPort", "loadSettingsFile"
+    "driftPull",     "driftWindow",    "driftTimeConstant", "sendRateLimit", "trackerPort",
+    "trackerListenOn", "trackerFrom", "loadSettingsFile"
 };
 } // namespace
 

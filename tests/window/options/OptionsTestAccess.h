@@ -37,6 +37,8 @@ struct OptionsComponentTestAccess
     static FieldWithHint& driftTimeConstant (OptionsComponent& o)   { return made<FieldWithHint> (o, ConfigFields::driftTimeConstant); }
     static FieldWithHint& sendRateLimit (OptionsComponent& o)    { return made<FieldWithHint> (o, ConfigFields::sendRateLimit); }
     static FieldWithHint& trackerPort (OptionsComponent& o)      { return made<FieldWithHint> (o, ConfigFields::trackerPort); }
+    static FieldWithHint& trackerFrom (OptionsComponent& o)      { return made<FieldWithHint> (o, ConfigFields::trackerFrom); }
+    static juce::ComboBox& trackerListenOn (OptionsComponent& o) { return made<juce::ComboBox> (o, ConfigFields::trackerListenOn); }
 };
 
 using Options = OptionsComponentTestAccess;

@@ -296,3 +296,80 @@ TEST_F (OptionsWindowTest, TheTrackerPortMovesTheInputAndAPortOutOfRangeIsKeptWi
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "listening on " + chosenText; }))
         << Access::shownInputStatus (*c).text;
 }
+
+TEST_F (OptionsWindowTest, TheSendersAndTheInterfaceApplyAtOnceAndABadEntryIsKeptOutWithItsReason)
+{
+    const auto chosen = [] { juce::DatagramSocket probe (false); return probe.bindToPort (0) ? probe.getBoundPort() : -1; }();
+    ASSERT_GT (chosen, 0);
+    const auto chosenText = juce::String (chosen);
+
+    {
+        auto c = makeComponent();
+        auto& engine = Access::engine (*c);
+        c->showOptions();
+        auto& options = Access::optionsWindow (*c)->getOptions();
+        auto& from = Options::trackerFrom (options);
+        auto& listenOn = Options::trackerListenOn (options);
+        EXPECT_EQ (from.getText(), "");
+        EXPECT_EQ (from.getHint(), "any sender");
+        EXPECT_EQ (listenOn.getText(), "all");
+
+        Options::trackerPort (options).setText (chosenText, juce::sendNotificationSync);
+        Access::click (Access::oscButton (*c));
+        ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "listening on " + chosenText; }))
+            << Access::shownInputStatus (*c).text;
+
+        // Only 127.0.0.2 is taken: this machine's tracker, sending from 127.0.0.1, is
+        // counted as from elsewhere and moves nothing.
+        from.setText ("127.0.0.2", juce::sendNotificationSync);
+        EXPECT_EQ (Access::config (*c).trackerFrom, "127.0.0.2");
+        juce::OSCSender tracker;
+        ASSERT_TRUE (tracker.connect ("127.0.0.1", chosen));
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            tracker.send ("/bridge/quat", 0.9961947f, 0.0f, 0.0871557f, 0.0f);
+            return Access::shownInputStatus (*c).text.startsWith ("from elsewhere: ");
+        })) << Access::shownInputStatus (*c).text;
+        EXPECT_NEAR (engine.getRoll(), 0.0, 1e-6);
+
+        // A list that cannot be read: the field and the state keep the list in force,
+        // and the input bar says why.
+        const struct { const char* typed; const char* reason; } refused[] = {
+            { "127.0.0.1/33", "Accept from kept: 127.0.0.1/33: a prefix of 0 to 32 bits" },
+            { "127.0.0.1, phone!", "Accept from kept: phone!: not an address, a network or a host name" },
+            { "127.0.0.1 127.0.0.2", "Accept from kept: 127.0.0.1 127.0.0.2: separate the entries with commas" },
+        };
+
+        for (const auto& r : refused)
+        {
+            SCOPED_TRACE (r.typed);
+            from.setText (r.typed, juce::sendNotificationSync);
+            EXPECT_EQ (from.getText(), "127.0.0.2");
+            EXPECT_EQ (Access::config (*c).trackerFrom, "127.0.0.2");
+            EXPECT_EQ (Access::shownInputStatus (*c).text, r.reason);
+            EXPECT_EQ (Access::shownInputStatus (*c).tone, StatusText::Tone::attention);
+        }
+
+        // The tracker's own address: it moves the head.
+        from.setText ("127.0.0.0/8, ::1", juce::sendNotificationSync);
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            tracker.send ("/bridge/quat", 0.9961947f, 0.0f, 0.0871557f, 0.0f);
+            return std::abs (engine.getRoll() - 10.0) < 1e-3;
+        })) << engine.getRoll();
+
+        // Loopback alone: bound again there at once, and said.
+        listenOn.setSelectedId ((int) TrackerListenOn::loopback, juce::sendNotificationSync);
+        EXPECT_EQ (Access::config (*c).trackerListenOn, TrackerListenOn::loopback);
+        ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "listening on 127.0.0.1:" + chosenText; }))
+            << Access::shownInputStatus (*c).text;
+    }
+
+    // Kept in the settings file, and in force at the next start.
+    const auto stored = readSettingsFile (settingsFile());
+    EXPECT_EQ (valueOf (stored, "trackerFrom"), "127.0.0.0/8, ::1");
+    EXPECT_EQ (valueOf (stored, "trackerListenOn"), "2");
+    auto c = makeComponent();
+    ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "listening on 127.0.0.1:" + chosenText; }))
+        << Access::shownInputStatus (*c).text;
+}
