@@ -110,7 +110,16 @@ void MainComponent::paint (juce::Graphics& g)
 juce::StringArray MainComponent::settingsFooterLines() const
 {
     const auto* settingsFile = session.getSettingsFile();
-    return settingsFile != nullptr ? SettingsMessages::footerLines (*settingsFile) : juce::StringArray();
+    auto lines = settingsFile != nullptr ? SettingsMessages::footerLines (*settingsFile) : juce::StringArray();
+
+    // A trackers.xml that cannot be read, or an app's entry skipped, is said here: the
+    // app's messages would otherwise count as other programs' with no reason shown. A
+    // file that is not there is not news (the built-in forms read as ever).
+    if (const auto& trackers = session.getTrackers();
+        trackers.getStatus() != TrackersFile::Status::missing && ! trackers.getProblems().isEmpty())
+        lines.add (trackers.getProblems()[0]);
+
+    return lines;
 }
 
 void MainComponent::sourceChosen (EngineSettings::InputSource source)

@@ -90,7 +90,8 @@ bool MainComponent::loadPresetsFile()
 void MainComponent::reloadPresetsIfChanged()
 {
     // Once a second: a few file lookups. The apps' forms go to the engine as they change.
-    session.reloadTrackersWhenDue (juce::Time::getMillisecondCounterHiRes());
+    if (session.reloadTrackersWhenDue (juce::Time::getMillisecondCounterHiRes()))
+        footer.repaint (footer.textArea);
 
     if (! session.reloadPresetsWhenDue (juce::Time::getMillisecondCounterHiRes()))
         return;

@@ -171,6 +171,40 @@ TEST_F (MainComponentTest, ASettingsFileTheXmlParserCannotTakeStartsAsTheFirstTi
     EXPECT_EQ (lightPixelsInFooter (*c), 0);
 }
 
+TEST_F (MainComponentTest, ATrackersFileThatCannotBeReadOrSkipsAnEntryIsSaidInTheFooterUntilItIsMended)
+{
+    // None beside presets.xml: the built-in forms read as ever, and the footer is as usual.
+    auto trackers = presets.folder.getChildFile ("trackers.xml");
+    {
+        auto c = makeComponent();
+        EXPECT_TRUE (Access::settingsFooterLines (*c).isEmpty()) << Access::settingsFooterLines (*c).joinIntoString ("\n");
+    }
+
+    const juce::String good ("<tracker app=\"Phone\" address=\"/phone/q\" quaternion=\"x, y, z, w\"/>");
+
+    // One good entry and one without its address: the good one is read, the other said.
+    ASSERT_TRUE (trackers.replaceWithText ("<trackers>" + good + "<tracker app=\"Broken\"/></trackers>"));
+    {
+        auto c = makeComponent();
+        const auto lines = Access::settingsFooterLines (*c);
+        ASSERT_EQ (lines.size(), 1) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (lines[0].startsWith ("trackers.xml entry 2")) << lines[0];
+        EXPECT_TRUE (lines[0].endsWith (": skipped")) << lines[0];
+    }
+
+    // Not XML at all: said with where the file is; mended while the window is open,
+    // the line goes.
+    ASSERT_TRUE (trackers.replaceWithText ("<trackers>" + good));
+    auto c = makeComponent();
+    const auto lines = Access::settingsFooterLines (*c);
+    ASSERT_EQ (lines.size(), 1) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines[0].startsWith ("trackers.xml at " + trackers.getFullPathName() + " cannot be read (")) << lines[0];
+
+    ASSERT_TRUE (trackers.replaceWithText ("<trackers>" + good + "</trackers>"));
+    EXPECT_TRUE (pumpUntil ([&] { return Access::settingsFooterLines (*c).isEmpty(); }))
+        << Access::settingsFooterLines (*c).joinIntoString ("\n");
+}
+
 TEST_F (MainComponentTest, AFailedWriteIsShownInTheFooterUntilAChangeIsWritten)
 {
     // A folder in the file's place: no write can replace it.
