@@ -189,6 +189,14 @@ TEST (NumberReading, FloatsReadLikeJuce)
     EXPECT_TRUE (std::isinf (EngineSettings::readLeadingNumber ("inf")));
     EXPECT_LT (EngineSettings::readLeadingNumber ("-inf"), 0.0f);
     EXPECT_TRUE (std::isnan (EngineSettings::readLeadingNumber ("nan")));
+
+    // A sign with no digits is no number: plain zero wherever it runs (JUCE's own
+    // reader gives -0 for it on Windows and +0 on Linux).
+    for (auto* text : { "-.", "-", "-e5", "+." })
+    {
+        EXPECT_EQ (EngineSettings::readLeadingNumber (text), 0.0f) << text;
+        EXPECT_FALSE (std::signbit (EngineSettings::readLeadingNumber (text))) << text;
+    }
 }
 
 TEST (NumberReading, EveryOrdinaryNumberReadsBitForBitAsJuceReadsIt)
@@ -197,7 +205,7 @@ TEST (NumberReading, EveryOrdinaryNumberReadsBitForBitAsJuceReadsIt)
         "0", "1", "-1.5e2", "0.1", "3.14159265358979323846", "1e38", "3.4028235e38", "3.4028236e38", "1e39",
         "1e-45", "1.4e-45", "7e-46", "-1e-50", "1e308", "1e309", "1e-400", "123456789012345678901234567890",
         "00000000000000000000001e0", "1e+5", "1E-5", "1e", "1e+", "5.e3",
-        "12abc", " \t\n42", "+.5", "-.", ".", "e5", "inf", "-INF", "nan", "NaN", "infinity", "0x1p3",
+        "12abc", " \t\n42", "+.5", ".", "e5", "inf", "-INF", "nan", "NaN", "infinity", "0x1p3",
         "1e999999999", "1e-999999999", "9e000000000000000000000000001",
         "\xe2\x80\x83" "7",   // white space beyond ASCII, as JUCE judges it
     };
