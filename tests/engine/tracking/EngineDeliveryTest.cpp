@@ -3,6 +3,7 @@
 
 #include "engine/configuration/ConfigurationRunner.h"
 #include "support/CannotRun.h"
+#include "support/IsolatedNetwork.h"
 #include "support/OscSink.h"
 
 #include <atomic>
@@ -11,11 +12,6 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
-
-#if JUCE_LINUX
- #include <ifaddrs.h>
- #include <net/if.h>
-#endif
 
 /*  What the output says is what the system answered: a datagram that does not leave
     reads "not sent: <the system's reason>" until one does, for the main destination
@@ -31,33 +27,10 @@ namespace
 {
 const Quaternion identity;
 
-// True only inside a network namespace whose one interface is loopback, and up: there
-// an address off this machine has no route, so a send to it fails in the system and
-// nothing leaves the machine. ctest runs the EngineNoRoute tests in one of their own.
-bool inIsolatedNetwork()
-{
-   #if JUCE_LINUX
-    ifaddrs* list = nullptr;
-
-    if (::getifaddrs (&list) != 0)
-        return false;
-
-    bool onlyLoopback = true, loopbackUp = false;
-
-    for (auto* a = list; a != nullptr; a = a->ifa_next)
-    {
-        if (std::strcmp (a->ifa_name, "lo") != 0)
-            onlyLoopback = false;
-        else if ((a->ifa_flags & IFF_UP) != 0)
-            loopbackUp = true;
-    }
-
-    ::freeifaddrs (list);
-    return onlyLoopback && loopbackUp;
-   #else
-    return false;
-   #endif
-}
+// An address off this machine has no route inside an isolated network, so a send to
+// it fails in the system and nothing leaves the machine. ctest runs the EngineNoRoute
+// tests in one of their own.
+using TestSupport::inIsolatedNetwork;
 
 OutputSettings rollReceiver (const juce::String& host, int port)
 {
