@@ -42,6 +42,7 @@ void ConfigurationRunner::handOver (TrackingEngine& target, const EngineSettings
     target.setTrackerPort (values.trackerPort);
     target.setTrackerListenOn (values.trackerLoopbackOnly);
     target.setTrackerFrom (values.trackerFrom);
+    target.setCustomTrackerForm (values.customTrackerForm);
 }
 
 ConfigurationRunner::Resumed ConfigurationRunner::resumeInput (const ConfigValues& values)

@@ -38,7 +38,35 @@ void TrackingEngine::resetOrientation()                  { pipeline.reset(); }
 double TrackingEngine::steadyClock()                     { return OutputBank::steadyClock(); }
 void TrackingEngine::setClock (Clock newClock)           { bank.setClock (newClock); }
 void TrackingEngine::setInputKey (const InputKey& key)   { inputs.setInputKey (key); }
-void TrackingEngine::setTrackerForms (SharedTrackerForms forms)   { inputs.setTrackerForms (std::move (forms)); }
+void TrackingEngine::setTrackerForms (SharedTrackerForms forms)
+{
+    fileTrackerForms = std::move (forms);
+    handTrackerFormsOver();
+}
+
+void TrackingEngine::setCustomTrackerForm (std::optional<TrackerForm> form)
+{
+    customTrackerForm = std::move (form);
+    handTrackerFormsOver();
+}
+
+void TrackingEngine::handTrackerFormsOver()
+{
+    // The input reads one table: the user's own form first, so it wins over a file
+    // entry for the same address, then the file's in its order.
+    if (! customTrackerForm.has_value())
+    {
+        inputs.setTrackerForms (fileTrackerForms);
+        return;
+    }
+
+    std::vector<TrackerForm> combined { *customTrackerForm };
+
+    if (fileTrackerForms != nullptr)
+        combined.insert (combined.end(), fileTrackerForms->entries().begin(), fileTrackerForms->entries().end());
+
+    inputs.setTrackerForms (std::make_shared<const TrackerForms> (std::move (combined)));
+}
 void TrackingEngine::setResetYawOnly (bool yawOnly)      { pipeline.setResetYawOnly (yawOnly); }
 
 float TrackingEngine::getRoll() const noexcept          { return rollDegrees.load(); }

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 /**
@@ -80,6 +81,10 @@ public:
     /** [message thread] The tracker apps' forms (trackers.xml) the tracker port reads
         besides its own addresses and opentrack, from the next datagram. */
     void setTrackerForms (SharedTrackerForms forms);
+
+    /** [message thread] The user's own form (the settings' "custom"), read before every
+        form of trackers.xml; none for no own form. */
+    void setCustomTrackerForm (std::optional<TrackerForm> form);
 
     /** [message thread] When on, Reset re-references the heading alone: yaw reads zero
         afterwards while pitch and roll stay measured against gravity. */
@@ -288,6 +293,12 @@ private:
 
     PosePipeline pipeline;
     OutputBank bank;
+
+    // The two halves of the forms' table, kept to make it again when either changes.
+    // [message thread]
+    SharedTrackerForms fileTrackerForms;
+    std::optional<TrackerForm> customTrackerForm;
+    void handTrackerFormsOver();
 
     // Last, so that the input threads, which process samples, stop before anything a
     // sample touches goes.

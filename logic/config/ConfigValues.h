@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logic/config/SettingTypes.h"
+#include "logic/config/TrackersFile.h"
 #include "logic/input/SenderFilter.h"
 #include "logic/input/TrackerAddresses.h"
 #include "logic/motion/DriftPull.h"
@@ -131,7 +132,31 @@
                     .onOptionsPage (OptionsPage::general).onRowOfPrevious()                                                       \
                     .withFlag ("tracker-from", "LIST", "a list of hosts or networks",                                             \
                                "take the tracker's datagrams only from these senders:\naddresses, networks (192.168.1.0/24, fd00::/8) or host\n"  \
-                               "names, comma-separated (\"\": from any, as when not set)"))
+                               "names, comma-separated (\"\": from any, as when not set)"))                           \
+    FIELD (customTrackerAddress, "customTrackerAddress", text,     "",               nullptr,           never,     optionsWindow, \
+           described.withLabel ("Own form's address").withHint ("none").withCheck (TrackersFile::problemInCustomAddress)        \
+                    .onOptionsPage (OptionsPage::mounting).startingSection ("Tracker's Own Form")                                 \
+                    .withFlag ("tracker-address", "PATTERN", "an OSC address pattern",                                           \
+                               "read the tracker's messages at this OSC address pattern\n(\"/phone/*/quat\"; \"\": no own form) with:"))     \
+    FIELD (customTrackerArguments, "customTrackerArguments", text, "",               nullptr,           never,     optionsWindow, \
+           described.withLabel ("Arguments, in order").withHint ("x, y, z, w").withCheck (TrackersFile::problemInCustomArguments) \
+                    .onOptionsPage (OptionsPage::mounting)                                                                        \
+                    .withFlag ("tracker-arguments", "ORDER", "a quaternion's order or three angles",                             \
+                               "its arguments: a quaternion's order and signs (\"x, y, z, w\",\nthe default) or three angles (\"yaw, -pitch, roll\")")) \
+    FIELD (customTrackerUnit,  "customTrackerUnit",  itemId,       TrackerAngleUnit::degrees, nullptr,  never,     optionsWindow, \
+           described.withLabel ("Angles in").withChoices (trackerAngleUnitNames)                                                  \
+                    .onOptionsPage (OptionsPage::mounting).onRowOfPrevious()                                                      \
+                    .withFlag ("tracker-unit", "degrees|radians", nullptr, "the unit of its angles")) \
+    FIELD (customTrackerWorldAxes, "customTrackerWorldAxes", text, "",               nullptr,           never,     optionsWindow, \
+           described.withLabel ("World axes").withHint ("x, y, z").withCheck (TrackersFile::problemInCustomAxes)  \
+                    .onOptionsPage (OptionsPage::mounting)                                                                        \
+                    .withFlag ("tracker-world-axes", "AXES", "three axes",                                                       \
+                               "where its world's x, y and z axes lie in this program's\n(x right, y forward, z up), e.g. \"y, -x, z\"")) \
+    FIELD (customTrackerBodyAxes, "customTrackerBodyAxes", text,   "",               nullptr,           never,     optionsWindow, \
+           described.withLabel ("Device axes").withHint ("x, y, z").withCheck (TrackersFile::problemInCustomAxes)              \
+                    .onOptionsPage (OptionsPage::mounting).onRowOfPrevious()                                                      \
+                    .withFlag ("tracker-body-axes", "AXES", "three axes",                                                        \
+                               "where its device's x, y and z axes lie on the head, the same way"))
 
 /** The C++ type that holds a field of each kind: an item ID with named choices
     holds the choice's enum (the type of its initial value).

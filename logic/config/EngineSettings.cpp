@@ -509,6 +509,11 @@ EngineValues toEngineValues (const ConfigValues& v)
     b.trackerFrom = v.trackerFrom.trim();
     b.trackerLoopbackOnly = v.trackerListenOn == TrackerListenOn::loopback;
 
+    juce::String customProblem;
+    b.customTrackerForm = TrackersFile::readCustom (v.customTrackerAddress, v.customTrackerArguments,
+                                                    v.customTrackerUnit == TrackerAngleUnit::radians,
+                                                    v.customTrackerWorldAxes, v.customTrackerBodyAxes, customProblem);
+
     return b;
 }
 }

@@ -221,6 +221,10 @@ namespace EngineSettings
 
         /** True: the tracker port listens on 127.0.0.1 alone. */
         bool trackerLoopbackOnly = false;
+
+        /** The user's own tracker form (the customTracker... settings), read before
+            trackers.xml's; none when its address is empty or a field does not read. */
+        std::optional<TrackerForm> customTrackerForm;
     };
 
     /** Derives the engine's values from control values that have already been

@@ -69,6 +69,17 @@ enum class TrackerListenOn : int
 
 inline constexpr std::array<const char*, 2> trackerListenOnNames { "all", "loopback" };
 
+/** The unit of a custom tracker form's angles, as its item numbers in the settings
+    file. Any other number reads as degrees.
+*/
+enum class TrackerAngleUnit : int
+{
+    degrees = 1,
+    radians
+};
+
+inline constexpr std::array<const char*, 2> trackerAngleUnitNames { "degrees", "radians" };
+
 /** The combined message's order, as its item numbers in the settings file: index + 1
     in OscFormat::combinedOrders, whose codes name the choices. A file may hold any
     other number: it is kept as it is, and no combined message is sent.

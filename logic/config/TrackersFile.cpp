@@ -292,6 +292,56 @@ std::optional<TrackerForm> TrackersFile::readEntry (const juce::XmlElement& entr
     return form;
 }
 
+std::optional<TrackerForm> TrackersFile::readCustom (const juce::String& address, const juce::String& arguments,
+                                                     bool radians, const juce::String& worldAxes,
+                                                     const juce::String& bodyAxes, juce::String& problem)
+{
+    problem.clear();
+
+    if (address.trim().isEmpty())
+        return std::nullopt;
+
+    // One entry as the file would hold it, so the settings read exactly as the file does.
+    juce::XmlElement entry ("tracker");
+    entry.setAttribute ("app", customName);
+    entry.setAttribute ("address", address.trim());
+
+    const auto order = arguments.trim().isNotEmpty() ? arguments.trim() : juce::String ("x, y, z, w");
+    const auto namesAngles = order.containsIgnoreCase ("yaw") || order.containsIgnoreCase ("pitch")
+                          || order.containsIgnoreCase ("roll");
+    entry.setAttribute (namesAngles ? "angles" : "quaternion", order);
+    entry.setAttribute ("unit", radians ? "radians" : "degrees");
+
+    if (worldAxes.trim().isNotEmpty())
+        entry.setAttribute ("worldAxes", worldAxes.trim());
+
+    if (bodyAxes.trim().isNotEmpty())
+        entry.setAttribute ("bodyAxes", bodyAxes.trim());
+
+    return readEntry (entry, problem);
+}
+
+juce::String TrackersFile::problemInCustomAddress (const juce::String& text)
+{
+    juce::String problem;
+    readCustom (text, {}, false, {}, {}, problem);
+    return problem;
+}
+
+juce::String TrackersFile::problemInCustomArguments (const juce::String& text)
+{
+    juce::String problem;
+    readCustom ("/custom", text, false, {}, {}, problem);
+    return problem;
+}
+
+juce::String TrackersFile::problemInCustomAxes (const juce::String& text)
+{
+    juce::String problem;
+    readCustom ("/custom", {}, false, text, {}, problem);
+    return problem.fromFirstOccurrenceOf ("worldAxes ", false, false);
+}
+
 TrackersFile::Reading TrackersFile::readRoot (const juce::XmlElement& root)
 {
     Reading reading;

@@ -78,6 +78,25 @@ public:
     static std::optional<Quaternion> readAxes (const juce::String& text, juce::String& problem);
 
     //==============================================================================
+    /** The user's own form from the settings (the customTracker... fields), read as an
+        entry of the file is, named "custom". Nothing, with problem empty, when the
+        address is empty (no own form); nothing, with the reason, when a field does not
+        read. Arguments naming yaw, pitch or roll are three angles, any others a
+        quaternion's order ("x, y, z, w" when empty); empty axes are "x, y, z".
+        [any thread] */
+    static std::optional<TrackerForm> readCustom (const juce::String& address, const juce::String& arguments,
+                                                  bool radians, const juce::String& worldAxes,
+                                                  const juce::String& bodyAxes, juce::String& problem);
+
+    /** What readCustom says of each field alone, empty when it reads (empty included).
+        The settings' checks. [any thread] */
+    static juce::String problemInCustomAddress (const juce::String& text);
+    static juce::String problemInCustomArguments (const juce::String& text);
+    static juce::String problemInCustomAxes (const juce::String& text);
+
+    static constexpr const char* customName = "custom";
+
+    //==============================================================================
     /** Finds and reads the file (see PresetsFile::locateNamed). [message thread] */
     Status load (const juce::File& startFolder = juce::File::getCurrentWorkingDirectory(),
                  const juce::File& programFolder = {});

@@ -4,6 +4,7 @@
 #include "engine/settings/SettingsFile.h"
 #include "logic/config/SettingsStore.h"
 #include "logic/output/MessageKinds.h"
+#include "logic/config/TrackersFile.h"
 #include "logic/input/SenderFilter.h"
 #include "logic/status/CalibrationText.h"
 #include "programs/headless/BridgeArguments.h"
@@ -163,6 +164,24 @@ void HeadlessBridge::run (ConfigValues values)
 
         print ("trackerFrom: the tracker's datagrams are taken only from " + values.trackerFrom.trim()
                + "; others are counted as from elsewhere");
+    }
+
+    // The tracker's own form: what it reads, or, edited by hand, why it reads nothing.
+    if (values.customTrackerAddress.trim().isNotEmpty())
+    {
+        if (applied.engineValues.customTrackerForm.has_value())
+        {
+            print ("custom tracker form: messages at " + values.customTrackerAddress.trim()
+                   + " are read as the tracker's own form, before trackers.xml's");
+        }
+        else
+        {
+            juce::String problem;
+            TrackersFile::readCustom (values.customTrackerAddress, values.customTrackerArguments,
+                                      values.customTrackerUnit == TrackerAngleUnit::radians,
+                                      values.customTrackerWorldAxes, values.customTrackerBodyAxes, problem);
+            print ("custom tracker form: " + problem + ": none is read");
+        }
     }
 
     if (const auto leftOut = Receivers::describeLeftOut (Receivers::read (values.receivers)); leftOut.isNotEmpty())

@@ -146,6 +146,7 @@ OptionsComponent::OptionsComponent (std::unique_ptr<ConfigState> ownStateToUse, 
     addRowFor (Page::mounting, ConfigFields::mountingRotation, { { &mounting } }, 34);
     addRow (Page::mounting, {}, { { &calibrate, 2 }, { &clearMounting, 1 } }, 30);
     addRow (Page::mounting, {}, { { &calibrationPanel } }, CalibrationPanel::height);
+    addStandardRows (Page::mounting);
 
     addStandardRows (Page::motion);
 

@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 #include "programs/headless/CalibrationPlayer.h"
+#include "logic/config/EngineSettings.h"
 #include "logic/config/TrackersFile.h"
 #include "logic/status/CalibrationText.h"
 #include "support/AxisRotation.h"
@@ -297,4 +298,80 @@ TEST_F (TrackerApps, APhoneWornAtATiltReadsTheHeadAfterTheMountingCalibration)
     ASSERT_TRUE (peer.receive().has_value());   // its yaw
 
     checkTurnNodAndTilt ([&] (const Quaternion& q) { return zigSimBundle (id, q); }, Orientation::aboutAxis (0, -45.0), 31.0);
+}
+
+//==============================================================================
+// The user's own form, from the settings as the Options window and the bridge's
+// flags write them: read as a file entry is, named "custom", before the file's.
+namespace
+{
+std::optional<TrackerForm> customFormOf (const char* address, const char* arguments,
+                                         TrackerAngleUnit unit = TrackerAngleUnit::degrees)
+{
+    ConfigValues values;
+    values.customTrackerAddress = address;
+    values.customTrackerArguments = arguments;
+    values.customTrackerUnit = unit;
+    return EngineSettings::toEngineValues (values).customTrackerForm;
+}
+}
+
+TEST_F (TrackerApps, AUsersOwnFormReadsItsAddressOrderAndUnit)
+{
+    // A quaternion in another order and signs, at a pattern with a device id.
+    const auto quaternion = customFormOf ("/rig/*/orientation", "w, -y, x, z");
+    ASSERT_TRUE (quaternion.has_value());
+    engine.setCustomTrackerForm (quaternion);
+
+    checkTurnNodAndTilt ([] (const Quaternion& q)
+    {
+        return RawOsc::message ("/rig/7/orientation", ",ffff")
+            .f ((float) q.w).f ((float) -q.y).f ((float) q.x).f ((float) q.z).bytes;
+    });
+
+    engine.poll();
+    const auto shown = StatusText::input (engine.getStatus()).text;
+    EXPECT_TRUE (shown.startsWith ("custom, ") && shown.contains (" Hz")) << shown;
+
+    // Three angles in radians, yaw sent positive to the left.
+    const auto angles = customFormOf ("/angles", "roll, -yaw, pitch", TrackerAngleUnit::radians);
+    ASSERT_TRUE (angles.has_value());
+    engine.setCustomTrackerForm (angles);
+
+    const auto radians = [] (double degrees) { return (float) juce::degreesToRadians (degrees); };
+    send (RawOsc::message ("/angles", ",fff").f (0).f (0).f (0).bytes);
+    nextPose();
+    engine.resetOrientation();   // the quaternion's heading taken away again
+    send (RawOsc::message ("/angles", ",fff").f (0).f (radians (-30.0)).f (0).bytes);
+    const auto pose = nextPose();
+    EXPECT_NEAR (pose.yaw, 30.0, 0.1);
+    EXPECT_NEAR (pose.pitch, 0.0, 0.1);
+    EXPECT_NEAR (pose.roll, 0.0, 0.1);
+    EXPECT_EQ (appShown(), "custom");
+}
+
+TEST_F (TrackerApps, AUsersOwnFormWinsOverTheFilesEntryForTheSameAddress)
+{
+    // M1-AirPodOSC's address, its numbers read in another order: pitch first.
+    engine.setCustomTrackerForm (customFormOf ("/orientation", "pitch, yaw, roll"));
+    const auto orientation = [] (double first, double second)
+    {
+        return RawOsc::message ("/orientation", ",fff").f ((float) first).f ((float) second).f (0.0f).bytes;
+    };
+
+    send (orientation (0, 0));
+    nextPose();
+    send (orientation (0, 30));
+    auto pose = nextPose();
+    EXPECT_NEAR (pose.yaw, 30.0, 0.1);
+    EXPECT_NEAR (pose.pitch, 0.0, 0.1);
+    EXPECT_EQ (appShown(), "custom");
+
+    // No own form: the file's entry reads the same message again.
+    engine.setCustomTrackerForm (std::nullopt);
+    send (orientation (0, 30));
+    pose = nextPose();
+    EXPECT_NEAR (pose.yaw, 0.0, 0.1);
+    EXPECT_NEAR (pose.pitch, 30.0, 0.1);
+    EXPECT_EQ (appShown(), "M1-AirPodOSC");
 }

@@ -39,7 +39,7 @@ ConfigValues sampleValues()
 }
 }
 
-TEST (SettingsKeys, ThirtyEightInWritingOrder)
+TEST (SettingsKeys, FortyThreeInWritingOrder)
 {
     // The first release's 21 keys keep their order; the keys added since follow them.
     const juce::StringArray expected {
@@ -50,7 +50,8 @@ TEST (SettingsKeys, ThirtyEightInWritingOrder)
         "yprOrderCB", "ipAddress", "portNumber", "inputKey", "resetYawOnly", "inputSource", "serialPortName",
         "receivers", "mountingRotation", "smoothing", "smoothingMinCutoff", "smoothingBeta", "driftPull",
         "driftWindow", "driftTimeConstant", "sendRateLimit", "trackerPort",
-        "trackerListenOn", "trackerFrom", "loadSettingsFile"
+        "trackerListenOn", "trackerFrom", "customTrackerAddress", "customTrackerArguments", "customTrackerUnit",
+        "customTrackerWorldAxes", "customTrackerBodyAxes", "loadSettingsFile"
     };
 
     EXPECT_EQ (SettingsStore::keys(), expected);

@@ -1,3 +1,4 @@
+#include "logic/config/EngineSettings.h"
 #include "logic/config/TrackersFile.h"
 #include "support/FreshFolder.h"
 
@@ -203,4 +204,79 @@ TEST (ShippedTrackers, EveryEntryReadsAndNamesItsPortAndSource)
     EXPECT_EQ (appAt ("/accelerometer/"), "none");
     EXPECT_EQ (appAt ("/orientation"), "M1-AirPodOSC");
     EXPECT_EQ (appAt ("/bridge/quat"), "none");
+}
+
+//==============================================================================
+// The user's own form in the settings: each field's description checks it as an
+// entry of the file is read, so the Options field and the bridge's flag refuse what
+// the file would skip, and say the same why.
+TEST (CustomTrackerSettings, EachFieldsCheckTakesWhatAnEntryTakesAndSaysWhyNot)
+{
+    struct Case
+    {
+        const FieldSpec& field;
+        const char* value;
+        const char* saying;   // empty: taken
+    };
+
+    const Case cases[] = {
+        { ConfigFields::customTrackerAddress, "", "" },
+        { ConfigFields::customTrackerAddress, "/head/quaternion", "" },
+        { ConfigFields::customTrackerAddress, "/phone/*/q", "" },
+        { ConfigFields::customTrackerAddress, "/{a,b}/q", "" },
+        { ConfigFields::customTrackerAddress, "head/q", "does not begin with \"/\"" },
+        { ConfigFields::customTrackerAddress, "/a/[b", "not closed by \"]\"" },
+        { ConfigFields::customTrackerArguments, "", "" },
+        { ConfigFields::customTrackerArguments, "x, y, z, w", "" },
+        { ConfigFields::customTrackerArguments, "qW, -qY, qX, qZ", "" },
+        { ConfigFields::customTrackerArguments, "yaw, pitch, roll", "" },
+        { ConfigFields::customTrackerArguments, "roll, -pitch, YAW", "" },
+        { ConfigFields::customTrackerArguments, "x, y, z", "quaternion \"x, y, z\"" },
+        { ConfigFields::customTrackerArguments, "x, x, z, w", "quaternion \"x, x, z, w\"" },
+        { ConfigFields::customTrackerArguments, "yaw, yaw, roll", "name yaw twice" },
+        { ConfigFields::customTrackerArguments, "yaw, pitch", "are not three names" },
+        { ConfigFields::customTrackerArguments, "yaw, tilt, roll", "\"tilt\" is not yaw, pitch or roll" },
+        { ConfigFields::customTrackerWorldAxes, "", "" },
+        { ConfigFields::customTrackerWorldAxes, "y, -x, z", "" },
+        { ConfigFields::customTrackerWorldAxes, "y, x, z", "is a mirror" },
+        { ConfigFields::customTrackerWorldAxes, "x, y", "is not three axes" },
+        { ConfigFields::customTrackerBodyAxes, "-x, -y, z", "" },
+        { ConfigFields::customTrackerBodyAxes, "x, x, z", "does not name each of x, y and z once" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_NE (c.field.check, nullptr) << c.field.key;
+        const auto problem = c.field.check (c.value);
+
+        if (juce::String (c.saying).isEmpty())
+            EXPECT_TRUE (problem.isEmpty()) << c.field.key << " \"" << c.value << "\": " << problem;
+        else
+            EXPECT_TRUE (problem.contains (c.saying)) << c.field.key << " \"" << c.value << "\": \"" << problem
+                                                       << "\", not saying " << c.saying;
+    }
+}
+
+TEST (CustomTrackerSettings, TheEngineGetsTheFormNamedCustomOnlyWhenEveryFieldReads)
+{
+    ConfigValues values;
+    EXPECT_FALSE (EngineSettings::toEngineValues (values).customTrackerForm.has_value()) << "no address: no own form";
+
+    values.customTrackerAddress = " /head/*/angles ";
+    values.customTrackerArguments = "roll, -yaw, pitch";
+    values.customTrackerUnit = TrackerAngleUnit::radians;
+    values.customTrackerBodyAxes = "y, -x, z";
+    const auto form = EngineSettings::toEngineValues (values).customTrackerForm;
+    ASSERT_TRUE (form.has_value());
+    EXPECT_EQ (form->app, "custom");
+    EXPECT_EQ (form->pattern, "/head/*/angles");
+    EXPECT_EQ (form->arguments, TrackerForm::Arguments::angles);
+    EXPECT_EQ (form->angle[1], 0);
+    EXPECT_EQ (form->angleSign[1], -1);
+    EXPECT_NEAR (form->toDegrees, 180.0 / juce::MathConstants<double>::pi, 1.0e-12);
+    EXPECT_NEAR (std::abs (form->body.w), std::sqrt (0.5), 1.0e-9) << "a quarter turn about z";
+
+    // A field that does not read leaves no own form rather than half of one.
+    values.customTrackerWorldAxes = "y, x, z";
+    EXPECT_FALSE (EngineSettings::toEngineValues (values).customTrackerForm.has_value());
 }

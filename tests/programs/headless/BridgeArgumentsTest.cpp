@@ -347,6 +347,20 @@ TEST (BridgeArguments, EverySettingsOptionComesFromItsDescription)
     }
 }
 
+namespace
+{
+// A text each checked setting takes; a host name for the others.
+juce::String goodTextOf (const FieldSpec& field)
+{
+    if (&field == &ConfigFields::customTrackerAddress)    return "/mixer/*/head";
+    if (&field == &ConfigFields::customTrackerArguments)  return "yaw, -pitch, roll";
+    if (&field == &ConfigFields::customTrackerWorldAxes
+        || &field == &ConfigFields::customTrackerBodyAxes) return "y, -x, z";
+
+    return "mixer.local";
+}
+}
+
 TEST (BridgeArguments, EachSettingsOptionSetsItsOwnFieldAndNoOther)
 {
     // A good value of each setting's option, as its kind takes one, over settings that
@@ -374,7 +388,7 @@ TEST (BridgeArguments, EachSettingsOptionSetsItsOwnFieldAndNoOther)
             case FieldKind::flag:     typed = "off"; expected = "0"; break;
             case FieldKind::itemId:   typed = field->choices.names[0]; expected = "1"; break;
             case FieldKind::rotation: typed = "none"; break;
-            case FieldKind::text:     typed = expected = "mixer.local"; break;
+            case FieldKind::text:     typed = expected = goodTextOf (*field); break;
             case FieldKind::oscAddress:
             case FieldKind::receiverList: FAIL() << "no option reads this kind"; break;
         }

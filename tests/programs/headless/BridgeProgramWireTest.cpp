@@ -319,6 +319,66 @@ TEST_F (BridgeProgram, ABadSendersListOrInterfaceIsRefusedWithItsReason)
         << bridge.output();
 }
 
+TEST_F (BridgeProgram, TheTrackersOwnFormFromItsFlagsIsReadAndABadFieldIsRefusedWithItsReason)
+{
+    ProgramWithoutDisplay bridge (program, folder);
+
+    const struct
+    {
+        const char* option;
+        const char* value;
+        const char* error;
+    } cases[] = {
+        { "--tracker-address", "head/q",
+          "--tracker-address head/q: not an OSC address pattern (address \"head/q\" does not begin with \"/\")" },
+        { "--tracker-arguments", "yaw, yaw, roll",
+          "--tracker-arguments yaw, yaw, roll: not a quaternion's order or three angles "
+          "(angles \"yaw, yaw, roll\" name yaw twice)" },
+        { "--tracker-unit", "grads", "--tracker-unit grads: not degrees or radians" },
+        { "--tracker-world-axes", "y, x, z",
+          "--tracker-world-axes y, x, z: not three axes (\"y, x, z\" is a mirror, not a turn (change the sign of one axis))" },
+        { "--tracker-body-axes", "x, y",
+          "--tracker-body-axes x, y: not three axes (\"x, y\" is not three axes such as \"x, y, z\")" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.error);
+        ASSERT_TRUE (runToEnd (bridge, { c.option, c.value, "--save" }));
+        EXPECT_EQ (bridge.exitCode(), 2) << bridge.output();
+        EXPECT_EQ (bridge.lines()[0], "vantorel-bridge: " + juce::String (c.error)) << bridge.output();
+        EXPECT_FALSE (bridge.output().contains ("input:")) << bridge.output();
+    }
+
+    EXPECT_FALSE (settingsFile().exists());
+
+    // Good ones: a quaternion sent z, w, y, x at an address of the user's own moves the head.
+    TestSupport::OscSink sink;
+    const auto port = [] { juce::DatagramSocket probe (false); return probe.bindToPort (0) ? probe.getBoundPort() : -1; }();
+    ASSERT_GT (port, 0);
+    ASSERT_TRUE (bridge.start ({ "--port", juce::String (sink.port()), "--tracker-port", juce::String (port),
+                                 "--tracker-address", "/my/*/head", "--tracker-arguments", "z, w, y, x" }));
+    ASSERT_TRUE (bridge.printsLine (startsWith ("input: OSC, listening on UDP port " + juce::String (port))))
+        << bridge.output();
+
+    juce::OSCSender tracker;
+    ASSERT_TRUE (tracker.connect ("127.0.0.1", port));
+    ASSERT_TRUE (waitUntil ([&]
+    {
+        tracker.send (juce::OSCMessage ("/my/7/head", 0.0f, 1.0f, 0.0f, 0.0f));
+        return sink.count() > 0;
+    })) << bridge.output();
+
+    ASSERT_TRUE (bridge.printsLine ([&] (const juce::String& line)
+    {
+        return line.endsWith ("; reading custom's messages");
+    })) << bridge.output();
+
+    bridge.sendSignal (SIGTERM);
+    ASSERT_TRUE (bridge.ends());
+    EXPECT_EQ (bridge.exitCode(), 0) << bridge.output();
+}
+
 TEST_F (BridgeProgram, OnLoopbackItTakesOnlyTheListedSenderAndCountsTheOthers)
 {
     TestSupport::OscSink sink;

@@ -442,3 +442,24 @@ TEST_F (HeadlessBridgeTest, TheStartSaysWhichSendersAreTakenAndEachEntryLeftOut)
     EXPECT_TRUE (printed.contains ("trackerFrom: the tracker's datagrams are taken only from 127.0.0.1, 10.0.0.1/33, phone!;"
                                    " others are counted as from elsewhere")) << printed.joinIntoString ("\n");
 }
+
+TEST_F (HeadlessBridgeTest, TheStartSaysWhatTheTrackersOwnFormReadsOrWhyItReadsNothing)
+{
+    const struct { const char* arguments; const char* line; } cases[] = {
+        { "w, -y, x, z", "custom tracker form: messages at /my/*/head are read as the tracker's own form, before trackers.xml's" },
+        { "yaw, yaw, roll", "custom tracker form: angles \"yaw, yaw, roll\" name yaw twice: none is read" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments);
+        printed.clear();
+        HeadlessBridge one { [this] (const juce::String& line) { printed.add (line); } };
+        const auto settings = writeSettings ({ { "ipAddress", "127.0.0.1" }, { "portNumber", juce::String (sink.port()) },
+                                               { "customTrackerAddress", "/my/*/head" },
+                                               { "customTrackerArguments", c.arguments },
+                                               { "inputSource", "none" }, { "loadSettingsFile", "1" } });
+        one.start (settings);
+        EXPECT_TRUE (printed.contains (c.line)) << printed.joinIntoString ("\n");
+    }
+}

@@ -60,7 +60,9 @@ TEST_F (MainComponentTest, RestoresEveryKeyWithoutCallbacksAndAppliesOnce)
     for (const auto& pair : Pairs { { "mountingRotation", "" }, { "smoothing", "0" }, { "smoothingMinCutoff", "" },
                                     { "smoothingBeta", "" }, { "driftPull", "0" }, { "driftWindow", "" },
                                     { "driftTimeConstant", "" }, { "sendRateLimit", "" }, { "trackerPort", "" },
-                                    { "trackerListenOn", "0" }, { "trackerFrom", "" } })
+                                    { "trackerListenOn", "0" }, { "trackerFrom", "" }, { "customTrackerAddress", "" },
+                                    { "customTrackerArguments", "" }, { "customTrackerUnit", "0" },
+                                    { "customTrackerWorldAxes", "" }, { "customTrackerBodyAxes", "" } })
         expected.push_back (pair);
 
     EXPECT_EQ (readSettingsFile (settingsFile()), expected);
@@ -255,6 +257,7 @@ ConfigValues releasedSettingsValues()
     v.inputKey = "";   // the first release had none: a missing key reads empty
     v.smoothing = (SmoothingStrength) 0;   // nor smoothing: no choice, which reads as off
     v.trackerListenOn = (TrackerListenOn) 0;   // nor where the tracker listens: reads as all
+    v.customTrackerUnit = (TrackerAngleUnit) 0;   // nor an own tracker form's unit: reads as degrees
     return v;
 }
 
@@ -311,6 +314,11 @@ TEST (ReleasedSettingsFile, ReadsIntoTheSameValuesAndKeepsItsBytesWhenWrittenBac
                          "  <VALUE name=\"trackerPort\" val=\"\"/>\r\n"
                          "  <VALUE name=\"trackerListenOn\" val=\"0\"/>\r\n"
                          "  <VALUE name=\"trackerFrom\" val=\"\"/>\r\n"
+                         "  <VALUE name=\"customTrackerAddress\" val=\"\"/>\r\n"
+                         "  <VALUE name=\"customTrackerArguments\" val=\"\"/>\r\n"
+                         "  <VALUE name=\"customTrackerUnit\" val=\"0\"/>\r\n"
+                         "  <VALUE name=\"customTrackerWorldAxes\" val=\"\"/>\r\n"
+                         "  <VALUE name=\"customTrackerBodyAxes\" val=\"\"/>\r\n"
                          "</PROPERTIES>");
     EXPECT_EQ (rewritten.loadFileAsString(), expected);
 }

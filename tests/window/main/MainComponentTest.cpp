@@ -35,7 +35,8 @@ const juce::StringArray keysInWriteOrder {
     "yprOrderCB",    "ipAddress",      "portNumber",      "inputKey",       "resetYawOnly",   "inputSource",
     "serialPortName", "receivers",    "mountingRotation", "smoothing",    "smoothingMinCutoff", "smoothingBeta",
     "driftPull",     "driftWindow",    "driftTimeConstant", "sendRateLimit", "trackerPort",
-    "trackerListenOn", "trackerFrom", "loadSettingsFile"
+    "trackerListenOn", "trackerFrom", "customTrackerAddress", "customTrackerArguments", "customTrackerUnit",
+    "customTrackerWorldAxes", "customTrackerBodyAxes", "loadSettingsFile"
 };
 } // namespace
 

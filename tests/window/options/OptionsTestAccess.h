@@ -39,6 +39,11 @@ struct OptionsComponentTestAccess
     static FieldWithHint& trackerPort (OptionsComponent& o)      { return made<FieldWithHint> (o, ConfigFields::trackerPort); }
     static FieldWithHint& trackerFrom (OptionsComponent& o)      { return made<FieldWithHint> (o, ConfigFields::trackerFrom); }
     static juce::ComboBox& trackerListenOn (OptionsComponent& o) { return made<juce::ComboBox> (o, ConfigFields::trackerListenOn); }
+    static FieldWithHint& customTrackerAddress (OptionsComponent& o)   { return made<FieldWithHint> (o, ConfigFields::customTrackerAddress); }
+    static FieldWithHint& customTrackerArguments (OptionsComponent& o) { return made<FieldWithHint> (o, ConfigFields::customTrackerArguments); }
+    static juce::ComboBox& customTrackerUnit (OptionsComponent& o)     { return made<juce::ComboBox> (o, ConfigFields::customTrackerUnit); }
+    static FieldWithHint& customTrackerWorldAxes (OptionsComponent& o) { return made<FieldWithHint> (o, ConfigFields::customTrackerWorldAxes); }
+    static FieldWithHint& customTrackerBodyAxes (OptionsComponent& o)  { return made<FieldWithHint> (o, ConfigFields::customTrackerBodyAxes); }
 };
 
 using Options = OptionsComponentTestAccess;

@@ -373,3 +373,67 @@ TEST_F (OptionsWindowTest, TheSendersAndTheInterfaceApplyAtOnceAndABadEntryIsKep
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "listening on 127.0.0.1:" + chosenText; }))
         << Access::shownInputStatus (*c).text;
 }
+
+TEST_F (OptionsWindowTest, TheTrackersOwnFormIsReadAtOnceAndAFieldThatDoesNotReadIsKeptWithItsReason)
+{
+    const auto chosen = [] { juce::DatagramSocket probe (false); return probe.bindToPort (0) ? probe.getBoundPort() : -1; }();
+    ASSERT_GT (chosen, 0);
+    const auto chosenText = juce::String (chosen);
+
+    {
+        auto c = makeComponent();
+        auto& engine = Access::engine (*c);
+        c->showOptions();
+        auto& options = Access::optionsWindow (*c)->getOptions();
+        auto& address = Options::customTrackerAddress (options);
+        auto& arguments = Options::customTrackerArguments (options);
+        auto& worldAxes = Options::customTrackerWorldAxes (options);
+        EXPECT_EQ (address.getText(), "");
+        EXPECT_EQ (address.getHint(), "none");
+        EXPECT_EQ (arguments.getHint(), "x, y, z, w");
+        EXPECT_EQ (Options::customTrackerUnit (options).getText(), "degrees");
+
+        Options::trackerPort (options).setText (chosenText, juce::sendNotificationSync);
+        Access::click (Access::oscButton (*c));
+        ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "listening on " + chosenText; }))
+            << Access::shownInputStatus (*c).text;
+
+        // A roll of 10 degrees sent as z, w, y, x at an address of the user's own.
+        address.setText ("/my/head", juce::sendNotificationSync);
+        arguments.setText ("z, w, y, x", juce::sendNotificationSync);
+        EXPECT_EQ (Access::config (*c).customTrackerAddress, "/my/head");
+        juce::OSCSender tracker;
+        ASSERT_TRUE (tracker.connect ("127.0.0.1", chosen));
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            tracker.send ("/my/head", 0.0f, 0.9961947f, 0.0871557f, 0.0f);
+            return std::abs (engine.getRoll() - 10.0) < 1e-3 && Access::shownInputStatus (*c).text.startsWith ("custom, ");
+        })) << engine.getRoll() << " " << Access::shownInputStatus (*c).text;
+
+        // A field that does not read: the field and the state keep the value in
+        // force, and the input bar says why.
+        const struct { FieldWithHint& field; const char* typed; const char* kept; const char* reason; } refused[] = {
+            { address, "my/head", "/my/head", "Own form's address kept: address \"my/head\" does not begin with \"/\"" },
+            { arguments, "yaw, yaw, roll", "z, w, y, x", "Arguments, in order kept: angles \"yaw, yaw, roll\" name yaw twice" },
+            { worldAxes, "y, x, z", "", "World axes kept: \"y, x, z\" is a mirror, not a turn (change the sign of one axis)" },
+        };
+
+        for (const auto& r : refused)
+        {
+            SCOPED_TRACE (r.typed);
+            r.field.setText (r.typed, juce::sendNotificationSync);
+            EXPECT_EQ (r.field.getText(), r.kept);
+            EXPECT_EQ (Access::shownInputStatus (*c).text, r.reason);
+            EXPECT_EQ (Access::shownInputStatus (*c).tone, StatusText::Tone::attention);
+        }
+
+        EXPECT_EQ (Access::config (*c).customTrackerAddress, "/my/head");
+        EXPECT_EQ (Access::config (*c).customTrackerArguments, "z, w, y, x");
+        EXPECT_EQ (Access::config (*c).customTrackerWorldAxes, "");
+    }
+
+    // Kept in the settings file.
+    const auto stored = readSettingsFile (settingsFile());
+    EXPECT_EQ (valueOf (stored, "customTrackerAddress"), "/my/head");
+    EXPECT_EQ (valueOf (stored, "customTrackerArguments"), "z, w, y, x");
+}
