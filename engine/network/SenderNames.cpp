@@ -18,14 +18,14 @@ struct SenderNames::Shared
 {
     std::mutex lock;
     std::uint64_t wanted = 0;
-    std::optional<std::vector<SenderFilter::Network>> result;
+    std::optional<SenderNames::Found> result;
 };
 
 namespace
 {
-    std::vector<SenderFilter::Network> addressesOf (const juce::StringArray& names)
+    SenderNames::Found addressesOf (const juce::StringArray& names)
     {
-        std::vector<SenderFilter::Network> found;
+        SenderNames::Found found;
 
         for (const auto& name : names)
         {
@@ -35,7 +35,12 @@ namespace
             addrinfo* list = nullptr;
 
             if (::getaddrinfo (name.toRawUTF8(), nullptr, &hints, &list) != 0)
+            {
+                found.notFound.add (name);
                 continue;
+            }
+
+            const auto before = found.networks.size();
 
             for (auto* info = list; info != nullptr; info = info->ai_next)
             {
@@ -50,10 +55,13 @@ namespace
                 else
                     continue;
 
-                found.push_back (network);
+                found.networks.push_back (network);
             }
 
             ::freeaddrinfo (list);
+
+            if (found.networks.size() == before)
+                found.notFound.add (name);
         }
 
         return found;
@@ -93,7 +101,7 @@ void SenderNames::cancel()
     shared->result.reset();
 }
 
-std::optional<std::vector<SenderFilter::Network>> SenderNames::takeResult()
+std::optional<SenderNames::Found> SenderNames::takeResult()
 {
     const std::lock_guard<std::mutex> guard (shared->lock);
     auto result = std::move (shared->result);

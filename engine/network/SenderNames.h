@@ -28,9 +28,16 @@ public:
     /** Drops the request: no result comes. */
     void cancel();
 
-    /** The addresses the last request found, once, when its lookup has ended; nothing
-        while it runs or after it was taken. A name that did not resolve adds none. */
-    std::optional<std::vector<SenderFilter::Network>> takeResult();
+    /** What one lookup found: each address a name has, and the names that gave none. */
+    struct Found
+    {
+        std::vector<SenderFilter::Network> networks;
+        juce::StringArray notFound;
+    };
+
+    /** What the last request found, once, when its lookup has ended; nothing while it
+        runs or after it was taken. */
+    std::optional<Found> takeResult();
 
 private:
     struct Shared;

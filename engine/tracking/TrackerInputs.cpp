@@ -67,6 +67,7 @@ void TrackerInputs::setSenders (const juce::String& list)
     sendersText = list;
     sendersRead = SenderFilter::parse (list);
     namesFound.clear();
+    namesNotFound.clear();
 
     if (sendersRead.names.isEmpty())
         senderNames.cancel();
@@ -194,7 +195,8 @@ void TrackerInputs::poll (double now)
     {
         if (auto found = senderNames.takeResult())
         {
-            namesFound = std::move (*found);
+            namesFound = std::move (found->networks);
+            namesNotFound = std::move (found->notFound);
             sendersChanged();
         }
 
@@ -213,6 +215,7 @@ void TrackerInputs::describe (EngineStatus& status) const
     status.osc = trackerPort.getState();
     status.oscPort = oscPort;
     status.oscLoopbackOnly = loopbackOnly;
+    status.sendersNotFound = namesNotFound;
 
     auto serial = serialReader.getStatus();
     status.serial = serial.state;

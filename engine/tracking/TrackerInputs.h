@@ -161,6 +161,7 @@ private:
     juce::String sendersText;
     SenderList sendersRead;
     std::vector<SenderFilter::Network> namesFound;
+    juce::StringArray namesNotFound;   // the list's host names the last lookup found no address for
     SenderFilter allowed;
     SenderNames senderNames;
     double lastNamesLookUpMs = 0.0;

@@ -84,8 +84,12 @@ namespace
     {
         const auto& a = s.activity;
 
+        // With nothing else arriving, the reason may be a listed name no address was
+        // found for: said with the count, so the bar does not leave it to guessing.
         if (onlyElsewhere (a))
-            return { fromElsewhere (a), Tone::attention };
+            return { fromElsewhere (a) + (s.sendersNotFound.isEmpty() ? juce::String()
+                                                                      : ", " + s.sendersNotFound[0] + " not found"),
+                     Tone::attention };
 
         if (onlyMalformed (a))
             return { "malformed data", Tone::attention };
@@ -327,6 +331,10 @@ juce::String inputLine (const EngineStatus& s)
         else if (s.input == EngineStatus::Input::osc && s.trackerApp.isNotEmpty())
             line << "; reading " << s.trackerApp << "'s messages";
     }
+
+    if (s.input == EngineStatus::Input::osc && ! s.sendersNotFound.isEmpty())
+        line << "; trackerFrom: no address found for " << s.sendersNotFound.joinIntoString (", ")
+             << " (looked up again every 30 s)";
 
     return line;
 }

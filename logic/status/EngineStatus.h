@@ -33,6 +33,7 @@ struct EngineStatus
     OscInput osc = OscInput::off;
     int oscPort = 0;
     bool oscLoopbackOnly = false;   // the port is bound to 127.0.0.1 alone (trackerListenOn)
+    juce::StringArray sendersNotFound;  // trackerFrom's host names no address was found for
 
     SerialReconnect::State serial = SerialReconnect::State::closed;
     juce::String serialPort;     // the port wanted or open

@@ -124,7 +124,8 @@ TEST_F (EngineSenders, OnlyTheListedSenderMovesTheHeadAndTheOtherIsCountedAsFrom
 TEST_F (EngineSenders, AHostNameIsTakenOnceItIsFoundAndNothingFromElsewhereBefore)
 {
     // localhost is 127.0.0.1 in /etc/hosts; until its lookup ends no sender is taken.
-    engine.setTrackerFrom ("localhost");
+    // A name under .invalid is never found: it is named, and the other still taken.
+    engine.setTrackerFrom ("localhost, nothing.invalid");
     ASSERT_TRUE (engine.startOscInput());
     Sender listed ("127.0.0.1"), other (otherAddress);
 
@@ -150,6 +151,15 @@ TEST_F (EngineSenders, AHostNameIsTakenOnceItIsFoundAndNothingFromElsewhereBefor
             break;
         }
     }
+
+    EXPECT_EQ (polledStatus().sendersNotFound, juce::StringArray ("nothing.invalid"));
+    EXPECT_TRUE (StatusText::inputLine (polledStatus()).endsWith ("; trackerFrom: no address found for nothing.invalid"
+                                                                   " (looked up again every 30 s)"))
+        << StatusText::inputLine (polledStatus());
+
+    // A list without the name forgets it at once.
+    engine.setTrackerFrom ("127.0.0.1");
+    EXPECT_TRUE (polledStatus().sendersNotFound.isEmpty());
 }
 
 TEST_F (EngineSenders, BoundToLoopbackTheOtherAddressIsNotReachedAndBoundToAllItIs)

@@ -492,6 +492,13 @@ TEST (StatusText, DatagramsFromElsewhereAndALoopbackPortAreNamed)
         return s;
     };
 
+    // A listed name no address was found for: the reason the datagrams are refused.
+    const auto notFound = [] (EngineStatus s, juce::StringArray names)
+    {
+        s.sendersNotFound = std::move (names);
+        return s;
+    };
+
     auto inUse = oscListening (0, 0);
     inUse.osc = EngineStatus::OscInput::portInUse;
 
@@ -511,6 +518,14 @@ TEST (StatusText, DatagramsFromElsewhereAndALoopbackPortAreNamed)
           Tone::attention, "input: OSC, listening on UDP port 8888 for /bridge/quat" },
         { "none this second", withElsewhere (oscListening (99.6, 0.01), 0, 40), "100 Hz", Tone::fine,
           "input: OSC, listening on UDP port 8888 for /bridge/quat" },
+        { "a name not found", notFound (withElsewhere (oscListening (0, 5, false), 12, 40), { "phone.local" }),
+          "from elsewhere: 12, phone.local not found", Tone::attention,
+          "input: OSC, listening on UDP port 8888 for /bridge/quat; only datagrams from elsewhere (senders trackerFrom "
+          "does not list); trackerFrom: no address found for phone.local (looked up again every 30 s)" },
+        { "names not found, samples from another", notFound (oscListening (99.6, 0.01), { "a.lan", "b.lan" }), "100 Hz",
+          Tone::fine,
+          "input: OSC, listening on UDP port 8888 for /bridge/quat; trackerFrom: no address found for a.lan, b.lan "
+          "(looked up again every 30 s)" },
         { "loopback, no sender yet", onLoopback (oscListening (0, 42, false)), "listening on 127.0.0.1:8888", Tone::fine,
           "input: OSC, listening on UDP port 127.0.0.1:8888 for /bridge/quat" },
         { "loopback, held", onLoopback (inUse), "port 127.0.0.1:8888 in use", Tone::attention,
