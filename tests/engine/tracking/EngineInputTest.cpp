@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "support/FreeUdpPort.h"
 #include "support/AxisRotation.h"
 #include "support/RawOsc.h"
 
@@ -379,16 +380,6 @@ TEST (EngineInputPort, ASecondInstanceGetsThePortOnlyOnceTheFirstLetsGo)
     EXPECT_FALSE (first.startOscInput());
 }
 
-namespace
-{
-/** A UDP port nothing holds now: the system's pick for a socket the test then closes. */
-int freeUdpPort()
-{
-    juce::DatagramSocket probe (false);
-    return probe.bindToPort (0) ? probe.getBoundPort() : -1;
-}
-}
-
 TEST (EngineInputPort, TheChosenPortIsListenedOnAndAChangeWhileListeningFreesTheOldOne)
 {
     OscTestPeer peer;
@@ -397,7 +388,7 @@ TEST (EngineInputPort, TheChosenPortIsListenedOnAndAChangeWhileListeningFreesThe
     output.roll = { true, "/roll", 0.0f, 1.0f };
     engine.setOutputs (output, {});
 
-    const auto chosen = freeUdpPort();
+    const auto chosen = TestSupport::freeUdpPort();
     ASSERT_GT (chosen, 0);
     const auto chosenText = juce::String (chosen);
 

@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "support/FreeUdpPort.h"
 #include "support/RawOsc.h"
 
 #include "support/CannotRun.h"
@@ -21,12 +22,6 @@ bool addOtherAddress()
 {
     // Already there when an earlier test of this run added it.
     return std::system ("ip addr replace 10.0.0.2/32 dev lo") == 0;
-}
-
-int freeUdpPort()
-{
-    juce::DatagramSocket probe (false);
-    return probe.bindToPort (0) ? probe.getBoundPort() : -1;
 }
 
 std::string ypr (float yaw, float pitch, float roll)
@@ -60,7 +55,7 @@ protected:
             VANTOREL_CANNOT_RUN ("adds an address to loopback: runs only in a network namespace of its own (ctest makes one)");
 
         ASSERT_TRUE (addOtherAddress());
-        port = freeUdpPort();
+        port = TestSupport::freeUdpPort();
         ASSERT_GT (port, 0);
 
         // Yaw and roll in degrees, as they are read.

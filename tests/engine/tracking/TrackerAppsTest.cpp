@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "support/FreeUdpPort.h"
 #include "programs/headless/CalibrationPlayer.h"
 #include "logic/config/EngineSettings.h"
 #include "logic/config/TrackersFile.h"
@@ -21,12 +22,6 @@ using TestSupport::aboutAxis;
 */
 namespace
 {
-int freeUdpPort()
-{
-    juce::DatagramSocket probe (false);
-    return probe.bindToPort (0) ? probe.getBoundPort() : -1;
-}
-
 struct Pose
 {
     double yaw, pitch, roll;
@@ -48,7 +43,7 @@ protected:
         engine.setOutputs (output, {});
         engine.setTrackerForms (trackers.getForms());
 
-        port = freeUdpPort();
+        port = TestSupport::freeUdpPort();
         ASSERT_GT (port, 0);
         engine.setTrackerPort (port);
         ASSERT_TRUE (engine.startOscInput());

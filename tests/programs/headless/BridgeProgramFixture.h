@@ -48,6 +48,17 @@ protected:
         return bridge.start (arguments) && bridge.ends();
     }
 
+    /** The bridge run with one flag given a value it refuses, and --save: exit 2 with
+        the reason as its first line, before any input starts. */
+    void expectRefused (ProgramWithoutDisplay& bridge, const char* option, const char* value, const char* error)
+    {
+        SCOPED_TRACE (error);
+        ASSERT_TRUE (runToEnd (bridge, { option, value, "--save" }));
+        EXPECT_EQ (bridge.exitCode(), 2) << bridge.output();
+        EXPECT_EQ (bridge.lines()[0], "vantorel-bridge: " + juce::String (error)) << bridge.output();
+        EXPECT_FALSE (bridge.output().contains ("input:")) << bridge.output();
+    }
+
     /** One tracker sample to UDP 8888 (or the port given), as a tracker program sends it. */
     static bool sendSample (const juce::String& w, const juce::String& x, const juce::String& y, const juce::String& z,
                             const juce::String& port = "8888")

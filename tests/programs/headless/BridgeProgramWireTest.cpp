@@ -1,4 +1,5 @@
 #include "BridgeProgramFixture.h"
+#include "support/FreeUdpPort.h"
 
 // What goes over the wire: the datagrams the same samples give, byte for byte,
 // and the tracker port that moves the input.
@@ -303,13 +304,7 @@ TEST_F (BridgeProgram, ABadSendersListOrInterfaceIsRefusedWithItsReason)
     };
 
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.error);
-        ASSERT_TRUE (runToEnd (bridge, { c.option, c.value, "--save" }));
-        EXPECT_EQ (bridge.exitCode(), 2) << bridge.output();
-        EXPECT_EQ (bridge.lines()[0], "vantorel-bridge: " + juce::String (c.error)) << bridge.output();
-        EXPECT_FALSE (bridge.output().contains ("input:")) << bridge.output();
-    }
+        expectRefused (bridge, c.option, c.value, c.error);
 
     EXPECT_FALSE (settingsFile().exists());
 
@@ -342,30 +337,24 @@ TEST_F (BridgeProgram, TheTrackersOwnFormFromItsFlagsIsReadAndABadFieldIsRefused
     };
 
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.error);
-        ASSERT_TRUE (runToEnd (bridge, { c.option, c.value, "--save" }));
-        EXPECT_EQ (bridge.exitCode(), 2) << bridge.output();
-        EXPECT_EQ (bridge.lines()[0], "vantorel-bridge: " + juce::String (c.error)) << bridge.output();
-        EXPECT_FALSE (bridge.output().contains ("input:")) << bridge.output();
-    }
+        expectRefused (bridge, c.option, c.value, c.error);
 
     EXPECT_FALSE (settingsFile().exists());
 
     // Good ones: a quaternion sent z, w, y, x at an address of the user's own moves the head.
     TestSupport::OscSink sink;
-    const auto port = [] { juce::DatagramSocket probe (false); return probe.bindToPort (0) ? probe.getBoundPort() : -1; }();
+    const auto port = TestSupport::freeUdpPort();
     ASSERT_GT (port, 0);
     ASSERT_TRUE (bridge.start ({ "--port", juce::String (sink.port()), "--tracker-port", juce::String (port),
                                  "--tracker-address", "/my/*/head", "--tracker-arguments", "z, w, y, x" }));
     ASSERT_TRUE (bridge.printsLine (startsWith ("input: OSC, listening on UDP port " + juce::String (port))))
         << bridge.output();
 
-    juce::OSCSender tracker;
-    ASSERT_TRUE (tracker.connect ("127.0.0.1", port));
+    juce::OSCSender app;
+    ASSERT_TRUE (app.connect ("127.0.0.1", port));
     ASSERT_TRUE (waitUntil ([&]
     {
-        tracker.send (juce::OSCMessage ("/my/7/head", 0.0f, 1.0f, 0.0f, 0.0f));
+        app.send (juce::OSCMessage ("/my/7/head", 0.0f, 1.0f, 0.0f, 0.0f));
         return sink.count() > 0;
     })) << bridge.output();
 
@@ -382,7 +371,7 @@ TEST_F (BridgeProgram, TheTrackersOwnFormFromItsFlagsIsReadAndABadFieldIsRefused
 TEST_F (BridgeProgram, OnLoopbackItTakesOnlyTheListedSenderAndCountsTheOthers)
 {
     TestSupport::OscSink sink;
-    const auto port = [] { juce::DatagramSocket probe (false); return probe.bindToPort (0) ? probe.getBoundPort() : -1; }();
+    const auto port = TestSupport::freeUdpPort();
     ASSERT_GT (port, 0);
     const auto portText = juce::String (port);
 

@@ -1,4 +1,5 @@
 #include "OptionsWindowFixture.h"
+#include "support/FreeUdpPort.h"
 #include "support/UiTestSupport.h"
 #include "logic/config/SettingsStore.h"
 #include "support/OscSink.h"
@@ -237,7 +238,7 @@ TEST_F (OptionsWindowTest, ChangesTakeTheOnePathToTheEngineAndTheFileAndSurviveA
 TEST_F (OptionsWindowTest, TheTrackerPortMovesTheInputAndAPortOutOfRangeIsKeptWithItsReason)
 {
     // A port nothing holds now: the system's pick for a socket closed at once.
-    const auto chosen = [] { juce::DatagramSocket probe (false); return probe.bindToPort (0) ? probe.getBoundPort() : -1; }();
+    const auto chosen = TestSupport::freeUdpPort();
     ASSERT_GT (chosen, 0);
     const auto chosenText = juce::String (chosen);
 
@@ -299,7 +300,7 @@ TEST_F (OptionsWindowTest, TheTrackerPortMovesTheInputAndAPortOutOfRangeIsKeptWi
 
 TEST_F (OptionsWindowTest, TheSendersAndTheInterfaceApplyAtOnceAndABadEntryIsKeptOutWithItsReason)
 {
-    const auto chosen = [] { juce::DatagramSocket probe (false); return probe.bindToPort (0) ? probe.getBoundPort() : -1; }();
+    const auto chosen = TestSupport::freeUdpPort();
     ASSERT_GT (chosen, 0);
     const auto chosenText = juce::String (chosen);
 
@@ -376,7 +377,7 @@ TEST_F (OptionsWindowTest, TheSendersAndTheInterfaceApplyAtOnceAndABadEntryIsKep
 
 TEST_F (OptionsWindowTest, TheTrackersOwnFormIsReadAtOnceAndAFieldThatDoesNotReadIsKeptWithItsReason)
 {
-    const auto chosen = [] { juce::DatagramSocket probe (false); return probe.bindToPort (0) ? probe.getBoundPort() : -1; }();
+    const auto chosen = TestSupport::freeUdpPort();
     ASSERT_GT (chosen, 0);
     const auto chosenText = juce::String (chosen);
 
