@@ -133,6 +133,14 @@ public:
     /** [message thread] The serial port refused to open: a serial input is none. */
     void serialInputRefused();
 
+    /** [message thread] Opens the MIDI device of this name (a click on Connect: not
+        waited for); true when it is now the input (opening or open). A refusal
+        leaves no input; getStatus says why. */
+    bool connectMidiInput (const juce::String& deviceName);
+
+    /** [message thread] Closes the MIDI device; a MIDI input is then none. */
+    void closeMidiInput();
+
     /** [message thread] The configuration run last. */
     const ConfigValues& getRunning() const noexcept   { return running; }
 
