@@ -16,7 +16,7 @@ juce::Font fontFromMemory (const char* data, int size)
 } // namespace
 
 MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce::File& presetsSearchStartToUse,
-                              const juce::File& programFolderToUse)
+                              const juce::File& programFolderToUse, std::shared_ptr<MidiDevices> midiDevices)
     : brandFont (fontFromMemory (EmbeddedResources::Tbold_ttf, EmbeddedResources::Tbold_ttfSize)),
       textFont (fontFromMemory (EmbeddedResources::segoeui_ttf, EmbeddedResources::segoeui_ttfSize)),
       labelFont (fontFromMemory (EmbeddedResources::segoeui_ttf, EmbeddedResources::segoeui_ttfSize)),
@@ -28,6 +28,10 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
       presetsSearchStart (presetsSearchStartToUse),
       programFolder (programFolderToUse)
 {
+    // Before the saved input is resumed, which may be a MIDI device.
+    if (midiDevices != nullptr)
+        engine.setMidiDevices (std::move (midiDevices));
+
     panelLook.setUpButton (optionsButton, "Options", false);
     optionsButton.onClick = [this] { showOptions(); };
     addAndMakeVisible (optionsButton);
