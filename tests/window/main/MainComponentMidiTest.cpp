@@ -1,5 +1,6 @@
 #include "support/UiTestSupport.h"
 #include "support/FakeMidiDevices.h"
+#include "engine/midi/JuceMidiDevices.h"
 #include "support/OscTestPeer.h"
 #include "engine/serial/SerialPort.h"
 #include "support/PseudoTerminal.h"
@@ -96,6 +97,17 @@ TEST_F (MainComponentMidiTest, WithoutMidiDevicesTheBoxSaysSoInALineNothingCanCh
     Access::click (Access::refreshButton (*c));
     EXPECT_TRUE (headings (box).isEmpty());
     EXPECT_EQ (items (box), juce::StringArray { "Head Tracker (MIDI)" });
+}
+
+// The system's MIDI devices, of which these machines have none (no ALSA sequencer).
+TEST_F (MainComponentMidiTest, WithoutAMidiSystemTheBoxSaysNoMidiDevicesAndASavedOneWaits)
+{
+    writeSettings ({ { "inputSource", "midi" }, { "midiDeviceName", ht1 } });
+    auto c = makeComponent (std::make_shared<JuceMidiDevices>());
+
+    EXPECT_EQ (headings (Access::portChoice (*c)), juce::StringArray { "no MIDI devices" });
+    ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "waiting for Head Tracker"; }));
+    EXPECT_EQ (Access::config (*c).inputSource, "midi");
 }
 
 TEST_F (MainComponentMidiTest, AMidiDeviceIsConnectedFromTheBoxAndKeptByItsName)
