@@ -86,6 +86,10 @@ TEST_F (MidiEngineTest, LostWhenUnpluggedAndFoundAgainByItsName)
     aim (engine);
     devices->plugIn (ht1);
     ASSERT_TRUE (engine.connectMidi (ht1, false));
+    ASSERT_TRUE (devices->send (ht1, identity));
+    ASSERT_FALSE (received (0).empty());
+    engine.poll();
+    ASSERT_TRUE (engine.getStatus().activity.hadSample);
 
     devices->unplug (ht1);
     EXPECT_EQ (text (engine), "lost: waiting for Head Tracker");
@@ -100,8 +104,11 @@ TEST_F (MidiEngineTest, LostWhenUnpluggedAndFoundAgainByItsName)
     EXPECT_EQ (devices->sentTo (ht1), (std::vector<Bytes> { switchOn, switchOn }));
     EXPECT_TRUE (devices->sentTo ("Keyboard").empty());
 
-    ASSERT_TRUE (devices->send (ht1, identity));
-    EXPECT_EQ (received (0), (std::vector<float> { 1.0f, 0.0f, 0.0f, 0.0f }));
+    // Back, it is a new input: measured afresh, its last sample not the old one's.
+    EXPECT_FALSE (engine.getStatus().activity.hadSample);
+
+    ASSERT_TRUE (devices->send (ht1, halfTurns));
+    EXPECT_EQ (received (1), (std::vector<float> { 0.5f, -0.5f, 0.5f, -0.5f }));
 }
 
 TEST_F (MidiEngineTest, NothingIsReadAfterDisconnect)
