@@ -189,11 +189,7 @@ void HeadlessBridge::run (ConfigValues values)
         }
         else
         {
-            juce::String problem;
-            TrackersFile::readCustom (values.customTrackerAddress, values.customTrackerArguments,
-                                      values.customTrackerUnit == TrackerAngleUnit::radians,
-                                      values.customTrackerWorldAxes, values.customTrackerBodyAxes, problem);
-            print ("custom tracker form: " + problem + ": none is read");
+            print (EngineSettings::customTrackerProblem (values));
         }
     }
 
