@@ -51,6 +51,13 @@ Value valueOf (const ConfigValues& values, const FieldSpec* field)
 static_assert (namesItsOrder (CombinedOrder::rpy, "rpy") && namesItsOrder (CombinedOrder::ypr, "ypr")
                && namesItsOrder (CombinedOrder::pry, "pry") && namesItsOrder (CombinedOrder::yrp, "yrp")
                && namesItsOrder (CombinedOrder::ryp, "ryp") && namesItsOrder (CombinedOrder::pyr, "pyr"));
+
+std::optional<TrackerForm> readCustomTrackerForm (const ConfigValues& v, juce::String& problem)
+{
+    return TrackersFile::readCustom (v.customTrackerAddress, v.customTrackerArguments,
+                                     v.customTrackerUnit == TrackerAngleUnit::radians,
+                                     v.customTrackerWorldAxes, v.customTrackerBodyAxes, problem);
+}
 } // namespace
 
 bool repairTexts (ConfigValues& values)
@@ -512,10 +519,18 @@ EngineValues toEngineValues (const ConfigValues& v)
     b.trackerLoopbackOnly = v.trackerListenOn == TrackerListenOn::loopback;
 
     juce::String customProblem;
-    b.customTrackerForm = TrackersFile::readCustom (v.customTrackerAddress, v.customTrackerArguments,
-                                                    v.customTrackerUnit == TrackerAngleUnit::radians,
-                                                    v.customTrackerWorldAxes, v.customTrackerBodyAxes, customProblem);
+    b.customTrackerForm = readCustomTrackerForm (v, customProblem);
 
     return b;
+}
+
+juce::String customTrackerProblem (const ConfigValues& v)
+{
+    if (v.customTrackerAddress.trim().isEmpty())
+        return {};
+
+    juce::String problem;
+    return readCustomTrackerForm (v, problem).has_value() ? juce::String()
+                                                          : "custom tracker form: " + problem + ": none is read";
 }
 }

@@ -235,4 +235,9 @@ namespace EngineSettings
         so that index = ID - 1.
     */
     EngineValues toEngineValues (const ConfigValues& values);
+
+    /** Why the user's own tracker form (the customTracker... settings) reads nothing,
+        as the line both front ends show: empty when no address is set or it reads.
+        A hand-edited file can hold what the Options window would refuse. */
+    juce::String customTrackerProblem (const ConfigValues& values);
 }

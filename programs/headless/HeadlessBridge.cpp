@@ -65,7 +65,8 @@ const PresetsFile& HeadlessBridge::loadPresets (const juce::File& presetsSearchS
     return session.loadPresets (presetsSearchStart, programFolder);
 }
 
-ConfigValues HeadlessBridge::loadSettings (const juce::File& settingsFile)
+ConfigValues HeadlessBridge::loadSettings (const juce::File& settingsFile,
+                                          const std::function<void (ConfigValues&)>& applyOptions)
 {
     // Read as the window reads it, an unreadable file kept as the window keeps it.
     const auto stored = Session::readSettings (settingsFile);
@@ -77,14 +78,26 @@ ConfigValues HeadlessBridge::loadSettings (const juce::File& settingsFile)
     {
         // As the window's first start, but nothing is written unless asked for (--save).
         const auto& presets = session.getPresets();
-        const auto values = Session::firstStartValues (presets, EngineSettings::InputSource::osc);
+        const auto firstStart = Session::firstStartValues (presets, EngineSettings::InputSource::osc);
+        auto values = firstStart;
+
+        if (applyOptions)
+            applyOptions (values);
+
+        // Said as it will run: a port or host given on the command line is the one named.
         print ((stored.fileExists ? "no configuration in " : "no settings file at ")
-               + settingsFile.getFullPathName() + ": starting as on a first start: " + describeFirstStart (values, presets));
+               + settingsFile.getFullPathName() + ": starting as on a first start"
+               + (values == firstStart ? ": " : " with the options given: ") + describeFirstStart (values, presets));
         return values;
     }
 
     print ("settings: " + settingsFile.getFullPathName());
-    return *stored.values;
+    auto values = *stored.values;
+
+    if (applyOptions)
+        applyOptions (values);
+
+    return values;
 }
 
 juce::String HeadlessBridge::motionLine (const ConfigValues& values)
@@ -176,11 +189,7 @@ void HeadlessBridge::run (ConfigValues values)
         }
         else
         {
-            juce::String problem;
-            TrackersFile::readCustom (values.customTrackerAddress, values.customTrackerArguments,
-                                      values.customTrackerUnit == TrackerAngleUnit::radians,
-                                      values.customTrackerWorldAxes, values.customTrackerBodyAxes, problem);
-            print ("custom tracker form: " + problem + ": none is read");
+            print (EngineSettings::customTrackerProblem (values));
         }
     }
 

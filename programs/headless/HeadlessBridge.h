@@ -54,8 +54,11 @@ public:
     /** [message thread] The configuration to run: the settings file's, or, when it
         holds none (missing, unreadable, or marked not to be used), a first start's
         (Session::firstStartValues, listening for OSC), said in one line. Writes nothing.
+        The options given on the command line are applied over it before that line
+        is made, so a first start's line names the ports the bridge will use.
     */
-    ConfigValues loadSettings (const juce::File& settingsFile);
+    ConfigValues loadSettings (const juce::File& settingsFile,
+                               const std::function<void (ConfigValues&)>& applyOptions = {});
 
     /** [message thread] Hands the configuration to the engine, resumes the input it
         names and starts reporting. While UDP 8888 is held by another program, the

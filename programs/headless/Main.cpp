@@ -229,8 +229,10 @@ int main (int argc, char* argv[])
     const auto stop = [] { juce::MessageManager::getInstance()->stopDispatchLoop(); };
     const QuitSignalWatcher quitSignals (stop);
 
-    auto values = bridge.loadSettings (settingsFile);
-    BridgeArguments::applyTo (parsed, presets, values);
+    auto values = bridge.loadSettings (settingsFile, [&] (ConfigValues& loaded)
+    {
+        BridgeArguments::applyTo (parsed, presets, loaded);
+    });
 
     // The calibration is made of the tracker's samples: without an input it would wait forever.
     if (const auto source = EngineSettings::readInputSource (values.inputSource);

@@ -123,6 +123,11 @@ juce::StringArray MainComponent::settingsFooterLines() const
         trackers.getStatus() != TrackersFile::Status::missing && ! trackers.getProblems().isEmpty())
         lines.add (trackers.getProblems()[0]);
 
+    // A form edited by hand into one that does not read: its messages would count as
+    // other programs' with no reason shown (the Options window refuses such an edit).
+    if (const auto problem = EngineSettings::customTrackerProblem (applied); problem.isNotEmpty())
+        lines.add (problem);
+
     return lines;
 }
 

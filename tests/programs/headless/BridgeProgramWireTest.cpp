@@ -175,6 +175,13 @@ TEST_F (BridgeProgram, TrackerPortMovesTheInputOffUdp8888)
 
     ProgramWithoutDisplay bridge (program, folder);
     ASSERT_TRUE (bridge.start ({ "--port", juce::String (sink.port()), "--tracker-port", chosen }));
+
+    // A first start: its line names the ports the options give, not the first start's own.
+    ASSERT_TRUE (bridge.printsLine ([&] (const juce::String& line)
+    {
+        return line.endsWith ("with the options given: preset 1 (IEM SceneRotator (quaternion)), sending to 127.0.0.1:"
+                              + juce::String (sink.port()) + ", OSC input on UDP port " + chosen);
+    })) << bridge.output();
     const auto held = "input: OSC, UDP port " + chosen + " is in use by another program: nothing is received; trying again every 2 s";
     ASSERT_TRUE (bridge.printsLine ([&] (const juce::String& line) { return line == held; })) << bridge.output();
     holder.reset();

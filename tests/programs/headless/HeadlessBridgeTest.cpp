@@ -183,6 +183,35 @@ TEST_F (HeadlessBridgeTest, WithoutASettingsFileItStartsOnPresetOneAndWritesNoth
     EXPECT_FALSE (settings.exists());
 }
 
+TEST_F (HeadlessBridgeTest, AFirstStartsLineNamesThePortsTheOptionsGive)
+{
+    // The options are applied before the line is made: it names what will run.
+    const juce::File folder (ports.path());
+    ASSERT_TRUE (folder.getChildFile ("presets.xml").replaceWithText (
+        R"(<presets><preset ID="1" name="Scene" quatsOscActive="1" quatsOscAddress="/scene/q" portNumber="8000"/></presets>)"));
+    const auto settings = folder.getChildFile ("VantorelSettings.conf");
+
+    bridge.loadPresets (folder, {});
+    const auto values = bridge.loadSettings (settings, [] (ConfigValues& given)
+    {
+        given.portNumber = "9002";
+        given.trackerPort = "9001";
+    });
+
+    EXPECT_EQ (values.portNumber, "9002");
+    EXPECT_EQ (values.trackerPort, "9001");
+    ASSERT_EQ (printed.size(), 1);
+    EXPECT_EQ (printed[0], "no settings file at " + settings.getFullPathName()
+                               + ": starting as on a first start with the options given: preset 1 (Scene),"
+                                 " sending to 127.0.0.1:9002, OSC input on UDP port 9001");
+
+    // A file's settings take them too.
+    ASSERT_TRUE (settings.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                                           R"(<PROPERTIES><VALUE name="loadSettingsFile" val="1"/>)"
+                                           R"(<VALUE name="trackerPort" val="7000"/></PROPERTIES>)"));
+    EXPECT_EQ (bridge.loadSettings (settings, [] (ConfigValues& given) { given.trackerPort = "9001"; }).trackerPort, "9001");
+}
+
 TEST (FirstStart, TheBridgesIsTheWindowsListeningForOsc)
 {
     // One first start for both front ends: the window's leaves the input to the user

@@ -208,6 +208,26 @@ TEST_F (MainComponentTest, ATrackersFileThatCannotBeReadOrSkipsAnEntryIsSaidInTh
         << Access::settingsFooterLines (*c).joinIntoString ("\n");
 }
 
+TEST_F (MainComponentTest, ATrackersOwnFormEditedByHandIntoOneThatDoesNotReadIsSaidInTheFooter)
+{
+    struct Case { const char* arguments; const char* worldAxes; juce::String line; };
+    const Case cases[] = {
+        { "w, x, y, z", "", {} },
+        { "w, x, y", "", "custom tracker form: " + TrackersFile::problemInCustomArguments ("w, x, y") + ": none is read" },
+        { "w, x, y, z", "up, down, left", "custom tracker form: worldAxes " + TrackersFile::problemInCustomAxes ("up, down, left")
+                                               + ": none is read" },
+    };
+
+    for (const auto& c : cases)
+    {
+        writeSettingsFile (settingsFile(), { { "customTrackerAddress", "/mine/q" }, { "customTrackerArguments", c.arguments },
+                                             { "customTrackerWorldAxes", c.worldAxes }, { "loadSettingsFile", "1" } });
+        auto component = makeComponent();
+        EXPECT_EQ (Access::settingsFooterLines (*component).joinIntoString ("\n"), c.line)
+            << c.arguments << " / " << c.worldAxes;
+    }
+}
+
 TEST_F (MainComponentTest, AFailedWriteIsShownInTheFooterUntilAChangeIsWritten)
 {
     // A folder in the file's place: no write can replace it.
