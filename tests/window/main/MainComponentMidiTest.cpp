@@ -66,11 +66,11 @@ protected:
         return found;
     }
 
-    bool rollArrives (FakeMidiDevices& devices)
+    bool rollArrives()
     {
         return pumpUntil ([&]
         {
-            devices.send (ht1, identity);
+            devices->send (ht1, identity);
             const auto m = peer.receive (20);
             return m.has_value() && m->address == "/roll";
         });
@@ -133,7 +133,7 @@ TEST_F (MainComponentMidiTest, AMidiDeviceIsConnectedFromTheBoxAndKeptByItsName)
     EXPECT_EQ (Access::config (*c).inputSource, "midi");
     EXPECT_EQ (Access::config (*c).midiDeviceName, ht1);
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "connected"; }));
-    ASSERT_TRUE (rollArrives (*devices));
+    ASSERT_TRUE (rollArrives());
 
     Access::click (Access::connectButton (*c));
     EXPECT_EQ (Access::connectButton (*c).getButtonText(), "Connect");
@@ -154,7 +154,7 @@ TEST_F (MainComponentMidiTest, TheSavedMidiInputIsResumedAndWaitedFor)
     devices->plugIn (ht1);
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "connected"; }));
     EXPECT_EQ (devices->sentTo (ht1), std::vector<Bytes> { switchOn });
-    ASSERT_TRUE (rollArrives (*devices));
+    ASSERT_TRUE (rollArrives());
 
     devices->unplug (ht1);
     ASSERT_TRUE (pumpUntil ([&] { return Access::shownInputStatus (*c).text == "lost: waiting for Head Tracker"; }));
