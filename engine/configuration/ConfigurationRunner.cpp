@@ -69,6 +69,17 @@ ConfigurationRunner::Resumed ConfigurationRunner::resumeInput (const ConfigValue
             resumed.serialEngaged = engine.isSerialEngaged();
             break;
 
+        case EngineSettings::InputSource::midi:
+            if (values.midiDeviceName.isEmpty())
+            {
+                resumed.problem = "inputSource is \"midi\" but midiDeviceName is empty: no input";
+                break;
+            }
+
+            engine.connectMidi (values.midiDeviceName, true);
+            resumed.midiEngaged = engine.isMidiEngaged();
+            break;
+
         case EngineSettings::InputSource::none:
             resumed.problem = "inputSource is \"" + values.inputSource
                               + "\": no input runs (set it to \"osc\", or to \"serial\" with serialPortName)";

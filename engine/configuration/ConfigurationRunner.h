@@ -58,12 +58,13 @@ public:
     {
         EngineSettings::InputSource source = EngineSettings::InputSource::none;
         bool serialEngaged = false;   // serial: the port is opening, open or waited for
+        bool midiEngaged = false;     // midi: the device is opening, open or waited for
         juce::String problem;         // why no input runs, in words; empty when one does or none was asked for
     };
 
     /** [message thread] Starts the input the values name, as the user left it: OSC on
-        UDP 8888, or the serial port by its name, opened when it is there and waited
-        for when it is not. */
+        UDP 8888, or the serial port (or MIDI device) by its name, opened when it is
+        there and waited for when it is not. */
     Resumed resumeInput (const ConfigValues& values);
 
     /** [message thread] The quaternion layout in force: the last valid key's (empty

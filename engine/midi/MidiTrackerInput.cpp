@@ -83,12 +83,6 @@ void MidiTrackerInput::poll()
     }
 }
 
-bool MidiTrackerInput::sendZero()
-{
-    const auto zero = Ht1Messages::zero();
-    return output != nullptr && output->send (zero.data(), zero.size());
-}
-
 MidiTrackerInput::Status MidiTrackerInput::getStatus() const
 {
     Status s;

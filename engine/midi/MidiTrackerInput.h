@@ -89,10 +89,6 @@ public:
         noticed, and a MrHeadTracker burst that went quiet is taken. */
     void poll();
 
-    /** [message thread] The HT1's zero: it takes its present pose as straight ahead.
-        False when no output of the device's name is open, or it refused. */
-    bool sendZero();
-
     /** [message thread] */
     Status getStatus() const;
 

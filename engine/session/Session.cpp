@@ -115,7 +115,8 @@ ConfigurationRunner::Resumed Session::resumeInput()
 
     // A serial port is the input once it is asked for (opening, open or waited for).
     if (resumed.source == EngineSettings::InputSource::osc
-        || (resumed.source == EngineSettings::InputSource::serial && resumed.serialEngaged))
+        || (resumed.source == EngineSettings::InputSource::serial && resumed.serialEngaged)
+        || (resumed.source == EngineSettings::InputSource::midi && resumed.midiEngaged))
         inputSource = resumed.source;
 
     return resumed;
@@ -149,6 +150,31 @@ void Session::closeSerialInput()
 void Session::serialInputRefused()
 {
     if (inputSource == EngineSettings::InputSource::serial)
+        inputSource = EngineSettings::InputSource::none;
+}
+
+bool Session::connectMidiInput (const juce::String& deviceName)
+{
+    engine.connectMidi (deviceName, false);
+
+    if (engine.isMidiEngaged())
+    {
+        inputSource = EngineSettings::InputSource::midi;
+        return true;
+    }
+
+    // The refusal stays in the engine's status, for the front end to show.
+    if (inputSource == EngineSettings::InputSource::midi)
+        inputSource = EngineSettings::InputSource::none;
+
+    return false;
+}
+
+void Session::closeMidiInput()
+{
+    engine.disconnectMidi();
+
+    if (inputSource == EngineSettings::InputSource::midi)
         inputSource = EngineSettings::InputSource::none;
 }
 

@@ -133,6 +133,22 @@ public:
     /** [message thread] The serial port refused to open: a serial input is none. */
     void serialInputRefused();
 
+    /** [message thread] Opens the MIDI device of this name (a click on Connect: not
+        waited for); true when it is now the input (opening or open). A refusal
+        leaves no input; getStatus says why. */
+    bool connectMidiInput (const juce::String& deviceName);
+
+    /** [message thread] Closes the MIDI device; a MIDI input is then none. */
+    void closeMidiInput();
+
+    /** The name a MIDI device is kept by among the serial ports, where a front end
+        lists both ("midi:Head Tracker"), and back; empty for a serial port's. [any thread] */
+    static juce::String midiEntry (const juce::String& device)   { return "midi:" + device; }
+    static juce::String midiDeviceOf (const juce::String& entry)
+    {
+        return entry.startsWith ("midi:") ? entry.substring (5) : juce::String();
+    }
+
     /** [message thread] The configuration run last. */
     const ConfigValues& getRunning() const noexcept   { return running; }
 

@@ -3,18 +3,90 @@
 #include "logic/input/SerialLineParser.h"
 #include "logic/input/TrackerAddresses.h"
 
+namespace
+{
+    // The MIDI system until one is given: none, so nothing is listed or opened.
+    class NoMidiDevices final : public MidiDevices
+    {
+    public:
+        std::vector<PortInfo> listInputs() override    { return {}; }
+        std::vector<PortInfo> listOutputs() override   { return {}; }
+
+        std::unique_ptr<Input> openInput (const juce::String&, BytesCallback, juce::String& error) override
+        {
+            error = "no MIDI devices";
+            return {};
+        }
+
+        std::unique_ptr<Output> openOutput (const juce::String&, juce::String& error) override
+        {
+            error = "no MIDI devices";
+            return {};
+        }
+
+        void setChangeCallback (std::function<void()>) override {}
+    };
+}
+
 TrackerInputs::TrackerInputs (Listener& l)
     : listener (l),
       serialReader ({ [this] (const std::string& line) { serialLineReceived (line); },
                       [this] { serialPortOpened(); } })
 {
     static_assert (std::atomic<InputKey>::is_always_lock_free, "the inputs read the key on every sample");
+    midiDevices = std::make_shared<NoMidiDevices>();
+    makeMidiInput();
 }
 
 TrackerInputs::~TrackerInputs()
 {
+    midiInput.reset();
     serialReader.disconnect();
     trackerPort.stop();
+}
+
+//==============================================================================
+void TrackerInputs::makeMidiInput()
+{
+    midiInput = std::make_unique<MidiTrackerInput> (*midiDevices,
+                                                    MidiTrackerInput::Callbacks { [this] (const Quaternion& pose)
+                                                    {
+                                                        // Read through the input key as any quaternion is, so a
+                                                        // device whose signs differ from its maker's word is
+                                                        // mended in the Options window.
+                                                        const double numbers[4] { pose.w, pose.x, pose.y, pose.z };
+                                                        listener.trackerSample (inputKey.load().apply (numbers));
+                                                    } });
+}
+
+void TrackerInputs::setMidiDevices (std::shared_ptr<MidiDevices> devices)
+{
+    // The old input lets go of its device (and of the old devices' change callback)
+    // before the devices it was made over can go.
+    midiInput.reset();
+    midiDevices = devices != nullptr ? std::move (devices) : std::make_shared<NoMidiDevices>();
+    makeMidiInput();
+}
+
+bool TrackerInputs::connectMidi (const juce::String& deviceName, bool keepTrying)
+{
+    // As for the serial port: the old device is let go before the activity is
+    // measured afresh, so none of its samples count for the new one.
+    midiInput->disconnect();
+
+    if (deviceName.isNotEmpty())
+    {
+        meter.restart (activity, juce::Time::getMillisecondCounterHiRes());
+        lastReading = {};
+    }
+
+    return midiInput->connect (deviceName, keepTrying);
+}
+
+bool TrackerInputs::isMidiEngaged() const
+{
+    const auto state = midiInput->getStatus().state;
+    return state != SerialReconnect::State::closed && state != SerialReconnect::State::refused;
 }
 
 //==============================================================================
@@ -190,6 +262,19 @@ void TrackerInputs::poll (double now)
         meter.restartFrom (activity, samplesAtOpening.load(), malformedAtOpening.load(), now);
     }
 
+    // A MIDI device opened again (back after a loss, or found at last) is a new
+    // input too; samples may come as soon as it opens, so the counts are taken first.
+    {
+        const auto before = midiInput->getStatus().state;
+        const auto samplesBefore = activity.getSamples();
+        const auto malformedBefore = activity.getMalformed();
+        midiInput->poll();
+
+        if (before != SerialReconnect::State::connected
+            && midiInput->getStatus().state == SerialReconnect::State::connected)
+            meter.restartFrom (activity, samplesBefore, malformedBefore, now);
+    }
+
     // The names of the senders' list, found or found again.
     if (! sendersRead.names.isEmpty())
     {
@@ -223,11 +308,20 @@ void TrackerInputs::describe (EngineStatus& status) const
     status.serialReason = std::move (serial.reason);
     status.serialInStep = serial.inStep;
 
-    // The window keeps the two inputs apart; should both run, OSC is the one that listens.
+    const auto midi = midiInput->getStatus();
+    status.midi = midi.state;
+    status.midiDevice = midi.deviceName;
+    status.midiReason = midi.reason;
+    status.midiSwitchedOn = midi.switchedOn;
+
+    // The window keeps the inputs apart; should two run, OSC is the one that listens,
+    // then the serial port.
     if (status.osc != EngineStatus::OscInput::off)
         status.input = EngineStatus::Input::osc;
     else if (status.serial != SerialReconnect::State::closed)
         status.input = EngineStatus::Input::serial;
+    else if (status.midi != SerialReconnect::State::closed)
+        status.input = EngineStatus::Input::midi;
 
     status.activity = lastReading;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/midi/MidiTrackerInput.h"
 #include "engine/network/SenderNames.h"
 #include "engine/network/TrackerPort.h"
 #include "engine/serial/SerialReader.h"
@@ -13,17 +14,19 @@
 #include <atomic>
 
 /**
-    The tracker's two inputs and what they mean: the serial port (SerialReader lists,
-    opens, keeps and reads it; its lines are read here with the input key) and UDP 8888
-    (TrackerPort reads it; each datagram goes to its format's parser, the dispatcher).
+    The tracker's inputs and what they mean: the serial port (SerialReader lists,
+    opens, keeps and reads it; its lines are read here with the input key), UDP 8888
+    (TrackerPort reads it; each datagram goes to its format's parser, the dispatcher)
+    and a MIDI head tracker (MidiTrackerInput, over the MIDI devices given).
     What they decode goes to the Listener: samples, Reset and calibration starts.
 
     It also counts what came (InputActivity) and measures it for the status: the meter
     advances in poll, once a tick, and the status reads its last reading.
 
     Threads: connecting, the port list, poll and the getters on the message thread;
-    the listener is called on the input's thread (the serial reader's or the UDP
-    input's), never after disconnectSerial or stopOscInput has returned.
+    the listener is called on the input's thread (the serial reader's, the UDP
+    input's, the MIDI device's, or the message thread in poll for a MIDI burst gone
+    quiet), never after disconnectSerial, stopOscInput or disconnectMidi has returned.
 */
 class TrackerInputs
 {
@@ -114,6 +117,23 @@ public:
     bool isSerialEngaged() const                              { return serialReader.isEngaged(); }
 
     //==============================================================================
+    /** [message thread] See TrackingEngine::setMidiDevices. */
+    void setMidiDevices (std::shared_ptr<MidiDevices> devices);
+
+    /** [message thread] See TrackingEngine::getMidiDeviceNames. */
+    juce::StringArray getMidiDeviceNames()                    { return midiInput->getDeviceNames(); }
+
+    /** [message thread] See TrackingEngine::connectMidi. */
+    bool connectMidi (const juce::String& deviceName, bool keepTrying);
+
+    /** [message thread] See TrackingEngine::disconnectMidi. */
+    void disconnectMidi()                                     { midiInput->disconnect(); }
+
+    /** [message thread] True while a MIDI device is wanted: opening, open, lost or
+        waited for. */
+    bool isMidiEngaged() const;
+
+    //==============================================================================
     /** [message thread] The periodic work, once a tick: a port reopened by the reader
         is measured afresh, the meter advances, and every portRetryIntervalMs UDP 8888
         is asked for again while another program holds it. */
@@ -166,6 +186,13 @@ private:
     SenderNames senderNames;
     double lastNamesLookUpMs = 0.0;
     int portIndex = -1;           // message thread only
+
+    // The MIDI devices and the input over them: message thread only (the input
+    // says how it shares its decoding with the device's thread). The devices
+    // outlive the input.
+    std::shared_ptr<MidiDevices> midiDevices;
+    std::unique_ptr<MidiTrackerInput> midiInput;
+    void makeMidiInput();
 
     // Last, so that their threads, which call the listener, stop first.
     TrackerPort trackerPort;     // the UDP input

@@ -7,6 +7,7 @@ TrackingEngine::~TrackingEngine()
     // No sample runs once the inputs have stopped; the bank then stops its due sender.
     inputs.disconnectSerial();
     inputs.stopOscInput();
+    inputs.disconnectMidi();
 }
 
 //==============================================================================
@@ -130,6 +131,16 @@ bool TrackingEngine::connectSerial (const juce::String& portName, bool keepTryin
 
 void TrackingEngine::disconnectSerial()         { inputs.disconnectSerial(); }
 bool TrackingEngine::isSerialEngaged() const    { return inputs.isSerialEngaged(); }
+
+void TrackingEngine::setMidiDevices (std::shared_ptr<MidiDevices> devices)   { inputs.setMidiDevices (std::move (devices)); }
+juce::StringArray TrackingEngine::getMidiDeviceNames()                       { return inputs.getMidiDeviceNames(); }
+void TrackingEngine::disconnectMidi()                                        { inputs.disconnectMidi(); }
+bool TrackingEngine::isMidiEngaged() const                                   { return inputs.isMidiEngaged(); }
+
+bool TrackingEngine::connectMidi (const juce::String& deviceName, bool keepTrying)
+{
+    return inputs.connectMidi (deviceName, keepTrying);
+}
 
 //==============================================================================
 void TrackingEngine::poll()

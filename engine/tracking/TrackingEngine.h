@@ -259,6 +259,33 @@ public:
     bool isSerialEngaged() const;
 
     //==============================================================================
+    /** [message thread] The MIDI system the MIDI tracker input lists and opens its
+        devices through (JuceMidiDevices in the programs); until given, none: no device
+        is listed and none opens. A device connected before is let go. The engine
+        keeps its share until it is replaced or the engine goes. */
+    void setMidiDevices (std::shared_ptr<MidiDevices> devices);
+
+    /** [message thread] The names of the MIDI input devices present now. */
+    juce::StringArray getMidiDeviceNames();
+
+    /** [message thread] Wants the MIDI input device of this name as the tracker (an
+        HT1 or a MrHeadTracker, told apart by what it sends), kept as a serial port
+        is: opened now when it is there, switched on (the HT1's switch-on through the
+        output of the same name), reopened by its name when it comes back after going
+        away; keepTrying: waited for when it is not there (the saved input resumed at
+        start), otherwise refused. A device connected before is let go first. False
+        for an empty name. Its samples go the way of every input's. */
+    bool connectMidi (const juce::String& deviceName, bool keepTrying);
+
+    /** [message thread] Closes the MIDI device and gives it up; once this returns
+        nothing more of it is read. */
+    void disconnectMidi();
+
+    /** [message thread] True while a MIDI device is wanted: opening, open, lost or
+        waited for. */
+    bool isMidiEngaged() const;
+
+    //==============================================================================
     /** [message thread] The periodic work, meant to be called once a tick (the window's
         display timer, the headless bridge's): advances the rate measurement, tries again
         to open an output socket that could not be opened and, every

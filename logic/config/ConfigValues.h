@@ -156,7 +156,9 @@
            described.withLabel ("Device axes").withHint ("x, y, z").withCheck (TrackersFile::problemInCustomAxes)              \
                     .onOptionsPage (OptionsPage::mounting).onRowOfPrevious()                                                      \
                     .withFlag ("tracker-body-axes", "AXES", "three axes",                                                        \
-                               "where its device's x, y and z axes lie on the head, the same way"))
+                               "where its device's x, y and z axes lie on the head, the same way"))                             \
+    FIELD (midiDeviceName,     "midiDeviceName",     text,         "",               nullptr,           never,     nowhere,       \
+           described)
 
 /** The C++ type that holds a field of each kind: an item ID with named choices
     holds the choice's enum (the type of its initial value).

@@ -367,6 +367,7 @@ InputSource readInputSource (const juce::String& text)
 {
     if (text == "serial")  return InputSource::serial;
     if (text == "osc")     return InputSource::osc;
+    if (text == "midi")    return InputSource::midi;
     return InputSource::none;
 }
 
@@ -376,6 +377,7 @@ juce::String inputSourceText (InputSource source)
     {
         case InputSource::serial:  return "serial";
         case InputSource::osc:     return "osc";
+        case InputSource::midi:    return "midi";
         case InputSource::none:    break;
     }
 

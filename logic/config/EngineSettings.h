@@ -140,13 +140,15 @@ namespace EngineSettings
 
     /** The input the program runs, as the settings file's inputSource keeps it so
         that the next start resumes it: "serial" (the port serialPortName names,
-        waited for when absent), "osc" (listening on UDP 8888) or "none".
+        waited for when absent), "osc" (listening on UDP 8888), "midi" (the MIDI
+        device midiDeviceName names, waited for when absent) or "none".
     */
     enum class InputSource
     {
         none,
         serial,
-        osc
+        osc,
+        midi
     };
 
     /** The input a stored text names; anything else (an older file without the key,
@@ -154,7 +156,7 @@ namespace EngineSettings
     */
     InputSource readInputSource (const juce::String& text);
 
-    /** "none", "serial" or "osc". */
+    /** "none", "serial", "osc" or "midi". */
     juce::String inputSourceText (InputSource source);
 
     /** The filter strength a named smoothing choice stands for; none for off, custom

@@ -1,5 +1,6 @@
 #include "logic/status/EngineStatus.h"
 #include "logic/serial/SerialPortNames.h"
+#include "logic/status/MidiInputText.h"
 
 namespace StatusText
 {
@@ -32,7 +33,8 @@ namespace
     bool isRunning (const EngineStatus& s)
     {
         return (s.input == EngineStatus::Input::osc && s.osc == EngineStatus::OscInput::listening)
-            || (s.input == EngineStatus::Input::serial && s.serial == State::connected);
+            || (s.input == EngineStatus::Input::serial && s.serial == State::connected)
+            || (s.input == EngineStatus::Input::midi && s.midi == State::connected);
     }
 
     // Only malformed samples came during the last second: the tracker talks, but
@@ -254,6 +256,14 @@ Short input (const EngineStatus& s)
 
             break;
 
+        case EngineStatus::Input::midi:
+            // Connected, it is measured as any input is; the other states in the
+            // serial port's words.
+            if (s.midi == State::connected)
+                return running (s, "connected");
+
+            return MidiInputText::input ({ s.midi, s.midiDevice, s.midiReason, false, 0.0 });
+
         case EngineStatus::Input::none:
             break;
     }
@@ -310,6 +320,34 @@ juce::String inputLine (const EngineStatus& s)
                 case State::waiting:
                     return "input: serial, waiting for " + s.serialPort
                          + (s.serialReason.isEmpty() ? juce::String() : " (refused: " + s.serialReason + ")");
+
+                case State::closed:
+                    return "input: none";
+            }
+
+            break;
+
+        case EngineStatus::Input::midi:
+            switch (s.midi)
+            {
+                case State::opening:
+                    return "input: MIDI, opening " + s.midiDevice;
+
+                case State::connected:
+                    line = "input: MIDI, connected to " + s.midiDevice
+                         + (s.midiSwitchedOn ? juce::String ("; HT1 switched on") : juce::String());
+                    break;
+
+                case State::refused:
+                    return "input: MIDI, " + s.midiDevice
+                         + (s.midiReason.isEmpty() ? juce::String (" not found") : " refused: " + s.midiReason);
+
+                case State::lost:
+                    return "input: MIDI, lost: waiting for " + s.midiDevice + "; reopened as soon as it is back";
+
+                case State::waiting:
+                    return "input: MIDI, waiting for " + s.midiDevice
+                         + (s.midiReason.isEmpty() ? juce::String() : " (refused: " + s.midiReason + ")");
 
                 case State::closed:
                     return "input: none";

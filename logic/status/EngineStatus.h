@@ -18,7 +18,8 @@ struct EngineStatus
     {
         none,
         osc,
-        serial
+        serial,
+        midi
     };
 
     enum class OscInput
@@ -39,6 +40,11 @@ struct EngineStatus
     juce::String serialPort;     // the port wanted or open
     juce::String serialReason;   // the system's word for the last refusal or loss
     bool serialInStep = false;   // the open port's lines are found (SerialReader::Status::inStep)
+
+    SerialReconnect::State midi = SerialReconnect::State::closed;   // a MIDI tracker, kept as a serial port is
+    juce::String midiDevice;      // the MIDI input device wanted or open, by name
+    juce::String midiReason;      // the system's word for the last refusal
+    bool midiSwitchedOn = false;  // the HT1's switch-on went out at the last opening
 
     /** How busy the running input is, since it started. */
     InputActivity::Reading activity;

@@ -1,3 +1,4 @@
+#include "engine/midi/SystemMidiDevices.h"
 #include "engine/session/Session.h"
 #include "engine/system/QuitSignalWatcher.h"
 #include "window/main/MainComponent.h"
@@ -67,7 +68,12 @@ public:
                               DocumentWindow::allButtons)
         {
             setUsingNativeTitleBar (true);
-            setContentOwned (std::make_unique<MainComponent>().release(), true);
+            setContentOwned (std::make_unique<MainComponent> (MainComponent::defaultSettingsFolder(),
+                                                              juce::File::getCurrentWorkingDirectory(),
+                                                              SettingsStore::executableFolder(),
+                                                              SystemMidiDevices::make())
+                                 .release(),
+                             true);
             setResizable (false, true);
             centreWithSize (getWidth(), getHeight());
             setVisible (true);

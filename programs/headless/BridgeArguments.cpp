@@ -14,7 +14,7 @@ namespace
 
     constexpr Option ownOptions[] = {
         { "settings",     "a settings file" },
-        { "input",        "osc, or serial:NAME" },
+        { "input",        "osc, serial:NAME or midi:NAME" },
         { "preset",       "a preset's ID or name" },
         { "calibrate",    nullptr },
         { "save",         nullptr },
@@ -79,6 +79,8 @@ namespace
                                  " {trackerPortFlag} or the settings", nullptr },
         { "--input serial:NAME", "read the tracker from serial port NAME (--list-ports);\nwaited for while it is not there",
           nullptr },
+        { "--input midi:NAME",   "read a MIDI head tracker (Supperware HT1, MrHeadTracker)\nfrom MIDI input device NAME"
+                                 " (--list-ports);\nwaited for while it is not there", nullptr },
         { "--preset N",          "send what preset N of presets.xml sends, N being its ID\nor its name (--list-presets);"
                                  " its port too, unless --port", nullptr },
     };
@@ -90,7 +92,7 @@ namespace
         { "--save",              "write the resulting configuration to the settings file:\nthe next start, and the window,"
                                  " use it", nullptr },
         { "--settings FILE",     "the settings file to use, instead of\n{settings}", nullptr },
-        { "--list-ports",        "list the serial ports and exit", nullptr },
+        { "--list-ports",        "list the serial ports and MIDI input devices and exit", nullptr },
         { "--list-presets",      "list the presets of presets.xml and exit", nullptr },
         { "--help, -h",          "show this and exit", nullptr },
     };
@@ -380,9 +382,18 @@ Result parse (const juce::StringArray& arguments, const std::vector<PresetsFile:
             {
                 return fail (shown + ": name the port, as in serial:/dev/ttyACM0 (--list-ports lists them)");
             }
+            else if (value.startsWithIgnoreCase ("midi:") && value.length() > 5)
+            {
+                parsed.give (ConfigFields::inputSource, EngineSettings::inputSourceText (EngineSettings::InputSource::midi));
+                parsed.give (ConfigFields::midiDeviceName, value.substring (5));
+            }
+            else if (value.startsWithIgnoreCase ("midi"))
+            {
+                return fail (shown + ": name the MIDI device, as in \"midi:Head Tracker\" (--list-ports lists them)");
+            }
             else
             {
-                return fail (shown + ": not an input (osc, or serial:NAME)");
+                return fail (shown + ": not an input (osc, serial:NAME or midi:NAME)");
             }
         }
         else if (name == "preset")

@@ -1,3 +1,4 @@
+#include "engine/midi/SystemMidiDevices.h"
 #include "engine/system/QuitSignalWatcher.h"
 #include "logic/config/DataFilePlaces.h"
 #include "logic/config/EngineSettings.h"
@@ -63,6 +64,15 @@ namespace
 
             std::cout << std::endl;
         }
+
+        // As --input takes them.
+        const auto midi = bridge.getMidiDeviceNames();
+
+        if (midi.isEmpty())
+            std::cout << "no MIDI devices" << std::endl;
+
+        for (const auto& name : midi)
+            std::cout << "midi:" << name << std::endl;
     }
 
     /** One line of standard input, read without holding up the message loop, so that
@@ -171,6 +181,7 @@ int main (int argc, char* argv[])
     const juce::ScopedJuceInitialiser_GUI messageLoop;
 
     HeadlessBridge bridge ([] (const juce::String& line) { std::cout << line << std::endl; });
+    bridge.getEngine().setMidiDevices (SystemMidiDevices::make());
 
     // The presets first: --preset may name one. Beside the settings file given, so
     // bridges side by side, each with its own file, do not depend on where each was
@@ -226,10 +237,11 @@ int main (int argc, char* argv[])
     // The calibration is made of the tracker's samples: without an input it would wait forever.
     if (const auto source = EngineSettings::readInputSource (values.inputSource);
         parsed.calibrate && (source == EngineSettings::InputSource::none
-                             || (source == EngineSettings::InputSource::serial && values.serialPortName.isEmpty())))
+                             || (source == EngineSettings::InputSource::serial && values.serialPortName.isEmpty())
+                             || (source == EngineSettings::InputSource::midi && values.midiDeviceName.isEmpty())))
     {
         std::cerr << "vantorel-bridge: --calibrate needs the tracker's input, and the settings name none:"
-                     " give --input osc or --input serial:NAME" << std::endl;
+                     " give --input osc, --input serial:NAME or --input midi:NAME" << std::endl;
         return 2;
     }
 

@@ -42,7 +42,8 @@ version="$(sed -nE 's/^project \(Vantorel VERSION ([0-9.]+).*/\1/p' "$root/CMake
     || fail "package version $(dpkg-deb -f "$deb" Version), the project's is $version"
 depends="$(dpkg-deb -f "$deb" Depends)"
 # libc6 with a version comes from dpkg-shlibdeps; X11 is opened at run time.
-for dependency in "libc6 (>= " "libfreetype6" "libgl1" "libx11-6" "libxext6"; do
+# libasound2: both programs read MIDI trackers through ALSA's sequencer.
+for dependency in "libc6 (>= " "libfreetype6" "libgl1" "libx11-6" "libxext6" "libasound2"; do
     [[ "$depends" == *"$dependency"* ]] || fail "Depends lacks $dependency: $depends"
 done
 
@@ -58,6 +59,11 @@ done
 unexpected="$(grep -vE '^/usr/(bin/.*|share/vantorel/.*|share/doc/vantorel/.*|share/applications/vantorel\.desktop|share/icons/.*|share/.*/|bin/|share/|lib/systemd/system/vantorel-bridge@\.service|lib/(systemd/(system/)?)?|)$' "$work/contents" || true)"
 [[ -z "$unexpected" ]] || fail "unexpected files in the package: $unexpected"
 dpkg-deb -x "$deb" "$work/unpacked"
+# A release never takes MIDI devices a test drives (VANTOREL_TEST_MIDI is for test trees).
+for program in Vantorel vantorel-bridge; do
+    ! grep -q VANTOREL_TEST_MIDI_CONTROL "$work/unpacked/usr/bin/$program" \
+        || fail "/usr/bin/$program was built with VANTOREL_TEST_MIDI (test-driven MIDI devices)"
+done
 cmp -s "$work/unpacked/usr/share/vantorel/presets.xml" "$root/resources/Resources/presets.xml" \
     || fail "the packaged presets.xml is not the project's"
 cmp -s "$work/unpacked/usr/share/vantorel/trackers.xml" "$root/resources/Resources/trackers.xml" \

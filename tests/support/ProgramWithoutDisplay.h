@@ -41,6 +41,9 @@ public:
     /** The file the next starts read as their standard input; none: the test's own. */
     void setStandardInput (const juce::File& file)   { standardInput = file; }
 
+    /** A variable ("NAME=value") the next starts have in their environment besides the test's. */
+    void addEnvironment (const juce::String& variable)   { extraEnvironment.push_back (variable.toStdString()); }
+
     bool start (const juce::StringArray& arguments = {})
     {
         exited = false;
@@ -54,6 +57,8 @@ public:
             if (text.rfind ("DISPLAY=", 0) != 0 && text.rfind ("WAYLAND_DISPLAY=", 0) != 0)
                 environment.push_back (text);
         }
+
+        environment.insert (environment.end(), extraEnvironment.begin(), extraEnvironment.end());
 
         std::vector<char*> envp;
         for (auto& text : environment)
@@ -137,5 +142,6 @@ private:
     pid_t pid = -1;
     int status = 0;
     bool exited = false;
+    std::vector<std::string> extraEnvironment;
 };
 } // namespace TestSupport

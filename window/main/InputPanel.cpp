@@ -110,7 +110,7 @@ void InputPanel::showSerialEngaged (bool engaged)
     portList.setEnabled (! engaged);
 }
 
-void InputPanel::showPorts (const juce::StringArray& names, const juce::StringArray& labels)
+void InputPanel::showPorts (const juce::StringArray& names, const juce::StringArray& labels, const juce::String& note)
 {
     listedPortNames = names;
 
@@ -118,15 +118,21 @@ void InputPanel::showPorts (const juce::StringArray& names, const juce::StringAr
     // through the box's own onChange.
     portList.clear();
     portList.addItemList (labels, 1);
+
+    // A heading: no item, so nothing can choose it and the items keep their IDs.
+    if (note.isNotEmpty())
+        portList.addSectionHeading (note);
 }
 
 void InputPanel::showUnlistedPort (const juce::String& name)
 {
-    // A by-id path is long; the device's name in it is what a person knows.
+    // A by-id path is long; the device's name in it is what a person knows. A MIDI
+    // device is named as the list names it.
     unlistedPortName = name;
     const auto device = name.contains ("/serial/by-id/")
                             ? juce::String (byIdDeviceName (name.fromLastOccurrenceOf ("/", false, false).toStdString()))
-                            : juce::String();
+                        : name.startsWith ("midi:") ? name.substring (5) + " (MIDI)"
+                                                    : juce::String();
     portList.setText (device.isNotEmpty() ? device : name, juce::dontSendNotification);
 }
 

@@ -46,8 +46,9 @@ public:
 
     /** [message thread] Lists the ports, each by the label a person reads, with the
         names they are kept by; any selection is dropped (its field follows through
-        the box's own, asynchronous, change). */
-    void showPorts (const juce::StringArray& names, const juce::StringArray& labels);
+        the box's own, asynchronous, change). A note, when given, ends the list as a
+        line that cannot be chosen ("no MIDI devices"). */
+    void showPorts (const juce::StringArray& names, const juce::StringArray& labels, const juce::String& note = {});
     /** [message thread] The names of the ports listed, in item order. */
     const juce::StringArray& getPortNames() const noexcept   { return listedPortNames; }
     /** [message thread] Shows a port the list does not hold by its name (a by-id path

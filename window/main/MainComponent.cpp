@@ -16,7 +16,7 @@ juce::Font fontFromMemory (const char* data, int size)
 } // namespace
 
 MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce::File& presetsSearchStartToUse,
-                              const juce::File& programFolderToUse)
+                              const juce::File& programFolderToUse, std::shared_ptr<MidiDevices> midiDevices)
     : brandFont (fontFromMemory (EmbeddedResources::Tbold_ttf, EmbeddedResources::Tbold_ttfSize)),
       textFont (fontFromMemory (EmbeddedResources::segoeui_ttf, EmbeddedResources::segoeui_ttfSize)),
       labelFont (fontFromMemory (EmbeddedResources::segoeui_ttf, EmbeddedResources::segoeui_ttfSize)),
@@ -28,6 +28,10 @@ MainComponent::MainComponent (const juce::File& settingsFolderToUse, const juce:
       presetsSearchStart (presetsSearchStartToUse),
       programFolder (programFolderToUse)
 {
+    // Before the saved input is resumed, which may be a MIDI device.
+    if (midiDevices != nullptr)
+        engine.setMidiDevices (std::move (midiDevices));
+
     panelLook.setUpButton (optionsButton, "Options", false);
     optionsButton.onClick = [this] { showOptions(); };
     addAndMakeVisible (optionsButton);
@@ -135,9 +139,18 @@ void MainComponent::sourceChosen (EngineSettings::InputSource source)
 
 void MainComponent::connectPressed()
 {
-    if (session.getInputSource() == EngineSettings::InputSource::serial)
+    const auto midiDevice = Session::midiDeviceOf (inputPanel.getPortShown());
+
+    if (session.getInputSource() == EngineSettings::InputSource::serial
+        || session.getInputSource() == EngineSettings::InputSource::midi)
     {
         closeSerialInput();
+    }
+    else if (midiDevice.isNotEmpty())
+    {
+        // Opened at once or refused; the bar says which.
+        if (session.connectMidiInput (midiDevice))
+            showSerialEngaged();
     }
     else if (connectSerialPort())
     {
@@ -233,6 +246,13 @@ void MainComponent::resumeInput()
         showSerialClosed();
         showInputSource();
     }
+    else if (resumed.source == EngineSettings::InputSource::midi && config.midiDeviceName.isNotEmpty())
+    {
+        if (resumed.midiEngaged)
+            showSerialEngaged();
+
+        showPortInBox (Session::midiEntry (config.midiDeviceName));
+    }
     else if (resumed.source == EngineSettings::InputSource::serial && config.serialPortName.isNotEmpty())
     {
         if (resumed.serialEngaged)
@@ -252,22 +272,30 @@ void MainComponent::rememberInput()
     const auto& config = state.get();
     auto portName = config.serialPortName;
 
+    auto midiDevice = config.midiDeviceName;
+
     if (source == EngineSettings::InputSource::serial && engine.isSerialEngaged())
         portName = engine.getStatus().serialPort;
 
+    if (source == EngineSettings::InputSource::midi)
+        midiDevice = engine.getStatus().midiDevice;
+
     const auto text = EngineSettings::inputSourceText (source);
 
-    if (text != config.inputSource || portName != config.serialPortName)
+    if (text != config.inputSource || portName != config.serialPortName || midiDevice != config.midiDeviceName)
     {
         state.setField (ConfigFields::inputSource, text);
         state.setField (ConfigFields::serialPortName, portName);
+        state.setField (ConfigFields::midiDeviceName, midiDevice);
         saveSettings();
     }
 }
 
 void MainComponent::closeSerialInput()
 {
+    // The port box's side: a serial port or a MIDI device.
     session.closeSerialInput();
+    session.closeMidiInput();
     showSerialClosed();
 }
 
@@ -321,8 +349,19 @@ void MainComponent::showInputSource()
 void MainComponent::refreshPortList()
 {
     // The names first: listing them is what makes the engine's labels.
-    const auto names = engine.getPortNames();
-    inputPanel.showPorts (names, engine.getPortLabels());
+    auto names = engine.getPortNames();
+    auto labels = engine.getPortLabels();
+
+    // The MIDI devices after the serial ports, marked as MIDI, kept as "midi:NAME".
+    const auto midi = engine.getMidiDeviceNames();
+
+    for (const auto& device : midi)
+    {
+        names.add (Session::midiEntry (device));
+        labels.add (device + " (MIDI)");
+    }
+
+    inputPanel.showPorts (names, labels, midi.isEmpty() ? juce::String ("no MIDI devices") : juce::String());
 }
 
 void MainComponent::timerCallback()

@@ -34,11 +34,13 @@ public:
     /** [message thread] Builds the controls, reads the presets found from
         presetsSearchStart upwards or else where the program in programFolder keeps
         them, and restores the settings kept in settingsFolder (or applies the first
-        preset on a first start).
+        preset on a first start). The MIDI tracker input lists and opens its devices
+        through midiDevices (the program's JuceMidiDevices); none: no MIDI device.
     */
     explicit MainComponent (const juce::File& settingsFolder = defaultSettingsFolder(),
                             const juce::File& presetsSearchStart = juce::File::getCurrentWorkingDirectory(),
-                            const juce::File& programFolder = SettingsStore::executableFolder());
+                            const juce::File& programFolder = SettingsStore::executableFolder(),
+                            std::shared_ptr<MidiDevices> midiDevices = {});
 
     /** [message thread] Stops the display timer first; pending settings are
         written one last time.

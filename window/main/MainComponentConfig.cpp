@@ -17,7 +17,8 @@ void MainComponent::applyConfiguration()
     auto values = state.get();
 
     // The port is kept by its name, which does not move when another device comes first.
-    if (const auto listed = inputPanel.getListedPortShown(); listed.isNotEmpty())
+    // A MIDI device is kept by its own name when it is connected (rememberInput).
+    if (const auto listed = inputPanel.getListedPortShown(); listed.isNotEmpty() && Session::midiDeviceOf (listed).isEmpty())
         values.serialPortName = listed;
 
     // A change supersedes the note about a refused edit.

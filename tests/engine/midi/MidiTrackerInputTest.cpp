@@ -20,7 +20,6 @@ using Bytes = FakeMidiDevices::Bytes;
 namespace
 {
 const Bytes switchOn { 0xf0, 0x00, 0x21, 0x42, 0x00, 0x00, 0x28, 0x01, 0x05, 0x03, 0x40, 0xf7 };
-const Bytes zero { 0xf0, 0x00, 0x21, 0x42, 0x01, 0x00, 0x01, 0xf7 };
 
 // An HT1 quaternion message: w 0.5, x -0.5, y 0.5, z -0.5 (codes 0400h and 3C00h).
 const Bytes quaternion { 0xf0, 0x00, 0x21, 0x42, 0x40, 0x01, 0x08, 0x00, 0x78, 0x00, 0x08, 0x00, 0x78, 0x00, 0xf7 };
@@ -165,20 +164,15 @@ TEST_F (MidiTrackerInputTest, NothingIsReadAfterDisconnect)
     EXPECT_EQ (devices.openInputCount(), 0);
 }
 
-// The HT1's zero goes out through the same device's output; a device without one
-// is read all the same, and nothing is sent.
-TEST_F (MidiTrackerInputTest, ZeroGoesToTheDevicesOutput)
+// A device without an output of its name is read all the same, and nothing is
+// sent to it.
+TEST_F (MidiTrackerInputTest, ADeviceWithoutAnOutputIsReadAllTheSame)
 {
-    devices.plugIn (ht1);
-    ASSERT_TRUE (input.connect (ht1, true));
-    ASSERT_TRUE (input.sendZero());
-    EXPECT_EQ (devices.sentTo (ht1), (std::vector<Bytes> { switchOn, zero }));
-
     devices.plugIn ("Input Only", false);
     ASSERT_TRUE (input.connect ("Input Only", true));
     EXPECT_EQ (input.getStatus().state, State::connected);
     EXPECT_FALSE (input.getStatus().switchedOn);
-    EXPECT_FALSE (input.sendZero());
+    EXPECT_TRUE (devices.sentTo ("Input Only").empty());
     ASSERT_TRUE (devices.send ("Input Only", quaternion));
     EXPECT_EQ (sampleCount(), 1u);
 }

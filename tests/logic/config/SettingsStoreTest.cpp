@@ -51,7 +51,7 @@ TEST (SettingsKeys, FortyThreeInWritingOrder)
         "receivers", "mountingRotation", "smoothing", "smoothingMinCutoff", "smoothingBeta", "driftPull",
         "driftWindow", "driftTimeConstant", "sendRateLimit", "trackerPort",
         "trackerListenOn", "trackerFrom", "customTrackerAddress", "customTrackerArguments", "customTrackerUnit",
-        "customTrackerWorldAxes", "customTrackerBodyAxes", "loadSettingsFile"
+        "customTrackerWorldAxes", "customTrackerBodyAxes", "midiDeviceName", "loadSettingsFile"
     };
 
     EXPECT_EQ (SettingsStore::keys(), expected);

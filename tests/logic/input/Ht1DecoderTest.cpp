@@ -399,8 +399,4 @@ TEST (Ht1Messages, AreTheTrackersOwnBytes)
     const Bytes switchOn { 0xf0, 0x00, 0x21, 0x42, 0x00, 0x00, 0x28, 0x01, 0x05, 0x03, 0x40, 0xf7 };
     const auto sent = Ht1Messages::switchOnQuaternionFastest();
     EXPECT_EQ (Bytes (sent.begin(), sent.end()), switchOn);
-
-    const Bytes zero { 0xf0, 0x00, 0x21, 0x42, 0x01, 0x00, 0x01, 0xf7 };
-    const auto zeroSent = Ht1Messages::zero();
-    EXPECT_EQ (Bytes (zeroSent.begin(), zeroSent.end()), zero);
 }

@@ -27,6 +27,7 @@ struct Asked
     juce::String settingsPath;
     juce::String inputSource;
     juce::String serialPortName;
+    juce::String midiDeviceName;
     int presetId = 0;
     std::optional<juce::String> host;
     int port = 0;
@@ -46,6 +47,7 @@ struct Asked
         a.settingsPath = p.settingsPath;
         a.inputSource = given (ConfigFields::inputSource, p.values.inputSource);
         a.serialPortName = given (ConfigFields::serialPortName, p.values.serialPortName);
+        a.midiDeviceName = given (ConfigFields::midiDeviceName, p.values.midiDeviceName);
         a.presetId = p.presetId;
 
         if (p.isGiven (ConfigFields::ipAddress))
@@ -84,6 +86,8 @@ TEST (BridgeArguments, WellFormedCommandLinesGiveWhatTheyAskFor)
         { "--input|serial:/dev/ttyACM0", make ([] (P& p) { p.inputSource = "serial"; p.serialPortName = "/dev/ttyACM0"; }) },
         { "--input=serial:/dev/serial/by-id/usb-Board_1-if00",
           make ([] (P& p) { p.inputSource = "serial"; p.serialPortName = "/dev/serial/by-id/usb-Board_1-if00"; }) },
+        { "--input|midi:Head Tracker", make ([] (P& p) { p.inputSource = "midi"; p.midiDeviceName = "Head Tracker"; }) },
+        { "--input=MIDI:MrHeadTracker MIDI 1", make ([] (P& p) { p.inputSource = "midi"; p.midiDeviceName = "MrHeadTracker MIDI 1"; }) },
         { "--preset|3", make ([] (P& p) { p.presetId = 3; }) },
         { "--preset|sparta rotator (yaw, pitch, roll)", make ([] (P& p) { p.presetId = 3; }) },
         { "--preset=IEM SceneRotator (quaternion)", make ([] (P& p) { p.presetId = 1; }) },
@@ -116,6 +120,7 @@ TEST (BridgeArguments, WellFormedCommandLinesGiveWhatTheyAskFor)
         EXPECT_EQ (p.settingsPath, e.settingsPath);
         EXPECT_EQ (p.inputSource, e.inputSource);
         EXPECT_EQ (p.serialPortName, e.serialPortName);
+        EXPECT_EQ (p.midiDeviceName, e.midiDeviceName);
         EXPECT_EQ (p.presetId, e.presetId);
         EXPECT_EQ (p.host, e.host);
         EXPECT_EQ (p.port, e.port);
@@ -155,7 +160,10 @@ TEST (BridgeArguments, EachBadArgumentIsNamedInTheError)
         { "--preset|9",                         "--preset 9: no preset has that ID or name" },
         { "--preset|SPARTA",                    "--preset SPARTA: no preset has that ID or name" },
         { "--preset",                           "--preset needs a value" },
-        { "--input|midi",                       "--input midi: not an input" },
+        { "--input|midi",                       "--input midi: name the MIDI device, as in \"midi:Head Tracker\"" },
+        { "--input|midi:",                      "--input midi:: name the MIDI device" },
+        { "--input|usb",                        "--input usb: not an input (osc, serial:NAME or midi:NAME)" },
+        { "--input|osc|--input|midi:HT",        "--input midi:HT: a second input" },
         { "--input|serial",                     "--input serial: name the port" },
         { "--input|serial:",                    "--input serial:: name the port" },
         { "--input",                            "--input needs a value" },
@@ -420,7 +428,7 @@ TEST (BridgeArguments, TheHelpListsTheSettingsOptionsInTheTablesOrderAmongTheBri
     // The bridge's own first, then each setting's option in the table's order (the
     // mounting's beside --calibrate, which finds it instead), then the rest of its own.
     const auto help = BridgeArguments::usage ("VantorelSettings.conf");
-    juce::StringArray expected { "--input osc", "--input serial:NAME", "--preset N" };
+    juce::StringArray expected { "--input osc", "--input serial:NAME", "--input midi:NAME", "--preset N" };
 
     for (const auto* field : ConfigFields::all)
         if (field->flag.name != nullptr && field != &ConfigFields::mountingRotation)

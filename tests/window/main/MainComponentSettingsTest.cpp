@@ -62,7 +62,8 @@ TEST_F (MainComponentTest, RestoresEveryKeyWithoutCallbacksAndAppliesOnce)
                                     { "driftTimeConstant", "" }, { "sendRateLimit", "" }, { "trackerPort", "" },
                                     { "trackerListenOn", "0" }, { "trackerFrom", "" }, { "customTrackerAddress", "" },
                                     { "customTrackerArguments", "" }, { "customTrackerUnit", "0" },
-                                    { "customTrackerWorldAxes", "" }, { "customTrackerBodyAxes", "" } })
+                                    { "customTrackerWorldAxes", "" }, { "customTrackerBodyAxes", "" },
+                                    { "midiDeviceName", "" } })
         expected.push_back (pair);
 
     EXPECT_EQ (readSettingsFile (settingsFile()), expected);
@@ -339,6 +340,7 @@ TEST (ReleasedSettingsFile, ReadsIntoTheSameValuesAndKeepsItsBytesWhenWrittenBac
                          "  <VALUE name=\"customTrackerUnit\" val=\"0\"/>\r\n"
                          "  <VALUE name=\"customTrackerWorldAxes\" val=\"\"/>\r\n"
                          "  <VALUE name=\"customTrackerBodyAxes\" val=\"\"/>\r\n"
+                         "  <VALUE name=\"midiDeviceName\" val=\"\"/>\r\n"
                          "</PROPERTIES>");
     EXPECT_EQ (rewritten.loadFileAsString(), expected);
 }

@@ -36,7 +36,7 @@ const juce::StringArray keysInWriteOrder {
     "serialPortName", "receivers",    "mountingRotation", "smoothing",    "smoothingMinCutoff", "smoothingBeta",
     "driftPull",     "driftWindow",    "driftTimeConstant", "sendRateLimit", "trackerPort",
     "trackerListenOn", "trackerFrom", "customTrackerAddress", "customTrackerArguments", "customTrackerUnit",
-    "customTrackerWorldAxes", "customTrackerBodyAxes", "loadSettingsFile"
+    "customTrackerWorldAxes", "customTrackerBodyAxes", "midiDeviceName", "loadSettingsFile"
 };
 } // namespace
 
