@@ -46,7 +46,7 @@ namespace MotionPlot
     inline constexpr std::array<float, 6> halfRanges { 5.0f, 10.0f, 20.0f, 45.0f, 90.0f, 180.0f };
 
     /** The layout, in pixels: the legend's two lines, then the strips with gaps between. */
-    inline constexpr float legendHeight = 34.0f, stripHeight = 62.0f, stripGap = 6.0f;
+    inline constexpr float legendHeight = 28.0f, stripHeight = 36.0f, stripGap = 4.0f;
     inline constexpr float height = legendHeight + 3.0f * stripHeight + 2.0f * stripGap;
 
     /** "yaw", "pitch", "roll". */

@@ -56,6 +56,7 @@ OptionsComponent::OptionsComponent (std::unique_ptr<ConfigState> ownStateToUse, 
     : vantorelLookAndFeel (lookAndFeelToUse), textFont (textFontToUse), labelFont (labelFontToUse),
       receivers (lookAndFeelToUse, textFontToUse, labelFontToUse),
       calibrationPanel (lookAndFeelToUse, textFontToUse, labelFontToUse),
+      motionPlot (labelFontToUse),
       ownState (std::move (ownStateToUse)),
       state (sharedState != nullptr ? *sharedState : *ownState)
 {
@@ -149,6 +150,8 @@ OptionsComponent::OptionsComponent (std::unique_ptr<ConfigState> ownStateToUse, 
     addStandardRows (Page::mounting);
 
     addStandardRows (Page::motion);
+    // Below the page's controls, however many rows they take.
+    addRow (Page::motion, {}, { { &motionPlot } }, (int) MotionPlot::height);
 
     for (auto& row : rows)
         for (auto& part : row.parts)
@@ -531,6 +534,7 @@ void OptionsComponent::showMotionState()
 
     clearMounting.setEnabled (values.mountingRotation.isNotEmpty());
     mounting.repaint();
+    motionPlot.showStages (EngineSettings::toMotionSettings (values));
 }
 
 void OptionsComponent::userChanged()
