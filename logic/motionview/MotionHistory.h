@@ -28,7 +28,7 @@ public:
     static constexpr double spanSeconds = 10.0;
 
     /** Room for 200 samples a second over the span: more than the plot's pixels show. */
-    static constexpr std::size_t capacity = 2000;
+    static constexpr std::size_t capacity = 2048;
 
     MotionHistory();
 

@@ -92,7 +92,12 @@ void trace (const MotionHistory& history, Angle angle, Trace which, float halfRa
             }
         }
 
-        points.push_back ({ x, yFor (value, halfRange, strip), i == 0 });
+        // A pixel's width takes one point (the newest always goes): a fast tracker's
+        // samples are more than the strip has columns, and every point costs a redraw.
+        const auto wrapped = ! points.empty() && points.back().startsLine && i > 0;
+
+        if (i == 0 || wrapped || i + 1 == history.size() || std::floor (x) > std::floor (points.back().x))
+            points.push_back ({ x, yFor (value, halfRange, strip), i == 0 });
     }
 }
 

@@ -69,7 +69,8 @@ namespace MotionPlot
     float yFor (float degrees, float halfRange, const Area& strip) noexcept;
 
     /** The points of one trace in its strip, oldest first, into points (emptied
-        first; no allocation once it has held as many). A step of more than 180
+        first; no allocation once it has held as many): at most one a pixel of the
+        strip's width, the newest always among them. A step of more than 180
         degrees is the angle wrapping at +-180: the line runs on to the edge it
         crossed and starts again at the other, never across the strip. */
     void trace (const MotionHistory& history, Angle angle, Trace which, float halfRange, const Area& strip,

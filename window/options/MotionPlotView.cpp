@@ -16,6 +16,8 @@ MotionPlotView::MotionPlotView (const juce::Font& fontToUse)
     : font (fontToUse), outLegend (MotionPlot::outLegend ({}))
 {
     setInterceptsMouseClicks (false, false);
+    // It fills its own background, so a redraw never paints the page behind it.
+    setOpaque (true);
 
     for (auto& points : traces)
         points.reserve (MotionHistory::capacity + 64);
@@ -70,8 +72,9 @@ void MotionPlotView::timerCallback()
     if (readMotion == nullptr || readMotion (history) == 0)
         return;
 
+    // The strips alone: the legend changes only with the settings.
     layOut();
-    repaint();
+    repaint (getLocalBounds().withTrimmedTop ((int) MotionPlot::legendHeight));
 }
 
 void MotionPlotView::resized()
@@ -95,15 +98,16 @@ void MotionPlotView::layOut()
 
 void MotionPlotView::paint (juce::Graphics& g)
 {
+    g.fillAll (Palette::dark);
     const auto whole = toArea (getLocalBounds().toFloat());
-    const auto lineHeight = MotionPlot::legendHeight / 2.0f;
+    const auto lineHeight = (int) (MotionPlot::legendHeight / 2.0f);
     g.setFont (font.withPointHeight (12.0f));
 
-    const auto legend = getLocalBounds().withHeight ((int) lineHeight);
+    const auto legend = getLocalBounds().withHeight (lineHeight);
     g.setColour (inColour);
     WholeText::draw (g, MotionPlot::inLegend, legend, juce::Justification::centredLeft);
     g.setColour (outColour);
-    WholeText::draw (g, outLegend, legend.translated (0, (int) lineHeight), juce::Justification::centredLeft);
+    WholeText::draw (g, outLegend, legend.translated (0, lineHeight), juce::Justification::centredLeft);
 
     for (size_t a = 0; a < MotionPlot::angles.size(); ++a)
     {
@@ -116,30 +120,43 @@ void MotionPlotView::paint (juce::Graphics& g)
         g.setColour (Palette::light.withAlpha (0.15f));
         g.drawHorizontalLine ((int) strip.getCentreY(), strip.getX(), strip.getRight());
 
-        g.setColour (Palette::light);
+        // Out over in: where a stage changes nothing, out covers in.
+        {
+            const juce::Graphics::ScopedSaveState clipped (g);
+            g.reduceClipRegion (strip.toNearestInt());
+            paintTrace (g, traces[2 * a], inColour);
+            paintTrace (g, traces[2 * a + 1], outColour);
+        }
+
+        // The angle and its scale over the traces, on a backing that keeps it legible.
         const auto scale = juce::String (MotionPlot::nameOf (angle)) + juce::String (juce::CharPointer_UTF8 (" \xc2\xb1"))
                          + juce::String (halfRanges[a], 0) + juce::String (juce::CharPointer_UTF8 ("\xc2\xb0"));
-        WholeText::draw (g, scale, strip.reduced (4.0f, 2.0f).toNearestInt(), juce::Justification::topLeft);
+        const auto& f = g.getCurrentFont();
+        const auto label = strip.toNearestInt().reduced (1)
+                               .withSize (juce::roundToInt (f.getStringWidthFloat (scale)) + 8, juce::roundToInt (f.getHeight()) + 2);
+        g.setColour (Palette::dark.withAlpha (0.75f));
+        g.fillRect (label);
+        g.setColour (Palette::light);
+        WholeText::draw (g, scale, label.withTrimmedLeft (4), juce::Justification::centredLeft);
+    }
+}
 
-        const juce::Graphics::ScopedSaveState clipped (g);
-        g.reduceClipRegion (strip.toNearestInt());
+void MotionPlotView::paintTrace (juce::Graphics& g, const std::vector<MotionPlot::Point>& points, juce::Colour colour)
+{
+    g.setColour (colour);
 
-        // Out over in: where a stage changes nothing, out covers in.
-        for (auto which : { MotionPlot::Trace::in, MotionPlot::Trace::out })
-        {
-            const auto& points = traces[2 * a + (which == MotionPlot::Trace::out ? 1 : 0)];
-            juce::Path path;
+    // Each step as the block of pixels it spans, two pixels thick, as a scope draws
+    // it: far cheaper than a stroked path, and it is redrawn up to frameRateHz.
+    for (size_t i = 1; i < points.size(); ++i)
+    {
+        if (points[i].startsLine)
+            continue;
 
-            for (const auto& p : points)
-            {
-                if (p.startsLine)
-                    path.startNewSubPath (p.x, p.y);
-                else
-                    path.lineTo (p.x, p.y);
-            }
-
-            g.setColour (which == MotionPlot::Trace::in ? inColour : outColour);
-            g.strokePath (path, juce::PathStrokeType (2.0f));
-        }
+        const auto& from = points[i - 1];
+        const auto& to = points[i];
+        const auto left = juce::roundToInt (from.x), right = juce::jmax (left + 1, juce::roundToInt (to.x));
+        const auto top = juce::roundToInt (juce::jmin (from.y, to.y) - 1.0f);
+        const auto bottom = juce::roundToInt (juce::jmax (from.y, to.y) + 1.0f);
+        g.fillRect (left, top, right - left, juce::jmax (2, bottom - top));
     }
 }

@@ -61,6 +61,7 @@ private:
     void timerCallback() override;
     /** The traces from the history, for the plot's size. */
     void layOut();
+    static void paintTrace (juce::Graphics& g, const std::vector<MotionPlot::Point>& points, juce::Colour colour);
 
     const juce::Font font;
     juce::String outLegend;

@@ -125,3 +125,26 @@ TEST (MotionPlot, NamesTheStagesThatAreOnInThePathsOrder)
     motion.drift.enabled = false;
     EXPECT_EQ (outLegend (motion), "out: after mounting, smoothing, Reset");
 }
+
+TEST (MotionPlot, AFastTrackerTakesAPointAPixelTheNewestAmongThem)
+{
+    // 200 samples a second for ten seconds on a strip 280 pixels wide.
+    MotionHistory history;
+
+    for (int i = 0; i <= 2000; ++i)
+        history.add (at (i / 200.0, std::sin (i * 0.37) * 3.0, 0.0));
+
+    ASSERT_GT (history.size(), 1900u);
+    std::vector<Point> points;
+    // Half a pixel in: the newest shares its column with the samples before it.
+    const Area strip { 10.5f, 100.0f, 280.0f, 60.0f };
+    trace (history, Angle::yaw, Trace::in, 5.0f, strip, points);
+
+    EXPECT_LE (points.size(), (size_t) strip.width + 3);   // a column each, ends included, and the newest
+    EXPECT_GE (points.size(), (size_t) strip.width - 2);
+    EXPECT_FLOAT_EQ (points.back().x, strip.x + strip.width);
+    EXPECT_NEAR (points.back().y, yFor (Orientation::toEulerAngles (Orientation::fromEulerAngles (std::sin (2000 * 0.37) * 3.0, 0.0, 0.0)).yaw, 5.0f, strip), 1.0e-3f);
+
+    for (size_t i = 1; i < points.size(); ++i)
+        ASSERT_LE (points[i].x - points[i - 1].x, 2.0f) << "a gap of more than two pixels";
+}
