@@ -33,6 +33,7 @@ float angleOf (const MotionHistory::Entry& entry, Angle angle, Trace trace) noex
 Area stripArea (const Area& whole, Angle angle) noexcept
 {
     const auto index = (float) static_cast<int> (angle);
+    const auto stripHeight = (whole.height - legendHeight - 2.0f * stripGap) / 3.0f;
     return { whole.x, whole.y + legendHeight + index * (stripHeight + stripGap), whole.width, stripHeight };
 }
 

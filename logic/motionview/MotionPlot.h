@@ -45,9 +45,11 @@ namespace MotionPlot
     /** The scales a strip may take, in degrees either side of 0. */
     inline constexpr std::array<float, 6> halfRanges { 5.0f, 10.0f, 20.0f, 45.0f, 90.0f, 180.0f };
 
-    /** The layout, in pixels: the legend's two lines, then the strips with gaps between. */
-    inline constexpr float legendHeight = 28.0f, stripHeight = 36.0f, stripGap = 4.0f;
-    inline constexpr float height = legendHeight + 3.0f * stripHeight + 2.0f * stripGap;
+    /** The layout, in pixels: the legend's two lines, then the three strips sharing
+        the rest, with gaps between. The plot takes the room its page leaves, between
+        these two heights. */
+    inline constexpr float legendHeight = 28.0f, stripGap = 4.0f;
+    inline constexpr float largestHeight = 144.0f, smallestHeight = 80.0f;
 
     /** "yaw", "pitch", "roll". */
     const char* nameOf (Angle angle) noexcept;

@@ -12,6 +12,8 @@ namespace
     constexpr int sectionHeight = 50;
     constexpr int captionHeight = 20;
     constexpr int gap = 10;
+    // What a small screen shows of the window; the Motion page's plot stays within it.
+    constexpr int tallestHeight = 720;
 
     const char* const pageTitles[] = { "General", "Mounting", "Motion" };
 
@@ -150,8 +152,13 @@ OptionsComponent::OptionsComponent (std::unique_ptr<ConfigState> ownStateToUse, 
     addStandardRows (Page::mounting);
 
     addStandardRows (Page::motion);
-    // Below the page's controls, however many rows they take.
-    addRow (Page::motion, {}, { { &motionPlot } }, (int) MotionPlot::height);
+    // Below the page's controls, however many rows they take, in the room they leave.
+    auto controlsBottom = 0;
+    forEachRowPlace (Page::motion, [&] (const Row&, juce::Rectangle<int> a, juce::Rectangle<int> b)
+                     { controlsBottom = juce::jmax (controlsBottom, a.getBottom(), b.getBottom()); });
+    addRow (Page::motion, {}, { { &motionPlot } },
+            juce::jlimit ((int) MotionPlot::smallestHeight, (int) MotionPlot::largestHeight,
+                          tallestHeight - margin - gap - controlsBottom));
 
     for (auto& row : rows)
         for (auto& part : row.parts)

@@ -36,10 +36,18 @@ TEST (MotionPlot, PutsTheNewestAtTheRightEdgeAndZeroInTheMiddle)
                           Level { 90.0f, 180.0f, 115.0f }, Level { -2.5f, 5.0f, 145.0f } })
         EXPECT_FLOAT_EQ (yFor (c.degrees, c.halfRange, strip), c.y) << c.degrees << " of +-" << c.halfRange;
 
-    // The strips in order under the legend, apart by their gap.
-    const Area whole { 10.0f, 300.0f, 280.0f, height };
-    EXPECT_FLOAT_EQ (stripArea (whole, Angle::yaw).y, 300.0f + legendHeight);
-    EXPECT_FLOAT_EQ (stripArea (whole, Angle::roll).y + stripHeight, 300.0f + height);
+    // The strips in order under the legend, apart by their gap, sharing the height.
+    for (const auto h : { largestHeight, smallestHeight })
+    {
+        const Area whole { 10.0f, 300.0f, 280.0f, h };
+        const auto yaw = stripArea (whole, Angle::yaw), pitch = stripArea (whole, Angle::pitch),
+                   roll = stripArea (whole, Angle::roll);
+        EXPECT_FLOAT_EQ (yaw.y, 300.0f + legendHeight);
+        EXPECT_FLOAT_EQ (pitch.y, yaw.y + yaw.height + stripGap);
+        EXPECT_FLOAT_EQ (roll.y, pitch.y + pitch.height + stripGap);
+        EXPECT_FLOAT_EQ (roll.y + roll.height, 300.0f + h);
+        EXPECT_FLOAT_EQ (yaw.height, roll.height);
+    }
 }
 
 TEST (MotionPlot, TakesTheSmallestScaleThatHoldsBothTraces)
