@@ -37,6 +37,9 @@ public:
     /** The legend names the stages these settings switch on. */
     void showStages (const MotionSettings& motion);
 
+    /** The legend's line for out, as shown. */
+    const juce::String& getOutLegend() const noexcept   { return outLegend; }
+
     /** True while it shows and watches. */
     bool isWatching() const noexcept   { return watching; }
 

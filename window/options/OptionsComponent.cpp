@@ -168,6 +168,7 @@ OptionsComponent::OptionsComponent (std::unique_ptr<ConfigState> ownStateToUse, 
 
     showInputKeyState();
     showMotionState();
+    motionPlot.showStages (EngineSettings::toMotionSettings (state.get()));
     showPage (Page::general);
     setSize (width, getContentHeight());
 }
@@ -184,6 +185,9 @@ void OptionsComponent::fieldChanged (const FieldSpec& field)
 
     if (&field == &ConfigFields::smoothing || &field == &ConfigFields::driftPull || &field == &ConfigFields::mountingRotation)
         showMotionState();
+
+    // Whichever stage a field switches, the plot's legend names the ones on.
+    motionPlot.showStages (EngineSettings::toMotionSettings (state.get()));
 }
 
 void OptionsComponent::setUpField (juce::Label& field)
@@ -541,7 +545,6 @@ void OptionsComponent::showMotionState()
 
     clearMounting.setEnabled (values.mountingRotation.isNotEmpty());
     mounting.repaint();
-    motionPlot.showStages (EngineSettings::toMotionSettings (values));
 }
 
 void OptionsComponent::userChanged()

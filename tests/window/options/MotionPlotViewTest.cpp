@@ -195,3 +195,19 @@ TEST (MotionPlotView, DrawsEachAngleInAndOutWhereItsDegreesAreInThePalette)
     const auto x = (int) MotionPlot::xFor (102.0, 104.0, pitch);
     EXPECT_TRUE (showsAt (image, x, pitch.y + pitch.height / 2.0f, onColour));
 }
+
+TEST (MotionPlotView, TheLegendNamesTheStagesTheSettingsSwitchOn)
+{
+    ConfigState state;
+    VantorelLookAndFeel lookAndFeel;
+    OptionsComponent options (state, lookAndFeel, segoe(), segoe());
+    const auto& plot = options.getMotionPlot();
+    EXPECT_EQ (plot.getOutLegend(), "out: after Reset");
+
+    state.setField (ConfigFields::smoothing, SmoothingStrength::medium);
+    EXPECT_EQ (plot.getOutLegend(), "out: after smoothing, Reset");
+
+    state.setField (ConfigFields::driftPull, true);
+    state.setField (ConfigFields::mountingRotation, juce::String ("0.9239, 0.3827, 0, 0"));
+    EXPECT_EQ (plot.getOutLegend(), "out: after mounting, smoothing, Reset, drift pull");
+}
