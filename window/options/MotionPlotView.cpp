@@ -131,6 +131,8 @@ void MotionPlotView::paint (juce::Graphics& g)
         // The angle and its scale over the traces, on a backing that keeps it legible.
         const auto scale = juce::String (MotionPlot::nameOf (angle)) + juce::String (juce::CharPointer_UTF8 (" \xc2\xb1"))
                          + juce::String (halfRanges[a], 0) + juce::String (juce::CharPointer_UTF8 ("\xc2\xb0"));
+        // Smaller in the short strips of a page with many controls.
+        g.setFont (font.withPointHeight (juce::jmin (12.0f, strip.getHeight() * 0.6f)));
         const auto& f = g.getCurrentFont();
         const auto label = strip.toNearestInt().reduced (1)
                                .withSize (juce::roundToInt (f.getStringWidthFloat (scale)) + 8, juce::roundToInt (f.getHeight()) + 2);
