@@ -30,3 +30,17 @@ CalibrationFeed::State PosePipeline::getCalibration() const
     const juce::SpinLock::ScopedLockType lock (stagesLock);
     return stages.calibration().state();
 }
+
+void PosePipeline::watchMotion (bool on)
+{
+    // What a sample pushed just before an earlier stop left behind is older than what follows.
+    if (on)
+        motionRing.discard();
+
+    watchingMotion.store (on);
+}
+
+std::size_t PosePipeline::readMotion (MotionHistory& history)
+{
+    return motionRing.drain ([&history] (const MotionSample& sample) { history.add (sample); });
+}

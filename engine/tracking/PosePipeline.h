@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logic/motionview/MotionHistory.h"
 #include "logic/path/PoseStages.h"
 
 #include <juce_core/juce_core.h>
@@ -28,8 +29,25 @@ public:
     Quaternion process (const Quaternion& sample, double timeSeconds)
     {
         const juce::SpinLock::ScopedLockType lock (stagesLock);
-        return stages.process (sample, timeSeconds);
+        const auto pose = stages.process (sample, timeSeconds);
+
+        // The motion plot's tap, after the last stage: the very pose that is sent. One
+        // relaxed load a sample while nobody watches.
+        if (watchingMotion.load (std::memory_order_relaxed))
+            motionRing.push ({ timeSeconds, sample, pose });
+
+        return pose;
     }
+
+    /** [message thread] While on, every sample's arrival time, its pose as given to
+        process (the input key applied, before mounting or any other stage) and the pose
+        process returns are kept for readMotion; off, nothing is kept. Switched on, it
+        starts from the next sample. */
+    void watchMotion (bool on);
+
+    /** [message thread] Adds the samples kept since the last read to history; returns
+        how many came (a reader that lags more than MotionRing holds misses the newest). */
+    std::size_t readMotion (MotionHistory& history);
 
     /** [any thread] Reset: see PoseStages::reset; yaw only when setResetYawOnly is on. */
     void reset();
@@ -54,6 +72,12 @@ private:
     // and calibration started from any thread, set and read on the message thread.
     mutable juce::SpinLock stagesLock;
     PoseStages stages;
+
+    // The samples for the motion plot: pushed by the input thread that holds stagesLock
+    // (so one writer at a time), read on the message thread, which alone switches
+    // watchingMotion.
+    MotionRing motionRing;
+    std::atomic<bool> watchingMotion { false };
 
     // Written on the message thread, read by whichever thread resets.
     std::atomic<bool> resetYawOnly { false };

@@ -99,6 +99,8 @@ void TrackingEngine::setSocketOpener (std::function<UdpSockets::OpenedSocket()> 
 
 //==============================================================================
 void TrackingEngine::setMotion (const MotionSettings& motion)   { pipeline.setMotion (motion); }
+void TrackingEngine::watchMotion (bool on)                      { pipeline.watchMotion (on); }
+std::size_t TrackingEngine::readMotion (MotionHistory& history) { return pipeline.readMotion (history); }
 void TrackingEngine::startCalibration()                         { pipeline.startCalibration(); }
 void TrackingEngine::cancelCalibration()                        { pipeline.cancelCalibration(); }
 

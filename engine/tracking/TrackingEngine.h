@@ -161,6 +161,16 @@ public:
         when the mounting changes); the drift pull switched off forgets what it learned. */
     void setMotion (const MotionSettings& motion);
 
+    /** [message thread] The motion plot's watch: while on, each sample's arrival time,
+        its pose as the tracker sent it (the input key applied, normalised, before
+        mounting and every other stage) and the pose sent are kept for readMotion. Off
+        (the default), a sample costs one atomic load more. */
+    void watchMotion (bool on);
+
+    /** [message thread] Adds the samples kept since the last read to history; returns
+        how many came. */
+    std::size_t readMotion (MotionHistory& history);
+
     /** What the mounting calibration is doing, for the window and the headless bridge. */
     using CalibrationState = CalibrationFeed::State;
 

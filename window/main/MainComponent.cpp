@@ -208,6 +208,8 @@ OptionsWindow& MainComponent::makeOptionsWindow()
         };
         options.onStartCalibration = [this] { session.startCalibration(); };
         options.onCancelCalibration = [this] { session.cancelCalibration(); };
+        options.getMotionPlot().onWatch = [this] (bool watch) { engine.watchMotion (watch); };
+        options.getMotionPlot().readMotion = [this] (MotionHistory& history) { return engine.readMotion (history); };
         optionsWindow->centreAroundComponent (this, optionsWindow->getWidth(), optionsWindow->getHeight());
     }
 

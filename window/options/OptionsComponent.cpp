@@ -12,6 +12,8 @@ namespace
     constexpr int sectionHeight = 50;
     constexpr int captionHeight = 20;
     constexpr int gap = 10;
+    // What a small screen shows of the window; the Motion page's plot stays within it.
+    constexpr int tallestHeight = 720;
 
     const char* const pageTitles[] = { "General", "Mounting", "Motion" };
 
@@ -56,6 +58,7 @@ OptionsComponent::OptionsComponent (std::unique_ptr<ConfigState> ownStateToUse, 
     : vantorelLookAndFeel (lookAndFeelToUse), textFont (textFontToUse), labelFont (labelFontToUse),
       receivers (lookAndFeelToUse, textFontToUse, labelFontToUse),
       calibrationPanel (lookAndFeelToUse, textFontToUse, labelFontToUse),
+      motionPlot (labelFontToUse),
       ownState (std::move (ownStateToUse)),
       state (sharedState != nullptr ? *sharedState : *ownState)
 {
@@ -149,6 +152,13 @@ OptionsComponent::OptionsComponent (std::unique_ptr<ConfigState> ownStateToUse, 
     addStandardRows (Page::mounting);
 
     addStandardRows (Page::motion);
+    // Below the page's controls, however many rows they take, in the room they leave.
+    auto controlsBottom = 0;
+    forEachRowPlace (Page::motion, [&] (const Row&, juce::Rectangle<int> a, juce::Rectangle<int> b)
+                     { controlsBottom = juce::jmax (controlsBottom, a.getBottom(), b.getBottom()); });
+    addRow (Page::motion, {}, { { &motionPlot } },
+            juce::jlimit ((int) MotionPlot::smallestHeight, (int) MotionPlot::largestHeight,
+                          tallestHeight - margin - gap - controlsBottom));
 
     for (auto& row : rows)
         for (auto& part : row.parts)
@@ -158,6 +168,7 @@ OptionsComponent::OptionsComponent (std::unique_ptr<ConfigState> ownStateToUse, 
 
     showInputKeyState();
     showMotionState();
+    motionPlot.showStages (EngineSettings::toMotionSettings (state.get()));
     showPage (Page::general);
     setSize (width, getContentHeight());
 }
@@ -174,6 +185,9 @@ void OptionsComponent::fieldChanged (const FieldSpec& field)
 
     if (&field == &ConfigFields::smoothing || &field == &ConfigFields::driftPull || &field == &ConfigFields::mountingRotation)
         showMotionState();
+
+    // Whichever stage a field switches, the plot's legend names the ones on.
+    motionPlot.showStages (EngineSettings::toMotionSettings (state.get()));
 }
 
 void OptionsComponent::setUpField (juce::Label& field)

@@ -4,6 +4,7 @@
 
 #include "logic/config/ConfigValues.h"
 #include "window/options/CalibrationPanel.h"
+#include "window/options/MotionPlotView.h"
 #include "window/controls/FieldControls.h"
 #include "window/controls/FieldWithHint.h"
 #include "window/controls/ReceiverRows.h"
@@ -90,6 +91,9 @@ public:
     void showPage (Page page);
     Page getPage() const noexcept   { return page; }
 
+    /** The Motion page's plot, which the owner connects to the engine. */
+    MotionPlotView& getMotionPlot() noexcept   { return motionPlot; }
+
     /** The height the tallest page takes. */
     int getContentHeight() const;
 
@@ -171,6 +175,7 @@ private:
     MountingField mounting;
     juce::TextButton calibrate, clearMounting;
     CalibrationPanel calibrationPanel;
+    MotionPlotView motionPlot;
 
     // The controls addStandardRows made, bound to their fields.
     std::vector<std::unique_ptr<juce::Component>> standardControls;

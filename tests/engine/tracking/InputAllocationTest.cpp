@@ -266,6 +266,20 @@ TEST (InputAllocations, ProcessingASampleThroughEveryMotionStageAllocatesNothing
     EXPECT_EQ (allocationsOfAStream (engine), 0);
 }
 
+TEST (InputAllocations, ProcessingASampleWhileTheMotionPlotWatchesAllocatesNothing)
+{
+    OscTestPeer peer;
+    TrackingEngine engine;
+    engine.setOutputs (TestSupport::everyMessageTo (peer.getPort()), {});
+    engine.watchMotion (true);
+
+    EXPECT_EQ (allocationsOfAStream (engine), 0);
+
+    // The samples were kept, all of them: the ring had room for the stream.
+    MotionHistory history;
+    EXPECT_EQ (engine.readMotion (history), 202u);
+}
+
 TEST (InputAllocations, TheReceivingThreadAllocatesNothingPerDatagram)
 {
     juce::DatagramSocket socket (false);
