@@ -40,6 +40,10 @@ public:
     /** [message thread] The stages' settings, all at once, from the next sample. */
     void setMotion (const MotionSettings& motion);
 
+    /** [message thread] The input was connected, disconnected or changed: see
+        PoseStages::inputChanged. */
+    void inputChanged();
+
     /** [any thread] Starts the mounting calibration over at its first step. */
     void startCalibration();
 

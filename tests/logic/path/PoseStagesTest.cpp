@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -127,6 +128,45 @@ TEST (DriftStage, OffPassesOnPullsAndRestartStartsTheCorrectionFromZero)
     // Off again: unchanged, bit for bit.
     stage.set ({ false, 15.0, 30.0 });
     EXPECT_TRUE (bitForBit (stage.process (pose, 61.0), pose));
+}
+
+TEST (PredictionStage, OffPassesUnfedOnRunsAheadAndRestartForgetsTheMotion)
+{
+    PredictionStage stage;
+    double t = 0.0;
+    const auto turning = [&t] { return turned (100.0 * t); };   // 100 degrees a second
+
+    // Off: every pose passes bit for bit, and nothing is learnt from the turn.
+    for (int i = 0; i < 30; ++i)
+    {
+        t += 0.01;
+        EXPECT_TRUE (bitForBit (stage.process (turning(), t), turning()));
+    }
+
+    // Switched on: the first pose passes as it is (the turn while off was not fed).
+    stage.set (0.05);
+    t += 0.01;
+    EXPECT_TRUE (reads (stage.process (turning(), t), 100.0 * t, 0.0, 0.0, 1e-4));
+
+    // Once the turn is learnt, the pose sent runs about 5 degrees ahead.
+    for (int i = 0; i < 30; ++i)
+    {
+        t += 0.01;
+        stage.process (turning(), t);
+    }
+
+    t += 0.01;
+    EXPECT_NEAR (Orientation::toEulerAngles (stage.process (turning(), t)).yaw, 100.0 * t + 5.0, 1.0);
+
+    // A restart (Reset, a new frame, a new input) forgets it: the next pose passes as it is.
+    stage.restart();
+    t += 0.01;
+    EXPECT_TRUE (reads (stage.process (turned (-30.0), t), -30.0, 0.0, 0.0, 1e-4));
+
+    // Off again: bit for bit.
+    stage.set (0.0);
+    t += 0.01;
+    EXPECT_TRUE (bitForBit (stage.process (turning(), t), turning()));
 }
 
 //==============================================================================
@@ -305,4 +345,54 @@ TEST (PoseStages, TheCalibrationIsFedEachSampleAsGivenBeforeAnyMounting)
     EXPECT_TRUE (found.result.ok) << found.result.reason;
     EXPECT_TRUE (bitForBit (found.result.rotation, plain.result.rotation));
     EXPECT_EQ (found.startCount, 1);
+}
+
+// The prediction is the last stage, on the pose as referenced: with the stages before it
+// on, a steady turn goes out ahead of what the same stages send without it; and Reset in
+// the middle of a turn, a new mounting and a new input each make the next pose go out as
+// it does without prediction, never carried on by the motion before them.
+TEST (PoseStages, ThePredictionRunsAheadOfTheStagesBeforeItAndForgetsAtEachBreak)
+{
+    struct Break
+    {
+        const char* what;
+        std::function<void (PoseStages&, MotionSettings&)> make;
+    };
+
+    const Break breaks[] {
+        { "Reset", [] (PoseStages& s, MotionSettings&) { s.reset (false); } },
+        { "a new mounting", [] (PoseStages& s, MotionSettings& m) { m.mounting = clip; s.setMotion (m); } },
+        { "a new input", [] (PoseStages& s, MotionSettings&) { s.inputChanged(); } },
+    };
+
+    for (const auto& b : breaks)
+    {
+        SCOPED_TRACE (b.what);
+        MotionSettings motion;
+        motion.smoothingEnabled = true;
+        motion.smoothing = OneEuroFilter::settingsFor (OneEuroFilter::Strength::medium);
+        motion.drift.enabled = true;
+        auto predicted = motion;
+        predicted.predictionSeconds = 0.05;
+
+        PoseStages stages, without;
+        stages.setMotion (predicted);
+        without.setMotion (motion);
+        double t = 0.0;
+        Quaternion sample, ahead, plain;
+
+        for (int i = 0; i < 50; ++i, t += 0.01)
+        {
+            sample = turned (100.0 * t, 10.0);
+            ahead = stages.process (sample, t);
+            plain = without.process (sample, t);
+        }
+
+        // About 5 degrees ahead.
+        EXPECT_NEAR (Orientation::toEulerAngles (ahead).yaw - Orientation::toEulerAngles (plain).yaw, 5.0, 1.5);
+
+        b.make (stages, predicted);
+        b.make (without, motion);
+        EXPECT_LT (juce::radiansToDegrees (RotationMath::angleBetween (stages.process (sample, t), without.process (sample, t))), 1.0e-6);
+    }
 }

@@ -1,0 +1,315 @@
+// The prediction stage's figures, not timings:
+//   1. on recordings of real head motion (bench/motion/recordings/*.csv, or the files
+//      given on the command line), each replayed with its own timestamps through the
+//      pose stages: the angle between the pose sent at t and the recorded pose at t + N
+//      (slerped between the recorded samples), with prediction on, off (the pose at t)
+//      and with plain constant-velocity extrapolation from the last two samples, at
+//      N = 20, 50 and 100 ms: RMS, 95th percentile and their ratios to off. Smoothing
+//      off (the figures the goals are read from), then medium.
+//   2. that it makes no noise: the smoothing benchmark's rest trace with smoothing
+//      medium, jitter at rest with prediction 50 ms over smoothing alone; and a turn at
+//      200 degrees a second that stops dead: the overshoot beyond the final pose and
+//      how long until the pose sent stays within half a degree of it.
+// Each goal is printed with whether it is met.
+
+#include "motion/PredictionRecordings.h"
+#include "support/SmoothingFigures.h"
+#include "logic/path/PoseStages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Sample = PredictionRecordings::Sample;
+
+constexpr double horizonsMs[] { 20.0, 50.0, 100.0 };
+
+// A step faster than this is a glitch of the recording, not a head.
+constexpr double brokenDegreesPerSecond = 600.0;
+
+// What a pose sent is measured against: the recording at t, slerped between its samples.
+Quaternion recordedAt (const std::vector<Sample>& samples, size_t& cursor, double t)
+{
+    while (cursor + 1 < samples.size() && samples[cursor + 1].time < t)
+        ++cursor;
+
+    const auto& a = samples[cursor];
+    const auto& b = samples[std::min (cursor + 1, samples.size() - 1)];
+    const auto span = b.time - a.time;
+    return span > 0.0 ? RotationMath::slerp (a.pose, b.pose, juce::jlimit (0.0, 1.0, (t - a.time) / span)) : a.pose;
+}
+
+// The samples a figure leaves out: those within a broken moment's reach (a step too fast
+// to be a head, or a silence the predictor restarts after) from the motion it follows
+// before t to the target at t + N.
+std::vector<bool> brokenNear (const std::vector<Sample>& samples, double horizon)
+{
+    std::vector<double> broken;
+
+    for (size_t i = 1; i < samples.size(); ++i)
+    {
+        const auto interval = samples[i].time - samples[i - 1].time;
+        const auto angle = juce::radiansToDegrees (RotationMath::angleBetween (samples[i - 1].pose, samples[i].pose));
+
+        if (interval <= 0.0 || interval > PosePredictor::longestGapSeconds || angle / interval > brokenDegreesPerSecond)
+            broken.push_back (samples[i].time);
+    }
+
+    std::vector<bool> out (samples.size(), false);
+    size_t next = 0;
+
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        const auto t = samples[i].time;
+
+        while (next < broken.size() && broken[next] < t - 0.25)
+            ++next;
+
+        out[i] = next < broken.size() && broken[next] <= t + horizon;
+    }
+
+    return out;
+}
+
+struct Errors
+{
+    std::vector<double> degrees;
+
+    double rms() const
+    {
+        double sum = 0.0;
+
+        for (auto e : degrees)
+            sum += e * e;
+
+        return degrees.empty() ? 0.0 : std::sqrt (sum / (double) degrees.size());
+    }
+
+    double percentile95() const
+    {
+        if (degrees.empty())
+            return 0.0;
+
+        auto sorted = degrees;
+        const auto k = (size_t) (0.95 * (double) (sorted.size() - 1));
+        std::nth_element (sorted.begin(), sorted.begin() + (long) k, sorted.end());
+        return sorted[k];
+    }
+};
+
+struct Replay
+{
+    Errors predicted, off, constantVelocity;
+    size_t leftOut = 0;
+};
+
+// The recording through the pose stages, smoothing as given, and the error of each way
+// of sending against the recording horizon later.
+void replay (const std::vector<Sample>& samples, double horizon, bool smoothing, Replay& into)
+{
+    MotionSettings motion;
+    motion.smoothingEnabled = smoothing;
+    motion.smoothing = OneEuroFilter::settingsFor (OneEuroFilter::Strength::medium);
+
+    PoseStages withPrediction, without;
+    without.setMotion (motion);
+    motion.predictionSeconds = horizon;
+    withPrediction.setMotion (motion);
+
+    const auto broken = brokenNear (samples, horizon);
+    const auto end = samples.back().time;
+    size_t cursor = 0;
+    Quaternion before;
+    double beforeTime = -1.0;
+
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        const auto& s = samples[i];
+        const auto sent = withPrediction.process (s.pose, s.time);
+        const auto plain = without.process (s.pose, s.time);
+
+        // Constant velocity: the step from the last sent pose to this one, carried on.
+        auto extrapolated = plain;
+
+        if (beforeTime >= 0.0 && s.time > beforeTime && s.time - beforeTime <= PosePredictor::longestGapSeconds)
+        {
+            const auto step = RotationMath::rotationVector (Orientation::relativeTo (before, plain));
+            const auto ahead = RotationMath::scaled (step, horizon / (s.time - beforeTime));
+            extrapolated = Orientation::multiply (plain, RotationMath::fromRotationVector (ahead));
+        }
+
+        before = plain;
+        beforeTime = s.time;
+
+        if (s.time + horizon > end)
+            break;
+
+        if (broken[i])
+        {
+            ++into.leftOut;
+            continue;
+        }
+
+        const auto target = recordedAt (samples, cursor, s.time + horizon);
+        const auto error = [&target] (const Quaternion& q) { return juce::radiansToDegrees (RotationMath::angleBetween (q, target)); };
+        into.predicted.degrees.push_back (error (sent));
+        into.off.degrees.push_back (error (plain));
+        into.constantVelocity.degrees.push_back (error (extrapolated));
+    }
+}
+
+const char* met (bool ok) { return ok ? "met" : "NOT MET"; }
+
+void printRecordings (const std::vector<PredictionRecordings::Recording>& recordings)
+{
+    double seconds = 0.0;
+
+    for (const auto& r : recordings)
+        seconds += r.samples.back().time - r.samples.front().time;
+
+    std::printf ("Prediction on %zu recordings of real head motion, %.1f minutes in all\n", recordings.size(), seconds / 60.0);
+
+    for (const auto smoothing : { false, true })
+    {
+        std::printf ("\nsmoothing %s%s\n", smoothing ? "medium" : "off", smoothing ? "" : " (the goals are read from these)");
+        std::printf ("%6s %10s | %8s %8s | %8s %8s %6s %6s | %8s %8s %6s %6s\n", "N ms", "left out", "off rms", "off p95",
+                     "pred rms", "pred p95", "ratio", "ratio", "cv rms", "cv p95", "ratio", "ratio");
+
+        for (const auto horizonMs : horizonsMs)
+        {
+            Replay all;
+            size_t count = 0;
+
+            for (const auto& r : recordings)
+                replay (r.samples, horizonMs / 1000.0, smoothing, all);
+
+            count = all.off.degrees.size();
+            const auto offRms = all.off.rms(), offP95 = all.off.percentile95();
+            const auto rmsRatio = all.predicted.rms() / offRms, p95Ratio = all.predicted.percentile95() / offP95;
+            const auto cvRms = all.constantVelocity.rms() / offRms, cvP95 = all.constantVelocity.percentile95() / offP95;
+
+            std::printf ("%6.0f %4zu/%-5zu | %8.3f %8.3f | %8.3f %8.3f %6.3f %6.3f | %8.3f %8.3f %6.3f %6.3f\n", horizonMs,
+                         all.leftOut, all.leftOut + count, offRms, offP95, all.predicted.rms(), all.predicted.percentile95(),
+                         rmsRatio, p95Ratio, all.constantVelocity.rms(), all.constantVelocity.percentile95(), cvRms, cvP95);
+
+            if (horizonMs == 50.0 && ! smoothing)
+                std::printf ("       goals at 50 ms: rms ratio %.3f <= 0.38 %s; p95 ratio %.3f <= 0.30 %s; "
+                             "better than constant velocity (%.3f, %.3f) %s\n",
+                             rmsRatio, met (rmsRatio <= 0.38), p95Ratio, met (p95Ratio <= 0.30), cvRms, cvP95,
+                             met (rmsRatio < cvRms && p95Ratio < cvP95));
+        }
+    }
+
+    std::printf ("\n%-40s %8s %8s %8s %8s\n", "per recording, smoothing off, 50 ms", "off rms", "pred rms", "ratio", "cv ratio");
+
+    for (const auto& r : recordings)
+    {
+        Replay one;
+        replay (r.samples, 0.05, false, one);
+        std::printf ("%-40s %8.3f %8.3f %8.3f %8.3f\n", r.name.c_str(), one.off.rms(), one.predicted.rms(),
+                     one.predicted.rms() / one.off.rms(), one.constantVelocity.rms() / one.off.rms());
+    }
+}
+
+
+void printNoNoiseMade()
+{
+    constexpr unsigned seeds = 8;
+    constexpr double horizon = 0.05, speed = 200.0, stopTime = 10.45, finalYaw = 90.0, settledWithin = 0.5;
+
+    MotionSettings smoothingAlone;
+    smoothingAlone.smoothingEnabled = true;
+    smoothingAlone.smoothing = OneEuroFilter::settingsFor (OneEuroFilter::Strength::medium);
+    auto withPrediction = smoothingAlone;
+    withPrediction.predictionSeconds = horizon;
+
+    std::printf ("\nNo noise made: 100 Hz, intervals +-30 %%, 0.3 degrees of noise, smoothing medium, prediction 50 ms\n");
+    std::printf ("%5s %14s %14s %8s | %10s %10s %11s\n", "seed", "jitter smooth", "jitter +pred", "ratio", "overshoot", "settled ms", "lead before");
+
+    double worstRatio = 0.0, worstOvershoot = 0.0, worstSettle = 0.0;
+
+    for (unsigned seed = 1; seed <= seeds; ++seed)
+    {
+        const auto trace = MotionTraces::restTurnRest (seed);
+        PoseStages alone, predicted;
+        alone.setMotion (smoothingAlone);
+        predicted.setMotion (withPrediction);
+
+        const auto a = SmoothingFigures::measure (trace, [&] (const Quaternion& q, double t) { return alone.process (q, t); });
+        double overshoot = 0.0, leadBefore = 0.0, lastOutside = stopTime;
+
+        const auto p = SmoothingFigures::measure (trace, [&] (const Quaternion& q, double t)
+        {
+            const auto out = predicted.process (q, t);
+
+            // Once the head has stopped; until then a pose sent its full lead ahead of a
+            // steady turn is beyond the final pose by up to speed times horizon, which no
+            // prediction can know better (printed as the lead before the stop).
+            const auto beyond = MotionTraces::yawDegrees (out) - finalYaw;
+
+            if (t < stopTime)
+            {
+                leadBefore = std::max (leadBefore, beyond);
+            }
+            else
+            {
+                overshoot = std::max (overshoot, beyond);
+
+                if (std::abs (beyond) > settledWithin)
+                    lastOutside = t;
+            }
+
+            return out;
+        });
+
+        const auto ratio = p.outputJitter / a.outputJitter;
+        const auto settleMs = (lastOutside - stopTime) * 1000.0;
+        std::printf ("%5u %14.4f %14.4f %8.3f | %10.2f %10.1f %11.2f\n", seed, a.outputJitter, p.outputJitter, ratio, overshoot,
+                     settleMs, leadBefore);
+        worstRatio = std::max (worstRatio, ratio);
+        worstOvershoot = std::max (worstOvershoot, overshoot);
+        worstSettle = std::max (worstSettle, settleMs);
+    }
+
+    const auto overshootGoal = 0.5 * speed * horizon;
+    std::printf ("worst: jitter at rest %.3f x smoothing alone (goal <= 1.5: %s); overshoot %.2f degrees (goal <= %.1f: %s); "
+                 "within %.1f degrees of the final pose %.1f ms after the stop (goal <= 100: %s)\n",
+                 worstRatio, met (worstRatio <= 1.5), worstOvershoot, overshootGoal, met (worstOvershoot <= overshootGoal),
+                 settledWithin, worstSettle, met (worstSettle <= 100.0));
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    std::vector<std::string> files;
+
+    for (int i = 1; i < argc; ++i)
+        files.emplace_back (argv[i]);
+
+    if (files.empty())
+        files = PredictionRecordings::listIn (VANTOREL_SOURCE_DIR "/bench/motion/recordings");
+
+    std::vector<PredictionRecordings::Recording> recordings;
+
+    for (const auto& f : files)
+    {
+        auto r = PredictionRecordings::readRecording (f);
+
+        if (r.samples.size() > 2)
+            recordings.push_back (std::move (r));
+        else
+            std::printf ("%s: no samples read\n", f.c_str());
+    }
+
+    if (recordings.empty())
+        std::printf ("No recordings found in bench/motion/recordings: no figures on real head motion.\n");
+    else
+        printRecordings (recordings);
+
+    printNoNoiseMade();
+    return 0;
+}
