@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,18 +109,49 @@ struct Replay
     size_t leftOut = 0;
 };
 
-// The recording through the pose stages, smoothing as given, and the error of each way
-// of sending against the recording horizon later.
-void replay (const std::vector<Sample>& samples, double horizon, bool smoothing, Replay& into)
+// A pose's way out: the pose stages as the program has them, smoothing (medium) or not,
+// with the prediction's own numbers or others a sweep tries.
+using Path = std::function<Quaternion (const Quaternion&, double)>;
+
+Path stagesPath (bool smoothing, double horizon)
 {
     MotionSettings motion;
     motion.smoothingEnabled = smoothing;
     motion.smoothing = OneEuroFilter::settingsFor (OneEuroFilter::Strength::medium);
-
-    PoseStages withPrediction, without;
-    without.setMotion (motion);
     motion.predictionSeconds = horizon;
-    withPrediction.setMotion (motion);
+    auto stages = std::make_shared<PoseStages>();
+    stages->setMotion (motion);
+    return [stages] (const Quaternion& q, double t) { return stages->process (q, t); };
+}
+
+// The same as the stages with the mounting, the reference and the drift pull left out
+// (none is on here), the predictor's numbers given.
+Path tunedPath (bool smoothing, double horizon, PosePredictor::Tuning tuning)
+{
+    struct Parts
+    {
+        OneEuroFilter filter { OneEuroFilter::settingsFor (OneEuroFilter::Strength::medium) };
+        PosePredictor predictor;
+    };
+
+    auto parts = std::make_shared<Parts>();
+    parts->predictor = PosePredictor (tuning);
+    parts->predictor.setHorizon (horizon);
+    return [parts, smoothing] (const Quaternion& q, double t)
+    {
+        return parts->predictor.process (smoothing ? parts->filter.process (q, t) : q, t);
+    };
+}
+
+using PathMaker = std::function<Path (bool smoothing, double horizon)>;
+
+// The recording through a path, smoothing as given, and the error of each way of
+// sending against the recording horizon later.
+void replay (const std::vector<Sample>& samples, double horizon, bool smoothing, Replay& into,
+             const PathMaker& makePath = stagesPath)
+{
+    auto withPrediction = makePath (smoothing, horizon);
+    auto without = makePath (smoothing, 0.0);
 
     const auto broken = brokenNear (samples, horizon);
     const auto end = samples.back().time;
@@ -129,8 +162,8 @@ void replay (const std::vector<Sample>& samples, double horizon, bool smoothing,
     for (size_t i = 0; i < samples.size(); ++i)
     {
         const auto& s = samples[i];
-        const auto sent = withPrediction.process (s.pose, s.time);
-        const auto plain = without.process (s.pose, s.time);
+        const auto sent = withPrediction (s.pose, s.time);
+        const auto plain = without (s.pose, s.time);
 
         // Constant velocity: the step from the last sent pose to this one, carried on.
         auto extrapolated = plain;
@@ -216,35 +249,39 @@ void printRecordings (const std::vector<PredictionRecordings::Recording>& record
 }
 
 
-void printNoNoiseMade()
+struct NoNoise
+{
+    double jitterRatio = 0.0, overshoot = 0.0, settleMs = 0.0;
+};
+
+constexpr double stopSpeed = 200.0, noNoiseHorizon = 0.05, settledWithin = 0.5;
+
+// The rest-turn-rest trace (smoothing medium), seeds 1 to 8, with and without prediction
+// 50 ms: the worst of each figure, printed seed by seed when asked.
+NoNoise noNoiseFigures (const PathMaker& makePath, bool print)
 {
     constexpr unsigned seeds = 8;
-    constexpr double horizon = 0.05, speed = 200.0, stopTime = 10.45, finalYaw = 90.0, settledWithin = 0.5;
+    constexpr double stopTime = 10.45, finalYaw = 90.0;
 
-    MotionSettings smoothingAlone;
-    smoothingAlone.smoothingEnabled = true;
-    smoothingAlone.smoothing = OneEuroFilter::settingsFor (OneEuroFilter::Strength::medium);
-    auto withPrediction = smoothingAlone;
-    withPrediction.predictionSeconds = horizon;
+    if (print)
+    {
+        std::printf ("\nNo noise made: 100 Hz, intervals +-30 %%, 0.3 degrees of noise, smoothing medium, prediction 50 ms\n");
+        std::printf ("%5s %14s %14s %8s | %10s %10s %11s\n", "seed", "jitter smooth", "jitter +pred", "ratio", "overshoot",
+                     "settled ms", "lead before");
+    }
 
-    std::printf ("\nNo noise made: 100 Hz, intervals +-30 %%, 0.3 degrees of noise, smoothing medium, prediction 50 ms\n");
-    std::printf ("%5s %14s %14s %8s | %10s %10s %11s\n", "seed", "jitter smooth", "jitter +pred", "ratio", "overshoot", "settled ms", "lead before");
-
-    double worstRatio = 0.0, worstOvershoot = 0.0, worstSettle = 0.0;
+    NoNoise worst;
 
     for (unsigned seed = 1; seed <= seeds; ++seed)
     {
         const auto trace = MotionTraces::restTurnRest (seed);
-        PoseStages alone, predicted;
-        alone.setMotion (smoothingAlone);
-        predicted.setMotion (withPrediction);
-
-        const auto a = SmoothingFigures::measure (trace, [&] (const Quaternion& q, double t) { return alone.process (q, t); });
+        const auto a = SmoothingFigures::measure (trace, makePath (true, 0.0));
+        auto predicted = makePath (true, noNoiseHorizon);
         double overshoot = 0.0, leadBefore = 0.0, lastOutside = stopTime;
 
         const auto p = SmoothingFigures::measure (trace, [&] (const Quaternion& q, double t)
         {
-            const auto out = predicted.process (q, t);
+            const auto out = predicted (q, t);
 
             // Once the head has stopped; until then a pose sent its full lead ahead of a
             // steady turn is beyond the final pose by up to speed times horizon, which no
@@ -268,27 +305,89 @@ void printNoNoiseMade()
 
         const auto ratio = p.outputJitter / a.outputJitter;
         const auto settleMs = (lastOutside - stopTime) * 1000.0;
-        std::printf ("%5u %14.4f %14.4f %8.3f | %10.2f %10.1f %11.2f\n", seed, a.outputJitter, p.outputJitter, ratio, overshoot,
-                     settleMs, leadBefore);
-        worstRatio = std::max (worstRatio, ratio);
-        worstOvershoot = std::max (worstOvershoot, overshoot);
-        worstSettle = std::max (worstSettle, settleMs);
+
+        if (print)
+            std::printf ("%5u %14.4f %14.4f %8.3f | %10.2f %10.1f %11.2f\n", seed, a.outputJitter, p.outputJitter, ratio,
+                         overshoot, settleMs, leadBefore);
+
+        worst.jitterRatio = std::max (worst.jitterRatio, ratio);
+        worst.overshoot = std::max (worst.overshoot, overshoot);
+        worst.settleMs = std::max (worst.settleMs, settleMs);
     }
 
-    const auto overshootGoal = 0.5 * speed * horizon;
-    std::printf ("worst: jitter at rest %.3f x smoothing alone (goal <= 1.5: %s); overshoot %.2f degrees (goal <= %.1f: %s); "
-                 "within %.1f degrees of the final pose %.1f ms after the stop (goal <= 100: %s)\n",
-                 worstRatio, met (worstRatio <= 1.5), worstOvershoot, overshootGoal, met (worstOvershoot <= overshootGoal),
-                 settledWithin, worstSettle, met (worstSettle <= 100.0));
+    return worst;
+}
+
+void printNoNoiseMade()
+{
+    const auto worst = noNoiseFigures (stagesPath, true);
+    const auto overshootGoal = 0.5 * stopSpeed * noNoiseHorizon;
+    std::printf ("worst: jitter at rest %.3f x smoothing alone (goal <= 1.5: %s); overshoot after the stop %.2f degrees "
+                 "(goal <= %.1f: %s); within %.1f degrees of the final pose %.1f ms after the stop (goal <= 100: %s)\n",
+                 worst.jitterRatio, met (worst.jitterRatio <= 1.5), worst.overshoot, overshootGoal,
+                 met (worst.overshoot <= overshootGoal), settledWithin, worst.settleMs, met (worst.settleMs <= 100.0));
+}
+
+// Each of the predictor's numbers in turn over a few values, the others as they are: the
+// figures at 50 ms (smoothing off, every recording) and the worst of the no-noise ones.
+void printSweep (const std::vector<PredictionRecordings::Recording>& recordings)
+{
+    using Tuning = PosePredictor::Tuning;
+    struct Knob
+    {
+        const char* name;
+        double Tuning::*member;
+        std::vector<double> values;
+    };
+
+    const std::vector<Knob> knobs {
+        { "quickeningCutoffHz", &Tuning::quickeningCutoffHz, { 4.0, 6.0, 8.0, 12.0, 16.0, 25.0, 1000.0 } },
+        { "slowingCutoffHz", &Tuning::slowingCutoffHz, { 12.0, 25.0, 50.0, 100.0, 1000.0 } },
+        { "restSpeedDegrees", &Tuning::restSpeedDegrees, { 0.0, 3.0, 10.0, 20.0, 40.0 } },
+        { "fastSpeedDegrees", &Tuning::fastSpeedDegrees, { 0.0, 120.0, 160.0, 220.0, 300.0, 400.0 } },
+        { "steadinessCutoffHz", &Tuning::steadinessCutoffHz, { 2.0, 5.0, 10.0 } },
+        { "unsteady", &Tuning::unsteady, { 0.0, 0.3, 0.45, 0.6 } },
+        { "steady", &Tuning::steady, { 0.6, 0.8, 0.95 } },
+    };
+
+    std::printf ("\nThe predictor's numbers, one at a time (50 ms, smoothing off; no-noise figures worst of 8 seeds)\n");
+    std::printf ("%-20s %8s | %8s %8s | %8s %10s %10s\n", "number", "value", "rms", "p95", "jitter", "overshoot", "settle ms");
+
+    for (const auto& knob : knobs)
+    {
+        for (const auto value : knob.values)
+        {
+            Tuning tuning;
+            tuning.*(knob.member) = value;
+
+            const PathMaker maker = [tuning] (bool smoothing, double horizon) { return tunedPath (smoothing, horizon, tuning); };
+            Replay all;
+
+            for (const auto& r : recordings)
+                replay (r.samples, 0.05, false, all, maker);
+
+            const auto noise = noNoiseFigures (maker, false);
+            std::printf ("%-20s %8g | %8.3f %8.3f | %8.3f %10.2f %10.1f%s\n", knob.name, value,
+                         recordings.empty() ? 0.0 : all.predicted.rms() / all.off.rms(),
+                         recordings.empty() ? 0.0 : all.predicted.percentile95() / all.off.percentile95(), noise.jitterRatio,
+                         noise.overshoot, noise.settleMs, Tuning().*(knob.member) == value ? "  (in force)" : "");
+        }
+    }
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
     std::vector<std::string> files;
+    bool sweep = false;
 
     for (int i = 1; i < argc; ++i)
-        files.emplace_back (argv[i]);
+    {
+        if (std::string (argv[i]) == "--sweep")
+            sweep = true;
+        else
+            files.emplace_back (argv[i]);
+    }
 
     if (files.empty())
         files = PredictionRecordings::listIn (VANTOREL_SOURCE_DIR "/bench/motion/recordings");
@@ -299,10 +398,10 @@ int main (int argc, char** argv)
     {
         auto r = PredictionRecordings::readRecording (f);
 
-        if (r.samples.size() > 2)
+        if (r.error.empty())
             recordings.push_back (std::move (r));
         else
-            std::printf ("%s: no samples read\n", f.c_str());
+            std::printf ("left out: %s\n", r.error.c_str());
     }
 
     if (recordings.empty())
@@ -311,5 +410,9 @@ int main (int argc, char** argv)
         printRecordings (recordings);
 
     printNoNoiseMade();
+
+    if (sweep)
+        printSweep (recordings);
+
     return 0;
 }

@@ -1,16 +1,14 @@
 #pragma once
 
+#include "motion/Recordings.h"
 #include "logic/orientation/Orientation.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 /** The recordings of real head motion the prediction benchmark replays: every "*.csv"
-    in a folder, each a file of "t,w,x,y,z" lines (seconds, a quaternion) with '#'
-    lines of its own header. */
+    under a folder, read by Recordings.h, each sample as a time and a pose. */
 namespace PredictionRecordings
 {
 struct Sample
@@ -23,6 +21,7 @@ struct Recording
 {
     std::string name;
     std::vector<Sample> samples;
+    std::string error;   // why the file was refused, empty when read
 };
 
 inline std::vector<std::string> listIn (const std::string& folder)
@@ -38,23 +37,13 @@ inline std::vector<std::string> listIn (const std::string& folder)
 
 inline Recording readRecording (const std::string& path)
 {
+    const auto read = Recordings::readRecording (path);
     Recording r;
     r.name = juce::File (path).getFileNameWithoutExtension().toStdString();
-    std::ifstream in (path);
-    std::string line;
+    r.error = read.error;
 
-    while (std::getline (in, line))
-    {
-        if (line.empty() || line[0] == '#')
-            continue;
-
-        std::replace (line.begin(), line.end(), ',', ' ');
-        std::istringstream fields (line);
-        Sample s;
-
-        if ((fields >> s.time >> s.pose.w >> s.pose.x >> s.pose.y >> s.pose.z) && Orientation::normalise (s.pose))
-            r.samples.push_back (s);
-    }
+    for (const auto& s : read.samples)
+        r.samples.push_back ({ s.t, { s.w, s.x, s.y, s.z } });
 
     return r;
 }

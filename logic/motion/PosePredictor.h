@@ -9,11 +9,13 @@
     It works on rotations (the velocity is the rotation vector between successive
     samples over their interval, in the head's frame), so nothing wraps at +-180
     degrees, and it is driven by the samples' arrival times, irregular rates included.
-    Two things keep it from making motion that is not there:
-      - at rest the horizon shrinks to nothing under a soft dead zone on the angular
-        speed, so sensor jitter is not carried forward;
+    What keeps it from making motion that is not there (Tuning says by how much):
+      - at rest the horizon shrinks to nothing, under a soft dead zone on the angular
+        speed and while the steps point every way (a sensor's jitter), so jitter is not
+        carried forward;
       - the velocity follows a slowing head at once and a quickening one more calmly,
-        so a turn that stops dead is overshot only briefly.
+        so a turn that stops dead is overshot only briefly;
+      - the horizon shortens at high speeds, where a turn is about to slow down.
     No allocation. Called on one input thread; not thread-safe by itself.
 */
 class PosePredictor
@@ -25,7 +27,43 @@ public:
 
     /** A silence longer than this is a new motion: the velocity from before it is
         forgotten (a tracker that dropped out, a paused recording). */
-    static constexpr double longestGapSeconds = 0.25;
+    static constexpr double longestGapSeconds = 0.3;
+
+    /** The numbers that shape the prediction, tuned on recordings of real head motion
+        (bench/motion/PredictionBench.cpp prints the figures and tries the others). */
+    struct Tuning
+    {
+        // The velocity's low-pass while the head speeds up or holds its speed: high
+        // enough to keep up with the start of a turn, low enough to average a noisy
+        // sensor's steps.
+        double quickeningCutoffHz = 12.0;
+
+        // While it slows down: a turn that stops must stop being predicted within a
+        // sample or two, or the pose sent runs past where the head came to rest.
+        double slowingCutoffHz = 100.0;
+
+        // The soft dead zone: at this angular speed (degrees a second) half the horizon
+        // is taken, well below it almost none (the gain goes as the speed squared). A
+        // head at rest moves with its jitter at a few degrees a second; a turn one hears
+        // at tens to hundreds.
+        double restSpeedDegrees = 10.0;
+
+        // At this speed (degrees a second) the horizon is halved, falling off as the
+        // fourth power above it: nothing in the samples foretells the end of a turn, so
+        // the pose sent runs past it by about speed times horizon, and a head that turns
+        // fast is about to slow down. 0: never shortened.
+        double fastSpeedDegrees = 220.0;
+
+        // How steady the motion's direction is: the length of the steps' mean velocity
+        // over their mean speed, both low-passed at this cut-off; 1 for a turn, well
+        // under 1 for a sensor's jitter at rest, whose steps point every way. Below
+        // unsteady nothing is predicted, above steady all of the horizon.
+        double steadinessCutoffHz = 5.0;
+        double unsteady = 0.45, steady = 0.8;
+    };
+
+    PosePredictor() noexcept = default;
+    explicit PosePredictor (Tuning numbers) noexcept : tuning (numbers) {}
 
     /** How far ahead to predict, in seconds (0..longestHorizonSeconds); 0 passes every
         pose as it is, unfed. From the next sample on. */
@@ -46,10 +84,11 @@ public:
     RotationMath::Vector velocity() const noexcept   { return omega; }
 
 private:
+    Tuning tuning;
     double horizon = 0.0;
     Quaternion last, lastOutput;
     double lastTime = 0.0;
-    RotationMath::Vector omega;   // radians a second, in the last pose's frame
+    RotationMath::Vector omega;      // radians a second, in the last pose's frame
     RotationMath::Vector meanStep;   // the steps' velocity, low-passed as a vector
     double meanSpeed = 0.0;          // and their speed, low-passed: steadiness is their ratio
     bool primed = false;
