@@ -348,6 +348,8 @@ void printSweep (const std::vector<PredictionRecordings::Recording>& recordings)
         { "steadinessCutoffHz", &Tuning::steadinessCutoffHz, { 2.0, 5.0, 10.0 } },
         { "unsteady", &Tuning::unsteady, { 0.0, 0.3, 0.45, 0.6 } },
         { "steady", &Tuning::steady, { 0.6, 0.8, 0.95 } },
+        { "accelerationWeight", &Tuning::accelerationWeight, { 0.0, 0.25, 0.5, 1.0 } },
+        { "accelerationCutoffHz", &Tuning::accelerationCutoffHz, { 2.0, 5.0, 10.0 } },
     };
 
     std::printf ("\nThe predictor's numbers, one at a time (50 ms, smoothing off; no-noise figures worst of 8 seeds)\n");

@@ -45,7 +45,7 @@ Quaternion PosePredictor::process (const Quaternion& poseIn, double timeSeconds)
         primed = true;
         last = lastOutput = pose;
         lastTime = timeSeconds;
-        omega = meanStep = {};
+        omega = alpha = meanStep = {};
         meanSpeed = 0.0;
         return pose;
     }
@@ -61,10 +61,13 @@ Quaternion PosePredictor::process (const Quaternion& poseIn, double timeSeconds)
     const auto stepVelocity = RotationMath::scaled (RotationMath::rotationVector (step), 1.0 / interval);
     const auto back = RotationMath::conjugate (step);
     omega = RotationMath::rotate (back, omega);
+    alpha = RotationMath::rotate (back, alpha);
     meanStep = RotationMath::rotate (back, meanStep);
 
+    const auto before = omega;
     const auto slowing = RotationMath::dot (stepVelocity, omega) < RotationMath::dot (omega, omega);
     follow (omega, stepVelocity, alphaFor (slowing ? tuning.slowingCutoffHz : tuning.quickeningCutoffHz, interval));
+    follow (alpha, RotationMath::scaled (minus (omega, before), 1.0 / interval), alphaFor (tuning.accelerationCutoffHz, interval));
 
     const auto steadyAlpha = alphaFor (tuning.steadinessCutoffHz, interval);
     follow (meanStep, stepVelocity, steadyAlpha);
@@ -73,7 +76,7 @@ Quaternion PosePredictor::process (const Quaternion& poseIn, double timeSeconds)
     // How much of the horizon to take: none at rest or in jitter, less at high speeds.
     const auto speed = RotationMath::length (omega);
     const auto rest = juce::degreesToRadians (tuning.restSpeedDegrees);
-    const auto moving = speed * speed / (speed * speed + rest * rest);
+    const auto moving = speed > 0.0 ? speed * speed / (speed * speed + rest * rest) : 0.0;
 
     const auto steadiness = meanSpeed > 0.0 ? RotationMath::length (meanStep) / meanSpeed : 0.0;
     const auto s = juce::jlimit (0.0, 1.0, (steadiness - tuning.unsteady) / (tuning.steady - tuning.unsteady));
@@ -82,7 +85,9 @@ Quaternion PosePredictor::process (const Quaternion& poseIn, double timeSeconds)
     const auto fastRatio = tuning.fastSpeedDegrees > 0.0 ? speed / juce::degreesToRadians (tuning.fastSpeedDegrees) : 0.0;
     const auto notTooFast = 1.0 / (1.0 + fastRatio * fastRatio * fastRatio * fastRatio);
 
-    const auto ahead = RotationMath::scaled (omega, horizon * moving * steady * notTooFast);
+    const auto carried = plus (RotationMath::scaled (omega, horizon),
+                               RotationMath::scaled (alpha, 0.5 * tuning.accelerationWeight * horizon * horizon));
+    const auto ahead = RotationMath::scaled (carried, moving * steady * notTooFast);
     lastOutput = Orientation::multiply (sample, RotationMath::fromRotationVector (ahead));
     return lastOutput;
 }

@@ -60,6 +60,12 @@ public:
         // unsteady nothing is predicted, above steady all of the horizon.
         double steadinessCutoffHz = 5.0;
         double unsteady = 0.45, steady = 0.8;
+
+        // The angular acceleration's share: the pose is carried on by w h + k a h^2 / 2,
+        // a low-passed at accelerationCutoffHz from the velocity's own change. 0: velocity
+        // alone.
+        double accelerationWeight = 0.0;
+        double accelerationCutoffHz = 5.0;
     };
 
     PosePredictor() noexcept = default;
@@ -89,6 +95,7 @@ private:
     Quaternion last, lastOutput;
     double lastTime = 0.0;
     RotationMath::Vector omega;      // radians a second, in the last pose's frame
+    RotationMath::Vector alpha;      // radians a second squared, in the last pose's frame
     RotationMath::Vector meanStep;   // the steps' velocity, low-passed as a vector
     double meanSpeed = 0.0;          // and their speed, low-passed: steadiness is their ratio
     bool primed = false;
