@@ -135,38 +135,48 @@ TEST (PredictionStage, OffPassesUnfedOnRunsAheadAndRestartForgetsTheMotion)
     PredictionStage stage;
     double t = 0.0;
     const auto turning = [&t] { return turned (100.0 * t); };   // 100 degrees a second
+    const auto learnTheTurn = [&]
+    {
+        for (int i = 0; i < 30; ++i)
+        {
+            t += 0.01;
+            stage.process (turning(), t);
+        }
+    };
 
-    // Off: every pose passes bit for bit, and nothing is learnt from the turn.
-    for (int i = 0; i < 30; ++i)
+    // Off: every pose passes bit for bit.
+    for (int i = 0; i < 10; ++i)
     {
         t += 0.01;
         EXPECT_TRUE (bitForBit (stage.process (turning(), t), turning()));
     }
 
-    // Switched on: the first pose passes as it is (the turn while off was not fed).
+    // On: once the turn is learnt, the pose sent runs about 5 degrees ahead.
+    stage.set (0.05);
+    learnTheTurn();
+    t += 0.01;
+    EXPECT_NEAR (Orientation::toEulerAngles (stage.process (turning(), t)).yaw, 100.0 * t + 5.0, 1.0);
+
+    // Off for a tenth of a second, on again: the first pose passes as it is, never carried
+    // on by the step from the pose it saw before it was off.
+    stage.set (0.0);
+
+    for (int i = 0; i < 10; ++i)
+    {
+        t += 0.01;
+        EXPECT_TRUE (bitForBit (stage.process (turning(), t), turning()));
+    }
+
     stage.set (0.05);
     t += 0.01;
     EXPECT_TRUE (reads (stage.process (turning(), t), 100.0 * t, 0.0, 0.0, 1e-4));
 
-    // Once the turn is learnt, the pose sent runs about 5 degrees ahead.
-    for (int i = 0; i < 30; ++i)
-    {
-        t += 0.01;
-        stage.process (turning(), t);
-    }
-
-    t += 0.01;
-    EXPECT_NEAR (Orientation::toEulerAngles (stage.process (turning(), t)).yaw, 100.0 * t + 5.0, 1.0);
-
-    // A restart (Reset, a new frame, a new input) forgets it: the next pose passes as it is.
+    // A restart (Reset, a new frame, a new input) forgets the turn: the next pose passes
+    // as it is.
+    learnTheTurn();
     stage.restart();
     t += 0.01;
     EXPECT_TRUE (reads (stage.process (turned (-30.0), t), -30.0, 0.0, 0.0, 1e-4));
-
-    // Off again: bit for bit.
-    stage.set (0.0);
-    t += 0.01;
-    EXPECT_TRUE (bitForBit (stage.process (turning(), t), turning()));
 }
 
 //==============================================================================
@@ -391,8 +401,10 @@ TEST (PoseStages, ThePredictionRunsAheadOfTheStagesBeforeItAndForgetsAtEachBreak
         // About 5 degrees ahead.
         EXPECT_NEAR (Orientation::toEulerAngles (ahead).yaw - Orientation::toEulerAngles (plain).yaw, 5.0, 1.5);
 
+        // The turn goes on after the break.
         b.make (stages, predicted);
         b.make (without, motion);
+        sample = turned (100.0 * t, 10.0);
         EXPECT_LT (juce::radiansToDegrees (RotationMath::angleBetween (stages.process (sample, t), without.process (sample, t))), 1.0e-6);
     }
 }
