@@ -146,17 +146,24 @@ TEST (PosePredictor, RestartAndASilenceForgetTheMotion)
 }
 
 // A turn through +-180 degrees of yaw: no wrap-around on the way (the yaw angle jumps from
-// 180 to -180 there; the rotation does not).
+// 180 to -180 there; the rotation does not), and none where the tracker's quaternion
+// changes sign, as some trackers' do (q and -q are the same pose).
 TEST (PosePredictor, ATurnThroughTheBackIsPredictedWithoutAJump)
 {
     PosePredictor predictor;
     predictor.setHorizon (0.05);
     double worst = 0.0;
+    int count = 0;
 
     for (const auto t : jitteredTimes (1.0))
     {
         const auto yaw = 150.0 + 80.0 * t;   // from 150 through 180 to -130
-        const auto out = predictor.process (Orientation::fromEulerAngles (yaw, 5.0, 0.0), t);
+        auto sample = Orientation::fromEulerAngles (yaw, 5.0, 0.0);
+
+        if (++count % 3 == 0)
+            sample = { -sample.w, -sample.x, -sample.y, -sample.z };
+
+        const auto out = predictor.process (sample, t);
 
         if (t > 0.25)
             worst = std::max (worst, angleDegrees (out, Orientation::fromEulerAngles (yaw + 80.0 * 0.05, 5.0, 0.0)));
