@@ -50,12 +50,12 @@ Quaternion PosePredictor::process (const Quaternion& poseIn, double timeSeconds)
         return pose;
     }
 
+    const auto sample = RotationMath::nearestTo (pose, last);
     const auto interval = std::max (shortestInterval, elapsed);
     lastTime = timeSeconds;
 
     // The step from the last pose to this one, in the last pose's frame, as a velocity;
     // what was learnt is carried into this pose's frame (the step turned the head's axes).
-    const auto sample = RotationMath::nearestTo (pose, last);
     const auto step = Orientation::relativeTo (last, sample);
     last = sample;
     const auto stepVelocity = RotationMath::scaled (RotationMath::rotationVector (step), 1.0 / interval);
@@ -73,7 +73,12 @@ Quaternion PosePredictor::process (const Quaternion& poseIn, double timeSeconds)
     follow (meanStep, stepVelocity, steadyAlpha);
     meanSpeed += steadyAlpha * (RotationMath::length (stepVelocity) - meanSpeed);
 
-    // How much of the horizon to take: none at rest or in jitter, less at high speeds.
+    return lastOutput = carriedOn (horizon);
+}
+
+Quaternion PosePredictor::carriedOn (double seconds) const noexcept
+{
+    // How much of the time to take: none at rest or in jitter, less at high speeds.
     const auto speed = RotationMath::length (omega);
     const auto rest = juce::degreesToRadians (tuning.restSpeedDegrees);
     const auto moving = speed > 0.0 ? speed * speed / (speed * speed + rest * rest) : 0.0;
@@ -85,9 +90,8 @@ Quaternion PosePredictor::process (const Quaternion& poseIn, double timeSeconds)
     const auto fastRatio = tuning.fastSpeedDegrees > 0.0 ? speed / juce::degreesToRadians (tuning.fastSpeedDegrees) : 0.0;
     const auto notTooFast = 1.0 / (1.0 + fastRatio * fastRatio * fastRatio * fastRatio);
 
-    const auto carried = plus (RotationMath::scaled (omega, horizon),
-                               RotationMath::scaled (alpha, 0.5 * tuning.accelerationWeight * horizon * horizon));
+    const auto carried = plus (RotationMath::scaled (omega, seconds),
+                               RotationMath::scaled (alpha, 0.5 * tuning.accelerationWeight * seconds * seconds));
     const auto ahead = RotationMath::scaled (carried, moving * steady * notTooFast);
-    lastOutput = Orientation::multiply (sample, RotationMath::fromRotationVector (ahead));
-    return lastOutput;
+    return Orientation::multiply (last, RotationMath::fromRotationVector (ahead));
 }

@@ -90,6 +90,9 @@ public:
     RotationMath::Vector velocity() const noexcept   { return omega; }
 
 private:
+    // The last new pose carried on by the motion learnt over this many seconds.
+    Quaternion carriedOn (double seconds) const noexcept;
+
     Tuning tuning;
     double horizon = 0.0;
     Quaternion last, lastOutput;
