@@ -330,17 +330,18 @@ void printNoNoiseMade()
 
 // Each of the predictor's numbers in turn over a few values, the others as they are: the
 // figures at 50 ms (smoothing off, every recording) and the worst of the no-noise ones.
-void printSweep (const std::vector<PredictionRecordings::Recording>& recordings)
-{
-    using Tuning = PosePredictor::Tuning;
-    struct Knob
-    {
-        const char* name;
-        double Tuning::*member;
-        std::vector<double> values;
-    };
+using Tuning = PosePredictor::Tuning;
 
-    const std::vector<Knob> knobs {
+struct Knob
+{
+    const char* name;
+    double Tuning::*member;
+    std::vector<double> values;
+};
+
+const std::vector<Knob>& tuningKnobs()
+{
+    static const std::vector<Knob> knobs {
         { "quickeningCutoffHz", &Tuning::quickeningCutoffHz, { 4.0, 6.0, 8.0, 12.0, 16.0, 25.0, 1000.0 } },
         { "slowingCutoffHz", &Tuning::slowingCutoffHz, { 12.0, 25.0, 50.0, 100.0, 1000.0 } },
         { "restSpeedDegrees", &Tuning::restSpeedDegrees, { 0.0, 3.0, 10.0, 20.0, 40.0 } },
@@ -350,29 +351,44 @@ void printSweep (const std::vector<PredictionRecordings::Recording>& recordings)
         { "steady", &Tuning::steady, { 0.6, 0.8, 0.95 } },
         { "accelerationWeight", &Tuning::accelerationWeight, { 0.0, 0.25, 0.5, 1.0 } },
         { "accelerationCutoffHz", &Tuning::accelerationCutoffHz, { 2.0, 5.0, 10.0 } },
+        { "brakingCutoffHz", &Tuning::brakingCutoffHz, { 5.0, 10.0, 20.0, 50.0, 1000.0 } },
     };
+
+    return knobs;
+}
+
+// The figures at 50 ms (smoothing off, every recording) and the worst no-noise ones,
+// for the predictor with these numbers.
+void printTried (const std::vector<PredictionRecordings::Recording>& recordings, const Tuning& tuning, const char* name,
+                 double value)
+{
+    const PathMaker maker = [tuning] (bool smoothing, double horizon) { return tunedPath (smoothing, horizon, tuning); };
+    Replay all;
+
+    for (const auto& r : recordings)
+        replay (r.samples, 0.05, false, all, maker);
+
+    const auto noise = noNoiseFigures (maker, false);
+    std::printf ("%-20s %8g | %8.3f %8.3f | %8.3f %10.2f %10.1f\n", name, value,
+                 recordings.empty() ? 0.0 : all.predicted.rms() / all.off.rms(),
+                 recordings.empty() ? 0.0 : all.predicted.percentile95() / all.off.percentile95(), noise.jitterRatio,
+                 noise.overshoot, noise.settleMs);
+}
+
+// Each of the predictor's numbers in turn over a few values, the others as they are.
+void printSweep (const std::vector<PredictionRecordings::Recording>& recordings, const Tuning& base)
+{
 
     std::printf ("\nThe predictor's numbers, one at a time (50 ms, smoothing off; no-noise figures worst of 8 seeds)\n");
     std::printf ("%-20s %8s | %8s %8s | %8s %10s %10s\n", "number", "value", "rms", "p95", "jitter", "overshoot", "settle ms");
 
-    for (const auto& knob : knobs)
+    for (const auto& knob : tuningKnobs())
     {
         for (const auto value : knob.values)
         {
-            Tuning tuning;
+            auto tuning = base;
             tuning.*(knob.member) = value;
-
-            const PathMaker maker = [tuning] (bool smoothing, double horizon) { return tunedPath (smoothing, horizon, tuning); };
-            Replay all;
-
-            for (const auto& r : recordings)
-                replay (r.samples, 0.05, false, all, maker);
-
-            const auto noise = noNoiseFigures (maker, false);
-            std::printf ("%-20s %8g | %8.3f %8.3f | %8.3f %10.2f %10.1f%s\n", knob.name, value,
-                         recordings.empty() ? 0.0 : all.predicted.rms() / all.off.rms(),
-                         recordings.empty() ? 0.0 : all.predicted.percentile95() / all.off.percentile95(), noise.jitterRatio,
-                         noise.overshoot, noise.settleMs, Tuning().*(knob.member) == value ? "  (in force)" : "");
+            printTried (recordings, tuning, knob.name, value);
         }
     }
 }
@@ -381,14 +397,36 @@ void printSweep (const std::vector<PredictionRecordings::Recording>& recordings)
 int main (int argc, char** argv)
 {
     std::vector<std::string> files;
-    bool sweep = false;
+    bool sweep = false, triedOnly = false;
+    Tuning tuning;
 
+    // --sweep: each number in turn; --try name=value: from other numbers than those in
+    // force (several may be given), for tuning; --tried: only the figures of those.
     for (int i = 1; i < argc; ++i)
     {
-        if (std::string (argv[i]) == "--sweep")
+        const std::string argument (argv[i]);
+
+        if (argument == "--sweep")
+        {
             sweep = true;
+        }
+        else if (argument == "--tried")
+        {
+            triedOnly = true;
+        }
+        else if (argument == "--try" && i + 1 < argc)
+        {
+            const std::string setting (argv[++i]);
+            const auto equals = setting.find ('=');
+
+            for (const auto& knob : tuningKnobs())
+                if (setting.substr (0, equals) == knob.name)
+                    tuning.*(knob.member) = std::stod (setting.substr (equals + 1));
+        }
         else
-            files.emplace_back (argv[i]);
+        {
+            files.emplace_back (argument);
+        }
     }
 
     if (files.empty())
@@ -406,6 +444,12 @@ int main (int argc, char** argv)
             std::printf ("left out: %s\n", r.error.c_str());
     }
 
+    if (triedOnly)
+    {
+        printTried (recordings, tuning, "tried", 0.0);
+        return 0;
+    }
+
     if (recordings.empty())
         std::printf ("No recordings found in bench/motion/recordings: no figures on real head motion.\n");
     else
@@ -414,7 +458,7 @@ int main (int argc, char** argv)
     printNoNoiseMade();
 
     if (sweep)
-        printSweep (recordings);
+        printSweep (recordings, tuning);
 
     return 0;
 }

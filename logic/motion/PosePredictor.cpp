@@ -67,7 +67,9 @@ Quaternion PosePredictor::process (const Quaternion& poseIn, double timeSeconds)
     const auto before = omega;
     const auto slowing = RotationMath::dot (stepVelocity, omega) < RotationMath::dot (omega, omega);
     follow (omega, stepVelocity, alphaFor (slowing ? tuning.slowingCutoffHz : tuning.quickeningCutoffHz, interval));
-    follow (alpha, RotationMath::scaled (minus (omega, before), 1.0 / interval), alphaFor (tuning.accelerationCutoffHz, interval));
+    const auto stepAcceleration = RotationMath::scaled (minus (omega, before), 1.0 / interval);
+    const auto braking = RotationMath::dot (stepAcceleration, omega) < 0.0;
+    follow (alpha, stepAcceleration, alphaFor (braking ? tuning.brakingCutoffHz : tuning.accelerationCutoffHz, interval));
 
     const auto steadyAlpha = alphaFor (tuning.steadinessCutoffHz, interval);
     follow (meanStep, stepVelocity, steadyAlpha);

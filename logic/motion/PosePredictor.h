@@ -4,7 +4,7 @@
 
 /** Makes up for the delay after the bridge (the receiver's buffer, a network, the
     tracker's own fusion) by sending the pose the head will have a little later: the
-    rotation carried on by its angular velocity over the horizon, q * exp (w h).
+    rotation carried on by its angular velocity over the horizon, q * exp (w h + k a h^2 / 2).
 
     It works on rotations (the velocity is the rotation vector between successive
     samples over their interval, in the head's frame), so nothing wraps at +-180
@@ -13,9 +13,10 @@
       - at rest the horizon shrinks to nothing, under a soft dead zone on the angular
         speed and while the steps point every way (a sensor's jitter), so jitter is not
         carried forward;
-      - the velocity follows a slowing head at once and a quickening one more calmly,
-        so a turn that stops dead is overshot only briefly;
+      - the velocity follows a slowing head at once, and a sudden deceleration takes
+        the pose back, so a turn that stops dead is overshot only briefly;
       - the horizon shortens at high speeds, where a turn is about to slow down.
+    Half the angular acceleration is carried on too (Tuning says why).
     No allocation. Called on one input thread; not thread-safe by itself.
 */
 class PosePredictor
@@ -30,42 +31,47 @@ public:
     static constexpr double longestGapSeconds = 0.3;
 
     /** The numbers that shape the prediction, tuned on recordings of real head motion
-        (bench/motion/PredictionBench.cpp prints the figures and tries the others). */
+        (bench/motion/PredictionBench.cpp prints the figures, and with --sweep how each
+        number moves them).
+    */
     struct Tuning
     {
         // The velocity's low-pass while the head speeds up or holds its speed: high
-        // enough to keep up with the start of a turn, low enough to average a noisy
-        // sensor's steps.
-        double quickeningCutoffHz = 12.0;
+        // enough to follow the start of a turn within a sample or two (on the
+        // recordings, anything lower lost more at the starts of turns than it gained on
+        // the noise), low enough to average a noisy sensor's steps a little.
+        double quickeningCutoffHz = 25.0;
 
-        // While it slows down: a turn that stops must stop being predicted within a
-        // sample or two, or the pose sent runs past where the head came to rest.
-        double slowingCutoffHz = 100.0;
+        // While it slows down: a turn that stops must stop being predicted at once, or
+        // the pose sent runs past where the head came to rest.
+        double slowingCutoffHz = 300.0;
 
         // The soft dead zone: at this angular speed (degrees a second) half the horizon
-        // is taken, well below it almost none (the gain goes as the speed squared). A
-        // head at rest moves with its jitter at a few degrees a second; a turn one hears
-        // at tens to hundreds.
-        double restSpeedDegrees = 10.0;
+        // is taken, well below it almost none (the gain goes as the speed squared). What
+        // smoothing leaves of a still head's jitter moves at under a degree a second.
+        double restSpeedDegrees = 2.0;
 
         // At this speed (degrees a second) the horizon is halved, falling off as the
-        // fourth power above it: nothing in the samples foretells the end of a turn, so
-        // the pose sent runs past it by about speed times horizon, and a head that turns
-        // fast is about to slow down. 0: never shortened.
-        double fastSpeedDegrees = 220.0;
+        // fourth power of the speed: nothing in the samples foretells the end of a turn,
+        // so the pose sent runs past it by about speed times horizon; a head seldom
+        // turns this fast for long. 0: never shortened.
+        double fastSpeedDegrees = 260.0;
 
         // How steady the motion's direction is: the length of the steps' mean velocity
-        // over their mean speed, both low-passed at this cut-off; 1 for a turn, well
+        // over their mean speed, both low-passed at this cut-off; 1 in a turn, well
         // under 1 for a sensor's jitter at rest, whose steps point every way. Below
         // unsteady nothing is predicted, above steady all of the horizon.
         double steadinessCutoffHz = 5.0;
-        double unsteady = 0.45, steady = 0.8;
+        double unsteady = 0.45, steady = 0.95;
 
         // The angular acceleration's share: the pose is carried on by w h + k a h^2 / 2,
-        // a low-passed at accelerationCutoffHz from the velocity's own change. 0: velocity
-        // alone.
-        double accelerationWeight = 0.0;
-        double accelerationCutoffHz = 5.0;
+        // a being the velocity's change low-passed at accelerationCutoffHz while it
+        // speeds the head up, at brakingCutoffHz while it slows it down (the end of a
+        // turn shows first as a sudden deceleration). Half of it paid its way on the
+        // recordings; all of it overshot the ends of turns.
+        double accelerationWeight = 0.5;
+        double accelerationCutoffHz = 2.0;
+        double brakingCutoffHz = 8.0;
     };
 
     PosePredictor() noexcept = default;

@@ -46,7 +46,10 @@ std::vector<double> jitteredTimes (double seconds, unsigned seed = 1)
 
 //==============================================================================
 // A steady turn about any axis, from a pose that is not level, is predicted the horizon
-// ahead: the velocity is the head's own, and the step is taken in its frame.
+// ahead: the velocity is the head's own, and the step is taken in its frame. Within a
+// small part of the way travelled over the horizon: a little more for a slow turn (the
+// dead zone at rest takes a part of the horizon below tens of degrees a second) and a
+// fast one (the horizon shortens towards 200 degrees a second).
 TEST (PosePredictor, ASteadyTurnIsPredictedTheHorizonAhead)
 {
     struct Case
@@ -55,16 +58,17 @@ TEST (PosePredictor, ASteadyTurnIsPredictedTheHorizonAhead)
         Quaternion start;
         Vector omegaDegrees;
         double horizon;
+        double tolerance;   // of the way travelled
     };
 
     const auto tilted = Orientation::fromEulerAngles (30.0, 20.0, -15.0);
     const Case cases[] {
-        { "yaw 100/s, 20 ms", {}, { 0.0, 0.0, -100.0 }, 0.02 },
-        { "yaw 100/s, 50 ms", {}, { 0.0, 0.0, -100.0 }, 0.05 },
-        { "yaw 100/s, 100 ms", {}, { 0.0, 0.0, -100.0 }, 0.1 },
-        { "pitch 60/s from a tilted pose, 50 ms", tilted, { 60.0, 0.0, 0.0 }, 0.05 },
-        { "roll and yaw 150/s from a tilted pose, 50 ms", tilted, { 0.0, 90.0, 120.0 }, 0.05 },
-        { "slow yaw 30/s, 50 ms", {}, { 0.0, 0.0, 30.0 }, 0.05 },
+        { "yaw 100/s, 20 ms", {}, { 0.0, 0.0, -100.0 }, 0.02, 0.1 },
+        { "yaw 100/s, 50 ms", {}, { 0.0, 0.0, -100.0 }, 0.05, 0.1 },
+        { "yaw 100/s, 100 ms", {}, { 0.0, 0.0, -100.0 }, 0.1, 0.1 },
+        { "pitch 60/s from a tilted pose, 50 ms", tilted, { 60.0, 0.0, 0.0 }, 0.05, 0.1 },
+        { "roll and yaw 150/s from a tilted pose, 50 ms", tilted, { 0.0, 90.0, 120.0 }, 0.05, 0.25 },
+        { "slow yaw 30/s, 50 ms", {}, { 0.0, 0.0, 30.0 }, 0.05, 0.15 },
     };
 
     for (const auto& c : cases)
@@ -90,8 +94,8 @@ TEST (PosePredictor, ASteadyTurnIsPredictedTheHorizonAhead)
         }
 
         const auto travel = RotationMath::length (c.omegaDegrees) * c.horizon;
-        EXPECT_LT (worst, 0.25 * travel) << "degrees from the pose a horizon later, of " << travel << " travelled";
-        EXPECT_GT (meanGap / counted, 0.6 * travel) << "degrees ahead of the pose given";
+        EXPECT_LT (worst, c.tolerance * travel) << "degrees from the pose a horizon later, of " << travel << " travelled";
+        EXPECT_GT (meanGap / counted, (1.0 - c.tolerance) * travel) << "degrees ahead of the pose given";
     }
 }
 
