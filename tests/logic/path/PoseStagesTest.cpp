@@ -1,5 +1,6 @@
 #include "logic/motion/MountingCalibration.h"
 #include "logic/path/PoseStages.h"
+#include "support/SmoothingFigures.h"
 
 #include <gtest/gtest.h>
 
@@ -406,5 +407,52 @@ TEST (PoseStages, ThePredictionRunsAheadOfTheStagesBeforeItAndForgetsAtEachBreak
         b.make (without, motion);
         sample = turned (100.0 * t, 10.0);
         EXPECT_LT (juce::radiansToDegrees (RotationMath::angleBetween (stages.process (sample, t), without.process (sample, t))), 1.0e-6);
+    }
+}
+
+// The prediction after medium smoothing, on the smoothing's own rest-turn-rest traces
+// (100 Hz, intervals jittered +-30 %, 0.3 degrees of noise; 10 s at rest, a turn at 200
+// degrees a second that stops dead at 90): at rest the jitter sent stays within a fifth
+// of what smoothing alone leaves; once the head has stopped, the pose sent runs past 90 by
+// at most half of speed times horizon (5 degrees at 50 ms), and within 100 ms it is back
+// within half a degree.
+TEST (PoseStages, AfterSmoothingThePredictionMakesNoJitterAtRestAndStopsWithTheHead)
+{
+    MotionSettings smoothing;
+    smoothing.smoothingEnabled = true;
+    smoothing.smoothing = OneEuroFilter::settingsFor (OneEuroFilter::Strength::medium);
+    auto predicting = smoothing;
+    predicting.predictionSeconds = 0.05;
+    constexpr double stop = 10.45, finalYaw = 90.0;
+
+    for (unsigned seed = 1; seed <= 8; ++seed)
+    {
+        SCOPED_TRACE (seed);
+        const auto trace = MotionTraces::restTurnRest (seed);
+        PoseStages alone, predicted;
+        alone.setMotion (smoothing);
+        predicted.setMotion (predicting);
+        double overshoot = 0.0, lastOutside = stop;
+
+        const auto plain = SmoothingFigures::measure (trace, [&] (const Quaternion& q, double t) { return alone.process (q, t); });
+        const auto ahead = SmoothingFigures::measure (trace, [&] (const Quaternion& q, double t)
+        {
+            const auto out = predicted.process (q, t);
+            const auto beyond = MotionTraces::yawDegrees (out) - finalYaw;
+
+            if (t >= stop)
+            {
+                overshoot = std::max (overshoot, beyond);
+
+                if (std::abs (beyond) > 0.5)
+                    lastOutside = t;
+            }
+
+            return out;
+        });
+
+        EXPECT_LT (ahead.outputJitter, 1.2 * plain.outputJitter);
+        EXPECT_LE (overshoot, 0.5 * 200.0 * 0.05);
+        EXPECT_LE (lastOutside - stop, 0.1);
     }
 }
