@@ -8,7 +8,7 @@
 
 /**
     The pose stages (PoseStages: the calibration feed, mounting, smoothing, the Reset
-    reference, the drift pull) as the threads share them: one small lock around all
+    reference, the drift pull, the prediction) as the threads share them: one small lock around all
     of it, taken once a sample, once a Reset, once a change of settings and once a
     look at the calibration.
 
