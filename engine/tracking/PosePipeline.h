@@ -8,9 +8,9 @@
 
 /**
     The pose stages (PoseStages: the calibration feed, mounting, smoothing, the Reset
-    reference, the drift pull, the prediction) as the threads share them: one small lock around all
-    of it, taken once a sample, once a Reset, once a change of settings and once a
-    look at the calibration.
+    reference, the drift pull, the prediction) as the threads share them: one small
+    lock around all of it, taken once a sample, once a Reset, once a change of settings
+    or of input and once a look at the calibration.
 
     Threads: process on the input threads (one at a time, but either may be the one);
     reset and startCalibration from any thread ("/bridge/reset" and "/bridge/calibrate"
