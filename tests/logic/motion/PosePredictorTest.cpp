@@ -176,10 +176,12 @@ TEST (PosePredictor, ATurnThroughTheBackIsPredictedWithoutAJump)
     EXPECT_LT (worst, 1.0);
 }
 
-// A turn at 200 degrees a second that stops dead: once the head has stopped, the pose
-// sent runs past the end by at most half of speed times horizon, and is back within half
-// a degree of it in 100 ms. (Until the stop, a turn's pose is sent its full lead ahead:
-// nothing in the samples foretells a stop.)
+// A turn at 200 degrees a second that stops dead, given without noise or smoothing: once
+// the head has stopped, the pose sent runs past the end by less than a sixth of speed
+// times horizon (the velocity follows the stop at once, and the deceleration takes the
+// pose back), and is back within half a degree of it in 100 ms. (Until the stop, a turn's
+// pose is sent its lead ahead: nothing in the samples foretells a stop. After smoothing,
+// which eases the stop over a few samples, PoseStagesTest bounds it by half.)
 TEST (PosePredictor, ATurnThatStopsDeadIsOvershotLittleAndBriefly)
 {
     for (const auto horizon : { 0.02, 0.05, 0.1 })
@@ -203,7 +205,7 @@ TEST (PosePredictor, ATurnThatStopsDeadIsOvershotLittleAndBriefly)
                 lastOutside = t;
         }
 
-        EXPECT_LE (overshoot, 0.5 * speed * horizon);
+        EXPECT_LE (overshoot, 0.15 * speed * horizon);
         EXPECT_LE (lastOutside - stop, 0.1);
     }
 }
