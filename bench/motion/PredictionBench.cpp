@@ -46,8 +46,8 @@ Quaternion recordedAt (const std::vector<Sample>& samples, size_t& cursor, doubl
 }
 
 // The samples a figure leaves out: those within a broken moment's reach (a step too fast
-// to be a head, or a silence the predictor restarts after) from the motion it follows
-// before t to the target at t + N.
+// to be a head) from the motion the prediction follows before t (a quarter of a second)
+// to the target at t + N.
 std::vector<bool> brokenNear (const std::vector<Sample>& samples, double horizon)
 {
     std::vector<double> broken;
@@ -57,7 +57,7 @@ std::vector<bool> brokenNear (const std::vector<Sample>& samples, double horizon
         const auto interval = samples[i].time - samples[i - 1].time;
         const auto angle = juce::radiansToDegrees (RotationMath::angleBetween (samples[i - 1].pose, samples[i].pose));
 
-        if (interval <= 0.0 || interval > PosePredictor::longestGapSeconds || angle / interval > brokenDegreesPerSecond)
+        if (interval <= 0.0 || angle / interval > brokenDegreesPerSecond)
             broken.push_back (samples[i].time);
     }
 
