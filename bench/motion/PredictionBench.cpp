@@ -346,6 +346,8 @@ const std::vector<Knob>& tuningKnobs()
         { "slowingCutoffHz", &Tuning::slowingCutoffHz, { 12.0, 25.0, 50.0, 100.0, 1000.0 } },
         { "restSpeedDegrees", &Tuning::restSpeedDegrees, { 0.0, 3.0, 10.0, 20.0, 40.0 } },
         { "fastSpeedDegrees", &Tuning::fastSpeedDegrees, { 0.0, 120.0, 160.0, 220.0, 300.0, 400.0 } },
+        { "farDegrees", &Tuning::farDegrees, { 0.0, 40.0, 80.0, 120.0 } },
+        { "turnSpeedDegrees", &Tuning::turnSpeedDegrees, { 20.0, 50.0, 100.0, 150.0 } },
         { "steadinessCutoffHz", &Tuning::steadinessCutoffHz, { 2.0, 5.0, 10.0 } },
         { "unsteady", &Tuning::unsteady, { 0.0, 0.3, 0.45, 0.6 } },
         { "steady", &Tuning::steady, { 0.6, 0.8, 0.95 } },

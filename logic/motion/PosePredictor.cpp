@@ -46,7 +46,7 @@ Quaternion PosePredictor::process (const Quaternion& poseIn, double timeSeconds)
         last = lastOutput = pose;
         lastTime = timeSeconds;
         omega = alpha = meanStep = {};
-        meanSpeed = 0.0;
+        meanSpeed = covered = 0.0;
         return pose;
     }
 
@@ -75,6 +75,12 @@ Quaternion PosePredictor::process (const Quaternion& poseIn, double timeSeconds)
     follow (meanStep, stepVelocity, steadyAlpha);
     meanSpeed += steadyAlpha * (RotationMath::length (stepVelocity) - meanSpeed);
 
+    // How far the head has turned at speed lately: the steps' angles added up while it
+    // turns fast, let go within a tenth of a second once it slows.
+    const auto stepSpeed = RotationMath::length (stepVelocity);
+    covered = stepSpeed < juce::degreesToRadians (tuning.turnSpeedDegrees) ? covered * std::exp (-interval / 0.1)
+                                                                           : covered + stepSpeed * interval;
+
     return lastOutput = carriedOn (horizon);
 }
 
@@ -90,7 +96,8 @@ Quaternion PosePredictor::carriedOn (double seconds) const noexcept
     const auto steady = s * s * (3.0 - 2.0 * s);
 
     const auto fastRatio = tuning.fastSpeedDegrees > 0.0 ? speed / juce::degreesToRadians (tuning.fastSpeedDegrees) : 0.0;
-    const auto notTooFast = 1.0 / (1.0 + fastRatio * fastRatio * fastRatio * fastRatio);
+    const auto far = tuning.farDegrees > 0.0 ? juce::jlimit (0.0, 1.0, covered / juce::degreesToRadians (tuning.farDegrees)) : 1.0;
+    const auto notTooFast = 1.0 / (1.0 + far * fastRatio * fastRatio * fastRatio * fastRatio);
 
     const auto carried = plus (RotationMath::scaled (omega, seconds),
                                RotationMath::scaled (alpha, 0.5 * tuning.accelerationWeight * seconds * seconds));

@@ -49,13 +49,19 @@ public:
         // The soft dead zone: at this angular speed (degrees a second) half the horizon
         // is taken, well below it almost none (the gain goes as the speed squared). What
         // smoothing leaves of a still head's jitter moves at under a degree a second.
-        double restSpeedDegrees = 2.0;
+        double restSpeedDegrees = 5.0;
 
         // At this speed (degrees a second) the horizon is halved, falling off as the
         // fourth power of the speed: nothing in the samples foretells the end of a turn,
         // so the pose sent runs past it by about speed times horizon; a head seldom
         // turns this fast for long. 0: never shortened.
         double fastSpeedDegrees = 260.0;
+
+        // ... once the head has turned this far (degrees) at more than turnSpeedDegrees:
+        // a head turns through a limited range, so a turn that has come a long way at
+        // speed ends soon, while one that has just begun goes on. 0: from the start.
+        double farDegrees = 75.0;
+        double turnSpeedDegrees = 150.0;
 
         // How steady the motion's direction is: the length of the steps' mean velocity
         // over their mean speed, both low-passed at this cut-off; 1 in a turn, well
@@ -107,5 +113,6 @@ private:
     RotationMath::Vector alpha;      // radians a second squared, in the last pose's frame
     RotationMath::Vector meanStep;   // the steps' velocity, low-passed as a vector
     double meanSpeed = 0.0;          // and their speed, low-passed: steadiness is their ratio
+    double covered = 0.0;            // radians turned through lately
     bool primed = false;
 };
