@@ -210,6 +210,41 @@ TEST (PosePredictor, ATurnThatStopsDeadIsOvershotLittleAndBriefly)
     }
 }
 
+// A fast turn that has just begun is followed further ahead than one that has come a
+// long way at speed: a head turns through a limited range, so the horizon shortens only
+// once the turn is well under way (a turn at 300 degrees a second, early: its first 45
+// degrees; late: beyond 120).
+TEST (PosePredictor, AFastTurnIsFollowedFurtherAheadEarlyThanLate)
+{
+    PosePredictor predictor;
+    predictor.setHorizon (0.05);
+    constexpr double speed = 300.0;
+    double early = 0.0, late = 0.0;
+    int earlyCount = 0, lateCount = 0;
+
+    for (const auto t : jitteredTimes (1.0))
+    {
+        const auto yaw = std::max (0.0, speed * (t - 0.3));   // still, then turning from 0.3 s
+        const auto lead = angleDegrees (predictor.process (Orientation::fromEulerAngles (yaw, 0.0, 0.0), t),
+                                        Orientation::fromEulerAngles (yaw, 0.0, 0.0));
+
+        if (yaw > 15.0 && yaw < 45.0)
+        {
+            early += lead;
+            ++earlyCount;
+        }
+        else if (yaw > 120.0)
+        {
+            late += lead;
+            ++lateCount;
+        }
+    }
+
+    ASSERT_GT (earlyCount, 0);
+    ASSERT_GT (lateCount, 0);
+    EXPECT_GT (early / earlyCount, 1.3 * late / lateCount) << "degrees ahead, early and late";
+}
+
 // A sensor's jitter at rest is not carried forward: around a still pose the spread of
 // the poses sent stays within a little of the spread of those given, for the jitter of a
 // raw sensor and for what smoothing leaves of it.
