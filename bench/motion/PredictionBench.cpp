@@ -342,18 +342,18 @@ struct Knob
 const std::vector<Knob>& tuningKnobs()
 {
     static const std::vector<Knob> knobs {
-        { "quickeningCutoffHz", &Tuning::quickeningCutoffHz, { 4.0, 6.0, 8.0, 12.0, 16.0, 25.0, 1000.0 } },
-        { "slowingCutoffHz", &Tuning::slowingCutoffHz, { 12.0, 25.0, 50.0, 100.0, 1000.0 } },
-        { "restSpeedDegrees", &Tuning::restSpeedDegrees, { 0.0, 3.0, 10.0, 20.0, 40.0 } },
-        { "fastSpeedDegrees", &Tuning::fastSpeedDegrees, { 0.0, 120.0, 160.0, 220.0, 300.0, 400.0 } },
-        { "farDegrees", &Tuning::farDegrees, { 0.0, 40.0, 80.0, 120.0 } },
+        { "quickeningCutoffHz", &Tuning::quickeningCutoffHz, { 4.0, 8.0, 12.0, 16.0, 25.0, 40.0, 1000.0 } },
+        { "slowingCutoffHz", &Tuning::slowingCutoffHz, { 12.0, 25.0, 50.0, 100.0, 300.0, 1000.0 } },
+        { "restSpeedDegrees", &Tuning::restSpeedDegrees, { 0.0, 2.0, 5.0, 10.0, 20.0, 40.0 } },
+        { "fastSpeedDegrees", &Tuning::fastSpeedDegrees, { 0.0, 160.0, 220.0, 260.0, 300.0, 400.0 } },
+        { "farDegrees", &Tuning::farDegrees, { 0.0, 40.0, 75.0, 120.0 } },
         { "turnSpeedDegrees", &Tuning::turnSpeedDegrees, { 20.0, 50.0, 100.0, 150.0 } },
         { "steadinessCutoffHz", &Tuning::steadinessCutoffHz, { 2.0, 5.0, 10.0 } },
         { "unsteady", &Tuning::unsteady, { 0.0, 0.3, 0.45, 0.6 } },
         { "steady", &Tuning::steady, { 0.6, 0.8, 0.95 } },
-        { "accelerationWeight", &Tuning::accelerationWeight, { 0.0, 0.25, 0.5, 1.0 } },
+        { "accelerationWeight", &Tuning::accelerationWeight, { 0.0, 0.25, 0.5, 0.75, 1.0 } },
         { "accelerationCutoffHz", &Tuning::accelerationCutoffHz, { 2.0, 5.0, 10.0 } },
-        { "brakingCutoffHz", &Tuning::brakingCutoffHz, { 5.0, 10.0, 20.0, 50.0, 1000.0 } },
+        { "brakingCutoffHz", &Tuning::brakingCutoffHz, { 2.0, 5.0, 8.0, 20.0, 1000.0 } },
     };
 
     return knobs;
@@ -362,7 +362,7 @@ const std::vector<Knob>& tuningKnobs()
 // The figures at 50 ms (smoothing off, every recording) and the worst no-noise ones,
 // for the predictor with these numbers.
 void printTried (const std::vector<PredictionRecordings::Recording>& recordings, const Tuning& tuning, const char* name,
-                 double value)
+                 double value, bool inForce = false)
 {
     const PathMaker maker = [tuning] (bool smoothing, double horizon) { return tunedPath (smoothing, horizon, tuning); };
     Replay all;
@@ -371,10 +371,10 @@ void printTried (const std::vector<PredictionRecordings::Recording>& recordings,
         replay (r.samples, 0.05, false, all, maker);
 
     const auto noise = noNoiseFigures (maker, false);
-    std::printf ("%-20s %8g | %8.3f %8.3f | %8.3f %10.2f %10.1f\n", name, value,
+    std::printf ("%-26s %8g | %8.3f %8.3f | %8.3f %10.2f %10.1f%s\n", name, value,
                  recordings.empty() ? 0.0 : all.predicted.rms() / all.off.rms(),
                  recordings.empty() ? 0.0 : all.predicted.percentile95() / all.off.percentile95(), noise.jitterRatio,
-                 noise.overshoot, noise.settleMs);
+                 noise.overshoot, noise.settleMs, inForce ? "  (in force)" : "");
 }
 
 // Each of the predictor's numbers in turn over a few values, the others as they are.
@@ -382,7 +382,7 @@ void printSweep (const std::vector<PredictionRecordings::Recording>& recordings,
 {
 
     std::printf ("\nThe predictor's numbers, one at a time (50 ms, smoothing off; no-noise figures worst of 8 seeds)\n");
-    std::printf ("%-20s %8s | %8s %8s | %8s %10s %10s\n", "number", "value", "rms", "p95", "jitter", "overshoot", "settle ms");
+    std::printf ("%-26s %8s | %8s %8s | %8s %10s %10s\n", "number", "value", "rms", "p95", "jitter", "overshoot", "settle ms");
 
     for (const auto& knob : tuningKnobs())
     {
@@ -390,7 +390,7 @@ void printSweep (const std::vector<PredictionRecordings::Recording>& recordings,
         {
             auto tuning = base;
             tuning.*(knob.member) = value;
-            printTried (recordings, tuning, knob.name, value);
+            printTried (recordings, tuning, knob.name, value, base.*(knob.member) == value);
         }
     }
 }
