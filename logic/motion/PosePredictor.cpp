@@ -86,7 +86,8 @@ Quaternion PosePredictor::process (const Quaternion& poseIn, double timeSeconds)
 
 Quaternion PosePredictor::carriedOn (double seconds) const noexcept
 {
-    // How much of the time to take: none at rest or in jitter, less at high speeds.
+    // How much of the time to take: none at rest or in jitter, less in a fast turn that
+    // has come far.
     const auto speed = RotationMath::length (omega);
     const auto rest = juce::degreesToRadians (tuning.restSpeedDegrees);
     const auto moving = speed > 0.0 ? speed * speed / (speed * speed + rest * rest) : 0.0;

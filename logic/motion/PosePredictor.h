@@ -15,7 +15,8 @@
         carried forward;
       - the velocity follows a slowing head at once, and a sudden deceleration takes
         the pose back, so a turn that stops dead is overshot only briefly;
-      - the horizon shortens at high speeds, where a turn is about to slow down.
+      - the horizon shortens for a fast turn that has come a long way, which is about
+        to end (a head turns through a limited range).
     Half the angular acceleration is carried on too (Tuning says why).
     No allocation. Called on one input thread; not thread-safe by itself.
 */
@@ -113,6 +114,6 @@ private:
     RotationMath::Vector alpha;      // radians a second squared, in the last pose's frame
     RotationMath::Vector meanStep;   // the steps' velocity, low-passed as a vector
     double meanSpeed = 0.0;          // and their speed, low-passed: steadiness is their ratio
-    double covered = 0.0;            // radians turned through lately
+    double covered = 0.0;            // radians turned through at speed lately
     bool primed = false;
 };
