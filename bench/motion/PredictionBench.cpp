@@ -137,6 +137,7 @@ Path tunedPath (bool smoothing, double horizon, PosePredictor::Tuning tuning)
     auto parts = std::make_shared<Parts>();
     parts->predictor = PosePredictor (tuning);
     parts->predictor.setHorizon (horizon);
+    parts->predictor.setSmoothed (smoothing);
     return [parts, smoothing] (const Quaternion& q, double t)
     {
         return parts->predictor.process (smoothing ? parts->filter.process (q, t) : q, t);

@@ -86,8 +86,8 @@ Quaternion PosePredictor::process (const Quaternion& poseIn, double timeSeconds)
 
 Quaternion PosePredictor::carriedOn (double seconds) const noexcept
 {
-    // How much of the time to take: none at rest or in jitter, less in a fast turn that
-    // has come far.
+    // How much of the time to take: none at rest or in jitter, less in a smoothed fast
+    // turn that has come far.
     const auto speed = RotationMath::length (omega);
     const auto rest = juce::degreesToRadians (tuning.restSpeedDegrees);
     const auto moving = speed > 0.0 ? speed * speed / (speed * speed + rest * rest) : 0.0;
@@ -96,7 +96,7 @@ Quaternion PosePredictor::carriedOn (double seconds) const noexcept
     const auto s = juce::jlimit (0.0, 1.0, (steadiness - tuning.unsteady) / (tuning.steady - tuning.unsteady));
     const auto steady = s * s * (3.0 - 2.0 * s);
 
-    const auto fastRatio = tuning.fastSpeedDegrees > 0.0 ? speed / juce::degreesToRadians (tuning.fastSpeedDegrees) : 0.0;
+    const auto fastRatio = smoothed && tuning.fastSpeedDegrees > 0.0 ? speed / juce::degreesToRadians (tuning.fastSpeedDegrees) : 0.0;
     const auto far = tuning.farDegrees > 0.0 ? juce::jlimit (0.0, 1.0, covered / juce::degreesToRadians (tuning.farDegrees)) : 1.0;
     const auto notTooFast = 1.0 / (1.0 + far * fastRatio * fastRatio * fastRatio * fastRatio);
 

@@ -15,8 +15,8 @@
         carried forward;
       - the velocity follows a slowing head at once, and a sudden deceleration takes
         the pose back, so a turn that stops dead is overshot only briefly;
-      - the horizon shortens for a fast turn that has come a long way, which is about
-        to end (a head turns through a limited range).
+      - after smoothing, the horizon shortens for a fast turn that has come a long way,
+        which is about to end (a head turns through a limited range).
     Half the angular acceleration is carried on too (Tuning says why).
     No allocation. Called on one input thread; not thread-safe by itself.
 */
@@ -52,10 +52,12 @@ public:
         // smoothing leaves of a still head's jitter moves at under a degree a second.
         double restSpeedDegrees = 5.0;
 
-        // At this speed (degrees a second) the horizon is halved, falling off as the
-        // fourth power of the speed: nothing in the samples foretells the end of a turn,
-        // so the pose sent runs past it by about speed times horizon; a head seldom
-        // turns this fast for long. 0: never shortened.
+        // For smoothed poses (setSmoothed): at this speed (degrees a second) the horizon
+        // is halved, falling off as the fourth power of the speed. Smoothing eases a turn
+        // that stops dead over a few samples, the first of which still moves at full
+        // speed, so the pose sent would run past the stop by about speed times horizon.
+        // Raw poses show the stop at once, and there the full horizon serves real turns
+        // better. 0: never shortened.
         double fastSpeedDegrees = 260.0;
 
         // ... once the head has turned this far (degrees) at more than turnSpeedDegrees:
@@ -89,6 +91,10 @@ public:
     void setHorizon (double seconds) noexcept;
     double getHorizon() const noexcept   { return horizon; }
 
+    /** Whether the poses given have been smoothed (Tuning::fastSpeedDegrees says why it
+        matters). Off by default. */
+    void setSmoothed (bool poseIsSmoothed) noexcept   { smoothed = poseIsSmoothed; }
+
     /** One pose (normalised here) that arrived at timeSeconds; returns the pose
         predicted horizon seconds ahead. The first after construction, restart() or a
         long gap passes as it is; one with no direction is ignored. */
@@ -108,6 +114,7 @@ private:
 
     Tuning tuning;
     double horizon = 0.0;
+    bool smoothed = false;
     Quaternion last, lastOutput;
     double lastTime = 0.0;
     RotationMath::Vector omega;      // radians a second, in the last pose's frame

@@ -31,6 +31,7 @@ public:
             restart();
 
         set (motion.predictionSeconds);
+        predictor.setSmoothed (motion.smoothingEnabled);
         return newFrame;
     }
 

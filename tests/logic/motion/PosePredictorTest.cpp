@@ -210,39 +210,48 @@ TEST (PosePredictor, ATurnThatStopsDeadIsOvershotLittleAndBriefly)
     }
 }
 
-// A fast turn that has just begun is followed further ahead than one that has come a
-// long way at speed: a head turns through a limited range, so the horizon shortens only
-// once the turn is well under way (a turn at 300 degrees a second, early: its first 45
-// degrees; late: beyond 120).
-TEST (PosePredictor, AFastTurnIsFollowedFurtherAheadEarlyThanLate)
+// Smoothed, a fast turn that has just begun is followed further ahead than one that has
+// come a long way at speed: a head turns through a limited range, so the horizon shortens
+// only once the turn is well under way (a turn at 300 degrees a second, early: its first
+// 45 degrees; late: beyond 120). Raw poses are followed the same all along.
+TEST (PosePredictor, ASmoothedFastTurnIsFollowedFurtherAheadEarlyThanLate)
 {
-    PosePredictor predictor;
-    predictor.setHorizon (0.05);
-    constexpr double speed = 300.0;
-    double early = 0.0, late = 0.0;
-    int earlyCount = 0, lateCount = 0;
-
-    for (const auto t : jitteredTimes (1.0))
+    for (const auto smoothed : { true, false })
     {
-        const auto yaw = std::max (0.0, speed * (t - 0.3));   // still, then turning from 0.3 s
-        const auto lead = angleDegrees (predictor.process (Orientation::fromEulerAngles (yaw, 0.0, 0.0), t),
-                                        Orientation::fromEulerAngles (yaw, 0.0, 0.0));
+        SCOPED_TRACE (smoothed);
+        PosePredictor predictor;
+        predictor.setHorizon (0.05);
+        predictor.setSmoothed (smoothed);
+        constexpr double speed = 300.0;
+        double early = 0.0, late = 0.0;
+        int earlyCount = 0, lateCount = 0;
 
-        if (yaw > 15.0 && yaw < 45.0)
+        for (const auto t : jitteredTimes (1.0))
         {
-            early += lead;
-            ++earlyCount;
+            const auto yaw = std::max (0.0, speed * (t - 0.3));   // still, then turning from 0.3 s
+            const auto lead = angleDegrees (predictor.process (Orientation::fromEulerAngles (yaw, 0.0, 0.0), t),
+                                            Orientation::fromEulerAngles (yaw, 0.0, 0.0));
+
+            if (yaw > 15.0 && yaw < 45.0)
+            {
+                early += lead;
+                ++earlyCount;
+            }
+            else if (yaw > 120.0)
+            {
+                late += lead;
+                ++lateCount;
+            }
         }
-        else if (yaw > 120.0)
-        {
-            late += lead;
-            ++lateCount;
-        }
+
+        ASSERT_GT (earlyCount, 0);
+        ASSERT_GT (lateCount, 0);
+
+        if (smoothed)
+            EXPECT_GT (early / earlyCount, 1.3 * late / lateCount) << "degrees ahead, early and late";
+        else
+            EXPECT_GT (late / lateCount, 0.9 * 300.0 * 0.05) << "degrees ahead, late";
     }
-
-    ASSERT_GT (earlyCount, 0);
-    ASSERT_GT (lateCount, 0);
-    EXPECT_GT (early / earlyCount, 1.3 * late / lateCount) << "degrees ahead, early and late";
 }
 
 // A sensor's jitter at rest is not carried forward: around a still pose the spread of
