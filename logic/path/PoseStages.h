@@ -42,8 +42,9 @@ public:
     Quaternion process (const Quaternion& sample, double timeSeconds);
 
     /** Reset: the last sample as mounted, before smoothing, becomes the reference (only
-        its heading when yawOnly); smoothing and the drift pull's correction start
-        afresh, so the next sample reads the new reference without a swing. */
+        its heading when yawOnly); smoothing, the drift pull's correction and the
+        prediction start afresh, so the next sample reads the new reference without a
+        swing. */
     void reset (bool yawOnly) noexcept;
 
     /** The stages' settings, all at once, from the next sample. New smoothing numbers
