@@ -2,9 +2,9 @@
 // same five datagrams, encoded beforehand, written with plain sendto. Then the same
 // with four extra receivers (five destinations, 25 datagrams a sample) against
 // those 25 datagrams written with plain sendto from five sockets. And each engine
-// case again with every motion stage on (mounting, smoothing, drift pull, a rate
-// limit on every destination so high that no sample waits, so the same datagrams
-// leave), against the same case with them all off.
+// case again with every motion stage on (mounting, smoothing, drift pull, prediction
+// 50 ms, a rate limit on every destination so high that no sample waits, so the same
+// datagrams leave), against the same case with them all off.
 
 #include "support/BenchSupport.h"
 #include "engine/tracking/TrackingEngine.h"
@@ -65,8 +65,8 @@ std::vector<OutputSettings> receivers (int port)
     return list;
 }
 
-// Every stage on: a clip turned 45 degrees, medium smoothing, the drift pull, and a
-// rate limit that lets every sample through at once.
+// Every stage on: a clip turned 45 degrees, medium smoothing, the drift pull, prediction
+// 50 ms ahead, and a rate limit that lets every sample through at once.
 constexpr double unreachedRate = 1.0e6;
 
 void switchEveryStageOn (TrackingEngine& engine, OutputSettings& mainOutput)
@@ -76,6 +76,7 @@ void switchEveryStageOn (TrackingEngine& engine, OutputSettings& mainOutput)
     motion.smoothingEnabled = true;
     motion.smoothing = OneEuroFilter::settingsFor (OneEuroFilter::Strength::medium);
     motion.drift.enabled = true;
+    motion.predictionSeconds = 0.05;
     engine.setMotion (motion);
     mainOutput.maxRate = unreachedRate;
 }

@@ -13,6 +13,12 @@ void PosePipeline::setMotion (const MotionSettings& motion)
     stages.setMotion (motion);
 }
 
+void PosePipeline::inputChanged()
+{
+    const juce::SpinLock::ScopedLockType lock (stagesLock);
+    stages.inputChanged();
+}
+
 void PosePipeline::startCalibration()
 {
     const juce::SpinLock::ScopedLockType lock (stagesLock);

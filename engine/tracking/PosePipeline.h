@@ -9,9 +9,9 @@
 
 /**
     The pose stages (PoseStages: the calibration feed, mounting, smoothing, the Reset
-    reference, the drift pull) as the threads share them: one small lock around all
-    of it, taken once a sample, once a Reset, once a change of settings and once a
-    look at the calibration.
+    reference, the drift pull, the prediction) as the threads share them: one small
+    lock around all of it, taken once a sample, once a Reset, once a change of settings
+    or of input and once a look at the calibration.
 
     Threads: process on the input threads (one at a time, but either may be the one);
     reset and startCalibration from any thread ("/bridge/reset" and "/bridge/calibrate"
@@ -57,6 +57,10 @@ public:
 
     /** [message thread] The stages' settings, all at once, from the next sample. */
     void setMotion (const MotionSettings& motion);
+
+    /** [message thread] The input was connected, disconnected or changed: see
+        PoseStages::inputChanged. */
+    void inputChanged();
 
     /** [any thread] Starts the mounting calibration over at its first step. */
     void startCalibration();

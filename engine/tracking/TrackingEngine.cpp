@@ -110,7 +110,14 @@ TrackingEngine::CalibrationState TrackingEngine::getCalibration() const
 }
 
 //==============================================================================
-bool TrackingEngine::startOscInput()   { return inputs.startOscInput(); }
+// A new input's first sample does not continue the motion of the last one's: the
+// prediction starts afresh with each change of input.
+bool TrackingEngine::startOscInput()
+{
+    pipeline.inputChanged();
+    return inputs.startOscInput();
+}
+
 void TrackingEngine::setTrackerPort (int port)   { inputs.setOscPort (port); }
 void TrackingEngine::setTrackerFrom (const juce::String& list)   { inputs.setSenders (list); }
 void TrackingEngine::setTrackerListenOn (bool loopbackOnly)   { inputs.setListenOn (loopbackOnly); }
@@ -118,20 +125,31 @@ void TrackingEngine::setTrackerListenOn (bool loopbackOnly)   { inputs.setListen
 bool TrackingEngine::stopOscInput()
 {
     inputs.stopOscInput();
+    pipeline.inputChanged();
     return true;
 }
 
 juce::StringArray TrackingEngine::getPortNames()                      { return inputs.getPortNames(); }
 juce::StringArray TrackingEngine::getPortLabels() const               { return inputs.getPortLabels(); }
 int TrackingEngine::findListedPort (const juce::String& name) const   { return inputs.findListedPort (name); }
-bool TrackingEngine::connectSerial()                                  { return inputs.connectSerial(); }
+bool TrackingEngine::connectSerial()
+{
+    pipeline.inputChanged();
+    return inputs.connectSerial();
+}
 
 bool TrackingEngine::connectSerial (const juce::String& portName, bool keepTrying)
 {
+    pipeline.inputChanged();
     return inputs.connectSerial (portName, keepTrying);
 }
 
-void TrackingEngine::disconnectSerial()         { inputs.disconnectSerial(); }
+void TrackingEngine::disconnectSerial()
+{
+    inputs.disconnectSerial();
+    pipeline.inputChanged();
+}
+
 bool TrackingEngine::isSerialEngaged() const    { return inputs.isSerialEngaged(); }
 
 void TrackingEngine::setMidiDevices (std::shared_ptr<MidiDevices> devices)   { inputs.setMidiDevices (std::move (devices)); }

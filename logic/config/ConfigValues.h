@@ -6,6 +6,7 @@
 #include "logic/input/TrackerAddresses.h"
 #include "logic/motion/DriftPull.h"
 #include "logic/motion/OneEuroFilter.h"
+#include "logic/motion/PosePredictor.h"
 
 #include <type_traits>
 
@@ -118,6 +119,12 @@
                     .withRange (0.0, 1.0e9, 0.0).withRangeWords ("0 (every sample) or more")                                      \
                     .withFlag ("rate-limit", "N", "a number of sends a second",                                                  \
                                "send the output at most N times a second, always the\nnewest sample (0: every sample, as it comes)"))   \
+    FIELD (prediction,         "prediction",         number,       "",               nullptr,           never,     optionsWindow, \
+           described.withLabel ("Make up for (ms)").onOptionsPage (OptionsPage::motion)                                          \
+                    .startingSection ("Prediction").withHint ("off")                                                              \
+                    .withRange (0.0, PosePredictor::longestHorizonSeconds * 1000.0, 0.0)                                          \
+                    .withFlag ("prediction", "MS", "a time in milliseconds",                                                     \
+                               "send the pose the head will have MS milliseconds later,\nto make up for the delay after the bridge ({range}; 0: off)")) \
     FIELD (trackerPort,        "trackerPort",        number,       "",               nullptr,           never,     optionsWindow, \
            described.withLabel ("UDP port").onOptionsPage (OptionsPage::general).withOwnControl()                              \
                     .withRange (1.0, 65535.0, TrackerAddresses::port).withWholeNumbers()                                          \

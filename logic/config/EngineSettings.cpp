@@ -478,6 +478,7 @@ MotionSettings toMotionSettings (const ConfigValues& v)
     m.drift.enabled = v.driftPull;
     m.drift.windowDegrees = readNumber (v.driftWindow, ConfigFields::driftWindow);
     m.drift.timeConstantSeconds = readNumber (v.driftTimeConstant, ConfigFields::driftTimeConstant);
+    m.predictionSeconds = readNumber (v.prediction, ConfigFields::prediction) / 1000.0;
     return m;
 }
 

@@ -7,7 +7,8 @@
 
 /**
     How the tracker's motion is shaped before the angles are taken: the mounting
-    (sensor-to-head rotation), smoothing and drift pull. Each is off by default, and
+    (sensor-to-head rotation), smoothing, drift pull and prediction. Each is off by
+    default, and
     with all off every sample passes through untouched.
 
     A plain value: [any thread].
@@ -23,6 +24,9 @@ struct MotionSettings
 
     DriftPull::Settings drift;
 
+    /** How far ahead the pose sent is predicted, in seconds; 0 for off. */
+    double predictionSeconds = 0.0;
+
     bool operator== (const MotionSettings& other) const noexcept
     {
         const auto same = [] (const Quaternion& a, const Quaternion& b)
@@ -37,7 +41,8 @@ struct MotionSettings
             && smoothing.beta == other.smoothing.beta
             && drift.enabled == other.drift.enabled
             && drift.windowDegrees == other.drift.windowDegrees
-            && drift.timeConstantSeconds == other.drift.timeConstantSeconds;
+            && drift.timeConstantSeconds == other.drift.timeConstantSeconds
+            && predictionSeconds == other.predictionSeconds;
     }
 
     bool operator!= (const MotionSettings& other) const noexcept   { return ! operator== (other); }

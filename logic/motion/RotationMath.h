@@ -84,6 +84,29 @@ inline Quaternion slerp (const Quaternion& a, const Quaternion& bIn, double t) n
     return q;
 }
 
+/** The rotation vector of a unit quaternion: its axis times its angle in radians, for
+    the rotation of at most half a turn (q is taken in the identity's hemisphere). */
+inline Vector rotationVector (const Quaternion& qIn) noexcept
+{
+    const auto q = nearestTo (qIn, Quaternion {});
+    const auto sine = std::sqrt (q.x * q.x + q.y * q.y + q.z * q.z);
+
+    // atan2 keeps small angles exact; near zero the vector part is half the angle.
+    const auto perSine = sine > 1.0e-12 ? 2.0 * std::atan2 (sine, q.w) / sine : 2.0;
+    return { q.x * perSine, q.y * perSine, q.z * perSine };
+}
+
+/** The unit quaternion of a rotation vector (axis times angle in radians). */
+inline Quaternion fromRotationVector (const Vector& v) noexcept
+{
+    const auto angle = length (v);
+
+    if (angle < 1.0e-12)
+        return { 1.0, 0.5 * v.x, 0.5 * v.y, 0.5 * v.z };
+
+    return aboutAxis (scaled (v, 1.0 / angle), angle);
+}
+
 /** The unit quaternion of a rotation matrix given by its columns (images of x, y, z). */
 inline Quaternion fromColumns (const Vector& cx, const Vector& cy, const Vector& cz) noexcept
 {

@@ -4,6 +4,7 @@
 #include "logic/path/CalibrationFeed.h"
 #include "logic/path/DriftStage.h"
 #include "logic/path/MountingStage.h"
+#include "logic/path/PredictionStage.h"
 #include "logic/path/ReferenceStage.h"
 #include "logic/path/SmoothingStage.h"
 
@@ -17,7 +18,8 @@
       2. normalised, or dropped when it has no direction (the engine);
       3. the stages held here, in this order: the calibration feed (while a mounting
          calibration runs, the sample as given drives it), mounting, smoothing, the
-         Reset reference (yaw-only or whole), drift pull;
+         Reset reference (yaw-only or whole), drift pull, prediction (last, so it
+         predicts the pose that is sent);
       4. angles: Orientation::toEulerAngles;
       5. per destination: its messages (OutputMessages, MessageKinds) and its send,
          now or at its rate limit's slot (the engine).
@@ -40,14 +42,19 @@ public:
     Quaternion process (const Quaternion& sample, double timeSeconds);
 
     /** Reset: the last sample as mounted, before smoothing, becomes the reference (only
-        its heading when yawOnly); smoothing and the drift pull's correction start
-        afresh, so the next sample reads the new reference without a swing. */
+        its heading when yawOnly); smoothing, the drift pull's correction and the
+        prediction start afresh, so the next sample reads the new reference without a
+        swing. */
     void reset (bool yawOnly) noexcept;
 
     /** The stages' settings, all at once, from the next sample. New smoothing numbers
         keep the filter's state; smoothing switched on, or a new mounting, starts it
         afresh; the drift pull switched off forgets what it learned. */
     void setMotion (const MotionSettings& motion) noexcept;
+
+    /** A new input (connected, disconnected, another source): the prediction forgets
+        the motion it followed, which the new input's first sample does not continue. */
+    void inputChanged() noexcept   { std::get<PredictionStage> (stages).restart(); }
 
     /** The mounting calibration fed from here (see CalibrationFeed for which thread
         calls what, all under the owner's lock). */
@@ -61,7 +68,8 @@ private:
                MountingStage,
                SmoothingStage,
                ReferenceStage,
-               DriftStage> stages;
+               DriftStage,
+               PredictionStage> stages;
 
     template <typename Step>
     void forEachStage (Step&& step)

@@ -122,6 +122,9 @@ juce::String HeadlessBridge::motionLine (const ConfigValues& values)
         on.add ("drift pull " + shortNumber (motion.drift.windowDegrees) + " degrees / "
                 + shortNumber (motion.drift.timeConstantSeconds) + " s");
 
+    if (motion.predictionSeconds > 0.0)
+        on.add ("prediction " + shortNumber (motion.predictionSeconds * 1000.0) + " ms");
+
     if (rate > 0.0)
         on.add (rateLimitText (rate));
 

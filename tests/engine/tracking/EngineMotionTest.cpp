@@ -4,6 +4,7 @@
 #include "support/WaitUntil.h"
 
 #include <atomic>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -421,6 +422,51 @@ TEST_F (EngineMotion, WithEveryStageOffSettingsChangeNothing)
         EXPECT_NEAR (sendAt10ms (Orientation::fromEulerAngles (yaw, 0.0, 0.0)), (float) yaw, 1e-4f);
 }
 
+// The prediction runs on the engine's clock, the samples' arrival times: a steady turn
+// goes out about the horizon ahead. A change of input makes the next sample go out as it
+// is (its first sample continues no motion of the last input's), and switched off,
+// every sample goes out as it does without it.
+TEST_F (EngineMotion, PredictionRunsAheadOnArrivalTimesAndForgetsAtAChangeOfInput)
+{
+    MotionSettings motion;
+    motion.predictionSeconds = 0.05;
+    engine.setMotion (motion);
+
+    const std::pair<const char*, std::function<void()>> changes[] {
+        { "OSC input stopped", [this] { engine.stopOscInput(); } },
+        { "serial disconnected", [this] { engine.disconnectSerial(); } },
+    };
+
+    // 100 degrees a second: one degree every 10 ms.
+    double yaw = 0.0;
+    const auto turnOn = [&] { yaw += 1.0; return sendAt10ms (Orientation::fromEulerAngles (yaw, 0.0, 0.0)); };
+
+    for (const auto& [what, change] : changes)
+    {
+        SCOPED_TRACE (what);
+
+        float sent = 0.0f;
+
+        for (int i = 0; i < 40; ++i)
+            sent = turnOn();
+
+        EXPECT_NEAR (sent, yaw + 5.0, 1.0);
+
+        change();
+        sent = turnOn();
+        EXPECT_NEAR (sent, yaw, 1e-4);
+    }
+
+    motion.predictionSeconds = 0.0;
+    engine.setMotion (motion);
+
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto sent = turnOn();
+        EXPECT_NEAR (sent, yaw, 1e-4);
+    }
+}
+
 //==============================================================================
 // Everything that changes the motion and the rate limits, from the message thread,
 // while a tracker streams: each message stays whole and finite, and the engine may be
@@ -456,6 +502,7 @@ TEST (EngineMotionConcurrency, MotionAndRateLimitsChangeWhileSamplesFlow)
         motion.smoothingEnabled = round % 2 == 0;
         motion.smoothing = { 0.1 + 0.01 * (round % 7), 0.16 };
         motion.drift = { round % 3 != 0, 15.0, 30.0 };
+        motion.predictionSeconds = round % 5 < 2 ? 0.05 : 0.0;
 
         if (round % 4 == 0)
             motion.mounting = Orientation::aboutAxis (round % 3, 45.0);

@@ -425,6 +425,14 @@ TEST (MotionValues, SmoothingDriftAndRateFromTheirFields)
         v.sendRateLimit = text;
         EXPECT_EQ (EngineSettings::toEngineValues (v).maxRate, 0.0) << text;
     }
+
+    // The prediction's milliseconds as the engine's seconds, kept within 0 to 100 ms.
+    for (const auto& [text, seconds] : { std::pair { "", 0.0 }, std::pair { "40", 0.04 }, std::pair { "250", 0.1 },
+                                         std::pair { "-5", 0.0 }, std::pair { "nan", 0.0 }, std::pair { "12.5", 0.0125 } })
+    {
+        v.prediction = text;
+        EXPECT_DOUBLE_EQ (EngineSettings::toEngineValues (v).motion.predictionSeconds, seconds) << text;
+    }
 }
 
 TEST (MotionValues, TheMountingReadsBackAsWrittenAndRefusesWhatNoCalibrationWrites)

@@ -39,7 +39,7 @@ ConfigValues sampleValues()
 }
 }
 
-TEST (SettingsKeys, FortyThreeInWritingOrder)
+TEST (SettingsKeys, FortyFourInWritingOrder)
 {
     // The first release's 21 keys keep their order; the keys added since follow them.
     const juce::StringArray expected {
@@ -49,7 +49,7 @@ TEST (SettingsKeys, FortyThreeInWritingOrder)
         "rollOscMin", "pitchOscMin", "yawOscMin", "rollOscMax", "pitchOscMax", "yawOscMax",
         "yprOrderCB", "ipAddress", "portNumber", "inputKey", "resetYawOnly", "inputSource", "serialPortName",
         "receivers", "mountingRotation", "smoothing", "smoothingMinCutoff", "smoothingBeta", "driftPull",
-        "driftWindow", "driftTimeConstant", "sendRateLimit", "trackerPort",
+        "driftWindow", "driftTimeConstant", "sendRateLimit", "prediction", "trackerPort",
         "trackerListenOn", "trackerFrom", "customTrackerAddress", "customTrackerArguments", "customTrackerUnit",
         "customTrackerWorldAxes", "customTrackerBodyAxes", "midiDeviceName", "loadSettingsFile"
     };

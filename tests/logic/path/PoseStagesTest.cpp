@@ -1,10 +1,12 @@
 #include "logic/motion/MountingCalibration.h"
 #include "logic/path/PoseStages.h"
+#include "support/SmoothingFigures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -127,6 +129,55 @@ TEST (DriftStage, OffPassesOnPullsAndRestartStartsTheCorrectionFromZero)
     // Off again: unchanged, bit for bit.
     stage.set ({ false, 15.0, 30.0 });
     EXPECT_TRUE (bitForBit (stage.process (pose, 61.0), pose));
+}
+
+TEST (PredictionStage, OffPassesUnfedOnRunsAheadAndRestartForgetsTheMotion)
+{
+    PredictionStage stage;
+    double t = 0.0;
+    const auto turning = [&t] { return turned (100.0 * t); };   // 100 degrees a second
+    const auto learnTheTurn = [&]
+    {
+        for (int i = 0; i < 30; ++i)
+        {
+            t += 0.01;
+            stage.process (turning(), t);
+        }
+    };
+
+    // Off: every pose passes bit for bit.
+    for (int i = 0; i < 10; ++i)
+    {
+        t += 0.01;
+        EXPECT_TRUE (bitForBit (stage.process (turning(), t), turning()));
+    }
+
+    // On: once the turn is learnt, the pose sent runs about 5 degrees ahead.
+    stage.set (0.05);
+    learnTheTurn();
+    t += 0.01;
+    EXPECT_NEAR (Orientation::toEulerAngles (stage.process (turning(), t)).yaw, 100.0 * t + 5.0, 1.0);
+
+    // Off for a tenth of a second, on again: the first pose passes as it is, never carried
+    // on by the step from the pose it saw before it was off.
+    stage.set (0.0);
+
+    for (int i = 0; i < 10; ++i)
+    {
+        t += 0.01;
+        EXPECT_TRUE (bitForBit (stage.process (turning(), t), turning()));
+    }
+
+    stage.set (0.05);
+    t += 0.01;
+    EXPECT_TRUE (reads (stage.process (turning(), t), 100.0 * t, 0.0, 0.0, 1e-4));
+
+    // A restart (Reset, a new frame, a new input) forgets the turn: the next pose passes
+    // as it is.
+    learnTheTurn();
+    stage.restart();
+    t += 0.01;
+    EXPECT_TRUE (reads (stage.process (turned (-30.0), t), -30.0, 0.0, 0.0, 1e-4));
 }
 
 //==============================================================================
@@ -305,4 +356,103 @@ TEST (PoseStages, TheCalibrationIsFedEachSampleAsGivenBeforeAnyMounting)
     EXPECT_TRUE (found.result.ok) << found.result.reason;
     EXPECT_TRUE (bitForBit (found.result.rotation, plain.result.rotation));
     EXPECT_EQ (found.startCount, 1);
+}
+
+// The prediction is the last stage, on the pose as referenced: with the stages before it
+// on, a steady turn goes out ahead of what the same stages send without it; and Reset in
+// the middle of a turn, a new mounting and a new input each make the next pose go out as
+// it does without prediction, never carried on by the motion before them.
+TEST (PoseStages, ThePredictionRunsAheadOfTheStagesBeforeItAndForgetsAtEachBreak)
+{
+    struct Break
+    {
+        const char* what;
+        std::function<void (PoseStages&, MotionSettings&)> make;
+    };
+
+    const Break breaks[] {
+        { "Reset", [] (PoseStages& s, MotionSettings&) { s.reset (false); } },
+        { "a new mounting", [] (PoseStages& s, MotionSettings& m) { m.mounting = clip; s.setMotion (m); } },
+        { "a new input", [] (PoseStages& s, MotionSettings&) { s.inputChanged(); } },
+    };
+
+    for (const auto& b : breaks)
+    {
+        SCOPED_TRACE (b.what);
+        MotionSettings motion;
+        motion.smoothingEnabled = true;
+        motion.smoothing = OneEuroFilter::settingsFor (OneEuroFilter::Strength::medium);
+        motion.drift.enabled = true;
+        auto predicted = motion;
+        predicted.predictionSeconds = 0.05;
+
+        PoseStages stages, without;
+        stages.setMotion (predicted);
+        without.setMotion (motion);
+        double t = 0.0;
+        Quaternion sample, ahead, plain;
+
+        for (int i = 0; i < 50; ++i, t += 0.01)
+        {
+            sample = turned (100.0 * t, 10.0);
+            ahead = stages.process (sample, t);
+            plain = without.process (sample, t);
+        }
+
+        // About 5 degrees ahead.
+        EXPECT_NEAR (Orientation::toEulerAngles (ahead).yaw - Orientation::toEulerAngles (plain).yaw, 5.0, 1.5);
+
+        // The turn goes on after the break.
+        b.make (stages, predicted);
+        b.make (without, motion);
+        sample = turned (100.0 * t, 10.0);
+        EXPECT_LT (juce::radiansToDegrees (RotationMath::angleBetween (stages.process (sample, t), without.process (sample, t))), 1.0e-6);
+    }
+}
+
+// The prediction after medium smoothing, on the smoothing's own rest-turn-rest traces
+// (100 Hz, intervals jittered +-30 %, 0.3 degrees of noise; 10 s at rest, a turn at 200
+// degrees a second that stops dead at 90): at rest the jitter sent stays within a fifth
+// of what smoothing alone leaves; once the head has stopped, the pose sent runs past 90 by
+// at most half of speed times horizon (5 degrees at 50 ms), and within 100 ms it is back
+// within half a degree.
+TEST (PoseStages, AfterSmoothingThePredictionMakesNoJitterAtRestAndStopsWithTheHead)
+{
+    MotionSettings smoothing;
+    smoothing.smoothingEnabled = true;
+    smoothing.smoothing = OneEuroFilter::settingsFor (OneEuroFilter::Strength::medium);
+    auto predicting = smoothing;
+    predicting.predictionSeconds = 0.05;
+    constexpr double stop = 10.45, finalYaw = 90.0;
+
+    for (unsigned seed = 1; seed <= 8; ++seed)
+    {
+        SCOPED_TRACE (seed);
+        const auto trace = MotionTraces::restTurnRest (seed);
+        PoseStages alone, predicted;
+        alone.setMotion (smoothing);
+        predicted.setMotion (predicting);
+        double overshoot = 0.0, lastOutside = stop;
+
+        const auto plain = SmoothingFigures::measure (trace, [&] (const Quaternion& q, double t) { return alone.process (q, t); });
+        const auto ahead = SmoothingFigures::measure (trace, [&] (const Quaternion& q, double t)
+        {
+            const auto out = predicted.process (q, t);
+            const auto beyond = MotionTraces::yawDegrees (out) - finalYaw;
+
+            if (t >= stop)
+            {
+                overshoot = std::max (overshoot, beyond);
+
+                if (std::abs (beyond) > 0.5)
+                    lastOutside = t;
+            }
+
+            return out;
+        });
+
+        EXPECT_LT (ahead.outputJitter, 1.2 * plain.outputJitter);
+        EXPECT_LE (overshoot, 0.5 * 200.0 * 0.05);
+        EXPECT_LE (lastOutside - stop, 0.1);
+    }
 }

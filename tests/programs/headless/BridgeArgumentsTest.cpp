@@ -192,6 +192,9 @@ TEST (BridgeArguments, EachBadArgumentIsNamedInTheError)
         { "--rate-limit|-1",                    "--rate-limit -1: not a number of sends a second" },
         { "--rate-limit|nan",                   "--rate-limit nan: not a number of sends a second" },
         { "--rate-limit|60|--rate-limit|30",    "--rate-limit 30: --rate-limit is given twice" },
+        { "--prediction|101",                   "--prediction 101: not a time in milliseconds, 0 to 100" },
+        { "--prediction|-5",                    "--prediction -5: not a time in milliseconds, 0 to 100" },
+        { "--prediction|40ms",                  "--prediction 40ms: not a time in milliseconds" },
         { "--mounting|1, 2, 3",                 "--mounting 1, 2, 3: not none, or a rotation" },
         { "--mounting|2, 0, 0, 0",              "--mounting 2, 0, 0, 0: not none, or a rotation" },
         { "--calibrate=yes",                    "--calibrate=yes: --calibrate takes no value" },
@@ -295,6 +298,8 @@ TEST (BridgeArguments, MotionFlagsGoOverTheSettingsAndANumberGivenIsUsed)
           [] (ConfigValues& v) { v.driftWindow = "1"; v.driftTimeConstant = "3600"; } },
         { "--rate-limit|0", [] (ConfigValues& v) { v.sendRateLimit = "0"; } },
         { "--rate-limit=120.5", [] (ConfigValues& v) { v.sendRateLimit = "120.5"; } },
+        { "--prediction|40", [] (ConfigValues& v) { v.prediction = "40"; } },
+        { "--prediction=0", [] (ConfigValues& v) { v.prediction = "0"; } },
         { "--calibrate", [] (ConfigValues&) {} },
     };
 

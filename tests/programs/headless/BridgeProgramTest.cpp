@@ -61,7 +61,7 @@ TEST_F (BridgeProgram, TheListsAndTheHelpPrintAndEndWritingNothing)
     for (const auto* option : { "--input serial:NAME", "--preset N", "--host HOST", "--port PORT", "--save",
                                 "--settings FILE", "--list-ports", "--list-presets", "--smoothing S",
                                 "--smoothing-min-cutoff HZ", "--smoothing-beta B", "--drift-pull on|off",
-                                "--drift-window DEG", "--drift-time-constant SEC", "--rate-limit N",
+                                "--drift-window DEG", "--drift-time-constant SEC", "--rate-limit N", "--prediction MS",
                                 "--mounting none", "--calibrate" })
         EXPECT_TRUE (bridge.output().contains (option)) << option;
 
@@ -228,9 +228,10 @@ TEST_F (BridgeProgram, SaveLosesNothing)
 TEST_F (BridgeProgram, MotionFlagsShowInTheMotionLineAndSaveKeepsThem)
 {
     ProgramWithoutDisplay bridge (program, folder);
-    const juce::String motion ("motion: smoothing light, drift pull 15 degrees / 120 s, rate limit 30/s");
+    const juce::String motion ("motion: smoothing light, drift pull 15 degrees / 120 s, prediction 40 ms, rate limit 30/s");
 
-    ASSERT_TRUE (bridge.start ({ "--smoothing", "light", "--drift-time-constant", "120", "--rate-limit", "30", "--save" }));
+    ASSERT_TRUE (bridge.start ({ "--smoothing", "light", "--drift-time-constant", "120", "--rate-limit", "30", "--prediction", "40",
+                                 "--save" }));
     ASSERT_TRUE (bridge.printsLine ([&] (const juce::String& line) { return line == motion; })) << bridge.output();
     bridge.sendSignal (SIGTERM);
     ASSERT_TRUE (bridge.ends());
@@ -240,6 +241,7 @@ TEST_F (BridgeProgram, MotionFlagsShowInTheMotionLineAndSaveKeepsThem)
     EXPECT_TRUE (saved.driftPull);
     EXPECT_EQ (saved.driftTimeConstant, "120");
     EXPECT_EQ (saved.sendRateLimit, "30");
+    EXPECT_EQ (saved.prediction, "40");
 
     // From the file at the next start; flags without --save are this run's only.
     const auto before = settingsFile().loadFileAsString();
@@ -248,7 +250,7 @@ TEST_F (BridgeProgram, MotionFlagsShowInTheMotionLineAndSaveKeepsThem)
     bridge.sendSignal (SIGTERM);
     ASSERT_TRUE (bridge.ends());
 
-    ASSERT_TRUE (bridge.start ({ "--smoothing", "off", "--drift-pull", "off", "--rate-limit", "0" }));
+    ASSERT_TRUE (bridge.start ({ "--smoothing", "off", "--drift-pull", "off", "--rate-limit", "0", "--prediction", "0" }));
     ASSERT_TRUE (bridge.printsLine ([] (const juce::String& line) { return line == "motion: all off"; })) << bridge.output();
     bridge.sendSignal (SIGTERM);
     ASSERT_TRUE (bridge.ends());

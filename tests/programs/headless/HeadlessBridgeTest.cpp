@@ -329,6 +329,9 @@ TEST (HeadlessBridgeMotionLine, NamesTheStagesInForceAndOnlyThose)
         { [] (ConfigValues& v) { v.sendRateLimit = "60"; }, "motion: rate limit 60/s" },
         { [] (ConfigValues& v) { v.sendRateLimit = "0"; }, "motion: all off" },
         { [] (ConfigValues& v) { v.sendRateLimit = "abc"; }, "motion: all off" },
+        { [] (ConfigValues& v) { v.prediction = "40"; }, "motion: prediction 40 ms" },
+        { [] (ConfigValues& v) { v.prediction = "250"; }, "motion: prediction 100 ms" },   // as the engine takes it
+        { [] (ConfigValues& v) { v.prediction = "0"; }, "motion: all off" },
         { [] (ConfigValues& v) { v.mountingRotation = "1, 2"; }, "motion: all off" },
         { [&clip] (ConfigValues& v) { v.mountingRotation = clip; v.smoothing = SmoothingStrength::light; v.driftPull = true; v.sendRateLimit = "30"; },
           "motion: mounting sensor turned 45 degrees about the left-right axis, front down, smoothing light,"

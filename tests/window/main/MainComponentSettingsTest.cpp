@@ -59,7 +59,7 @@ TEST_F (MainComponentTest, RestoresEveryKeyWithoutCallbacksAndAppliesOnce)
 
     for (const auto& pair : Pairs { { "mountingRotation", "" }, { "smoothing", "0" }, { "smoothingMinCutoff", "" },
                                     { "smoothingBeta", "" }, { "driftPull", "0" }, { "driftWindow", "" },
-                                    { "driftTimeConstant", "" }, { "sendRateLimit", "" }, { "trackerPort", "" },
+                                    { "driftTimeConstant", "" }, { "sendRateLimit", "" }, { "prediction", "" }, { "trackerPort", "" },
                                     { "trackerListenOn", "0" }, { "trackerFrom", "" }, { "customTrackerAddress", "" },
                                     { "customTrackerArguments", "" }, { "customTrackerUnit", "0" },
                                     { "customTrackerWorldAxes", "" }, { "customTrackerBodyAxes", "" },
@@ -332,6 +332,7 @@ TEST (ReleasedSettingsFile, ReadsIntoTheSameValuesAndKeepsItsBytesWhenWrittenBac
                          "  <VALUE name=\"driftWindow\" val=\"\"/>\r\n"
                          "  <VALUE name=\"driftTimeConstant\" val=\"\"/>\r\n"
                          "  <VALUE name=\"sendRateLimit\" val=\"\"/>\r\n"
+                         "  <VALUE name=\"prediction\" val=\"\"/>\r\n"
                          "  <VALUE name=\"trackerPort\" val=\"\"/>\r\n"
                          "  <VALUE name=\"trackerListenOn\" val=\"0\"/>\r\n"
                          "  <VALUE name=\"trackerFrom\" val=\"\"/>\r\n"

@@ -34,7 +34,7 @@ const juce::StringArray keysInWriteOrder {
     "rollOscMin",    "pitchOscMin",    "yawOscMin",       "rollOscMax",     "pitchOscMax",    "yawOscMax",
     "yprOrderCB",    "ipAddress",      "portNumber",      "inputKey",       "resetYawOnly",   "inputSource",
     "serialPortName", "receivers",    "mountingRotation", "smoothing",    "smoothingMinCutoff", "smoothingBeta",
-    "driftPull",     "driftWindow",    "driftTimeConstant", "sendRateLimit", "trackerPort",
+    "driftPull",     "driftWindow",    "driftTimeConstant", "sendRateLimit", "prediction", "trackerPort",
     "trackerListenOn", "trackerFrom", "customTrackerAddress", "customTrackerArguments", "customTrackerUnit",
     "customTrackerWorldAxes", "customTrackerBodyAxes", "midiDeviceName", "loadSettingsFile"
 };

@@ -251,7 +251,7 @@ TEST (OptionsComponent, EachPageShowsOnlyItsOwnControlsInsideTheWindow)
     const std::vector<juce::Component*> motionControls {
         &Options::smoothing (options), &Options::smoothingMinCutoff (options), &Options::smoothingBeta (options),
         &Options::driftPull (options), &Options::driftWindow (options), &Options::driftTimeConstant (options),
-        &Options::sendRateLimit (options)
+        &Options::sendRateLimit (options), &Options::prediction (options)
     };
 
     for (auto page : { Page::general, Page::motion })
@@ -273,7 +273,7 @@ TEST (OptionsComponent, EachPageShowsOnlyItsOwnControlsInsideTheWindow)
     EXPECT_FALSE (Options::tryAgain (options).isVisible());
 
     for (auto field : { &ConfigFields::mountingRotation, &ConfigFields::smoothing, &ConfigFields::smoothingMinCutoff,
-                        &ConfigFields::driftPull, &ConfigFields::sendRateLimit })
+                        &ConfigFields::driftPull, &ConfigFields::sendRateLimit, &ConfigFields::prediction })
         EXPECT_EQ (seenOn.at (options.find (*field)), field == &ConfigFields::mountingRotation ? Page::mounting : Page::motion)
             << field->key;
 }
@@ -325,6 +325,7 @@ TEST (OptionsComponent, TheExpertNumbersApplyToCustomAndShowTheNumbersInForce)
     EXPECT_EQ (Options::driftWindow (options).getHint(), "15");
     EXPECT_EQ (Options::driftTimeConstant (options).getHint(), "60");
     EXPECT_EQ (Options::sendRateLimit (options).getHint(), "every sample");
+    EXPECT_EQ (Options::prediction (options).getHint(), "off");
     EXPECT_FALSE (Options::clearMounting (options).isEnabled()) << "nothing to clear";
 
     values.driftPull = true;
@@ -532,6 +533,7 @@ TEST_F (MotionOptionsTest, EveryMotionSettingIsSavedAtOnceAndSurvivesARestart)
         Options::driftWindow (options).setText ("10", juce::sendNotificationSync);
         Options::driftTimeConstant (options).setText ("120", juce::sendNotificationSync);
         Options::sendRateLimit (options).setText ("60", juce::sendNotificationSync);
+        Options::prediction (options).setText ("40", juce::sendNotificationSync);
 
         Options::pageButton (options, Page::general).triggerClick();
         ASSERT_TRUE (pumpUntil ([&] { return options.getPage() == Page::general; }));
@@ -552,6 +554,7 @@ TEST_F (MotionOptionsTest, EveryMotionSettingIsSavedAtOnceAndSurvivesARestart)
         EXPECT_TRUE (motion.drift.enabled);
         EXPECT_DOUBLE_EQ (motion.drift.windowDegrees, 10.0);
         EXPECT_DOUBLE_EQ (motion.drift.timeConstantSeconds, 120.0);
+        EXPECT_DOUBLE_EQ (motion.predictionSeconds, 0.04);
 
         ASSERT_TRUE (pumpUntil ([&]
         {
@@ -567,6 +570,7 @@ TEST_F (MotionOptionsTest, EveryMotionSettingIsSavedAtOnceAndSurvivesARestart)
         EXPECT_EQ (valueOf (file, "driftPull"), "1");
         EXPECT_EQ (valueOf (file, "driftWindow"), "10");
         EXPECT_EQ (valueOf (file, "driftTimeConstant"), "120");
+        EXPECT_EQ (valueOf (file, "prediction"), "40");
         EXPECT_EQ (Receivers::read (valueOf (file, "receivers")).rows[1].rate, "30");
     }
 
@@ -585,6 +589,7 @@ TEST_F (MotionOptionsTest, EveryMotionSettingIsSavedAtOnceAndSurvivesARestart)
     EXPECT_EQ (Options::driftWindow (options).getText(), "10");
     EXPECT_EQ (Options::driftTimeConstant (options).getText(), "120");
     EXPECT_EQ (Options::sendRateLimit (options).getText(), "60");
+    EXPECT_EQ (Options::prediction (options).getText(), "40");
     EXPECT_EQ (Rows::rate (Options::receivers (options), 1).getText(), "30");
     EXPECT_EQ (Rows::port (Options::receivers (options), 1).getText(), "9100");
 }

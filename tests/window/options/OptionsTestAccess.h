@@ -36,6 +36,7 @@ struct OptionsComponentTestAccess
     static FieldWithHint& driftWindow (OptionsComponent& o)      { return made<FieldWithHint> (o, ConfigFields::driftWindow); }
     static FieldWithHint& driftTimeConstant (OptionsComponent& o)   { return made<FieldWithHint> (o, ConfigFields::driftTimeConstant); }
     static FieldWithHint& sendRateLimit (OptionsComponent& o)    { return made<FieldWithHint> (o, ConfigFields::sendRateLimit); }
+    static FieldWithHint& prediction (OptionsComponent& o)       { return made<FieldWithHint> (o, ConfigFields::prediction); }
     static FieldWithHint& trackerPort (OptionsComponent& o)      { return made<FieldWithHint> (o, ConfigFields::trackerPort); }
     static FieldWithHint& trackerFrom (OptionsComponent& o)      { return made<FieldWithHint> (o, ConfigFields::trackerFrom); }
     static juce::ComboBox& trackerListenOn (OptionsComponent& o) { return made<juce::ComboBox> (o, ConfigFields::trackerListenOn); }
