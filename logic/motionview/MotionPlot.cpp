@@ -118,6 +118,9 @@ juce::String outLegend (const MotionSettings& motion)
     if (motion.drift.enabled)
         stages.add ("drift pull");
 
+    if (motion.predictionSeconds > 0.0)
+        stages.add ("prediction " + juce::String (juce::roundToInt (motion.predictionSeconds * 1000.0)) + " ms");
+
     return "out: after " + stages.joinIntoString (", ");
 }
 }

@@ -132,6 +132,10 @@ TEST (MotionPlot, NamesTheStagesThatAreOnInThePathsOrder)
     motion.mounting = Quaternion {};
     motion.drift.enabled = false;
     EXPECT_EQ (outLegend (motion), "out: after mounting, smoothing, Reset");
+
+    // The prediction is last on the path, and says how far ahead it runs.
+    motion.predictionSeconds = 0.04;
+    EXPECT_EQ (outLegend (motion), "out: after mounting, smoothing, Reset, prediction 40 ms");
 }
 
 TEST (MotionPlot, AFastTrackerTakesAPointAPixelTheNewestAmongThem)
