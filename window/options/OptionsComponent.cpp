@@ -9,7 +9,7 @@ namespace
 {
     constexpr int margin = 10;
     constexpr int pageButtonHeight = 30;
-    constexpr int sectionHeight = 50;
+    constexpr int sectionHeight = 36;
     constexpr int captionHeight = 20;
     constexpr int gap = 10;
     // What a small screen shows of the window; the Motion page's plot stays within it.
