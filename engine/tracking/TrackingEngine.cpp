@@ -154,12 +154,18 @@ bool TrackingEngine::isSerialEngaged() const    { return inputs.isSerialEngaged(
 
 void TrackingEngine::setMidiDevices (std::shared_ptr<MidiDevices> devices)   { inputs.setMidiDevices (std::move (devices)); }
 juce::StringArray TrackingEngine::getMidiDeviceNames()                       { return inputs.getMidiDeviceNames(); }
-void TrackingEngine::disconnectMidi()                                        { inputs.disconnectMidi(); }
 bool TrackingEngine::isMidiEngaged() const                                   { return inputs.isMidiEngaged(); }
 
 bool TrackingEngine::connectMidi (const juce::String& deviceName, bool keepTrying)
 {
+    pipeline.inputChanged();
     return inputs.connectMidi (deviceName, keepTrying);
+}
+
+void TrackingEngine::disconnectMidi()
+{
+    inputs.disconnectMidi();
+    pipeline.inputChanged();
 }
 
 //==============================================================================

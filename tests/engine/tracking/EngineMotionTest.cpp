@@ -435,6 +435,7 @@ TEST_F (EngineMotion, PredictionRunsAheadOnArrivalTimesAndForgetsAtAChangeOfInpu
     const std::pair<const char*, std::function<void()>> changes[] {
         { "OSC input stopped", [this] { engine.stopOscInput(); } },
         { "serial disconnected", [this] { engine.disconnectSerial(); } },
+        { "MIDI device disconnected", [this] { engine.disconnectMidi(); } },
     };
 
     // 100 degrees a second: one degree every 10 ms.
