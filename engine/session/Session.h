@@ -148,6 +148,8 @@ public:
     {
         return entry.startsWith ("midi:") ? entry.substring (5) : juce::String();
     }
+    /** How a MIDI device reads in a list it shares with serial ports. [any thread] */
+    static juce::String midiLabel (const juce::String& device)   { return device + " (MIDI)"; }
 
     /** [message thread] The configuration run last. */
     const ConfigValues& getRunning() const noexcept   { return running; }

@@ -72,7 +72,7 @@ namespace
             std::cout << "no MIDI devices" << std::endl;
 
         for (const auto& name : midi)
-            std::cout << "midi:" << name << std::endl;
+            std::cout << Session::midiEntry (name) << std::endl;
     }
 
     /** One line of standard input, read without holding up the message loop, so that

@@ -124,15 +124,14 @@ void InputPanel::showPorts (const juce::StringArray& names, const juce::StringAr
         portList.addSectionHeading (note);
 }
 
-void InputPanel::showUnlistedPort (const juce::String& name)
+void InputPanel::showUnlistedPort (const juce::String& name, const juce::String& label)
 {
-    // A by-id path is long; the device's name in it is what a person knows. A MIDI
-    // device is named as the list names it.
+    // A by-id path is long; the device's name in it is what a person knows.
     unlistedPortName = name;
-    const auto device = name.contains ("/serial/by-id/")
+    const auto device = label.isNotEmpty() ? label
+                      : name.contains ("/serial/by-id/")
                             ? juce::String (byIdDeviceName (name.fromLastOccurrenceOf ("/", false, false).toStdString()))
-                        : name.startsWith ("midi:") ? name.substring (5) + " (MIDI)"
-                                                    : juce::String();
+                            : juce::String();
     portList.setText (device.isNotEmpty() ? device : name, juce::dontSendNotification);
 }
 

@@ -51,9 +51,10 @@ public:
     void showPorts (const juce::StringArray& names, const juce::StringArray& labels, const juce::String& note = {});
     /** [message thread] The names of the ports listed, in item order. */
     const juce::StringArray& getPortNames() const noexcept   { return listedPortNames; }
-    /** [message thread] Shows a port the list does not hold by its name (a by-id path
-        by the device's name in it); the box then names it, nothing selected. */
-    void showUnlistedPort (const juce::String& name);
+    /** [message thread] Shows a port the list does not hold by label, or else by its
+        name (a by-id path by the device's name in it); the box then names it, nothing
+        selected. */
+    void showUnlistedPort (const juce::String& name, const juce::String& label = {});
     /** [message thread] The name of the listed port the box shows, or empty. */
     juce::String getListedPortShown() const;
     /** [message thread] The name of the port the box shows, listed or not, or empty. */

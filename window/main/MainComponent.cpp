@@ -318,6 +318,8 @@ void MainComponent::showPortInBox (const juce::String& name)
 {
     if (const auto item = session.portItemFor (name, inputPanel.getPortNames()); item > 0)
         state.setField (ConfigFields::portChoice, item);
+    else if (const auto midiDevice = Session::midiDeviceOf (name); midiDevice.isNotEmpty())
+        inputPanel.showUnlistedPort (name, Session::midiLabel (midiDevice));
     else
         inputPanel.showUnlistedPort (name);
 }
@@ -360,7 +362,7 @@ void MainComponent::refreshPortList()
     for (const auto& device : midi)
     {
         names.add (Session::midiEntry (device));
-        labels.add (device + " (MIDI)");
+        labels.add (Session::midiLabel (device));
     }
 
     inputPanel.showPorts (names, labels, midi.isEmpty() ? juce::String ("no MIDI devices") : juce::String());

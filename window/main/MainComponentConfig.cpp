@@ -34,11 +34,10 @@ void MainComponent::applyConfiguration()
     // file show them, and the last valid layout serves. An input key that does not
     // parse leaves the last valid one in force; the Options window shows why, in place.
     session.apply (values);
-    const auto formWas = EngineSettings::customTrackerProblem (applied);
     applied = values;
 
-    if (EngineSettings::customTrackerProblem (applied) != formWas)
-        footer.repaint (footer.textArea);
+    // The footer says what of the applied configuration does not read (a hand-edited form).
+    footer.repaint (footer.textArea);
 
     // Repaired texts and the port's name are shown (and kept) as applied.
     state.set (values);
